@@ -1,0 +1,320 @@
+#include "server/GameService.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+#include "server/DisplayName.h"
+#include "server/Tokens.h"
+
+namespace fb::service {
+
+using nlohmann::json;
+
+namespace {
+
+// A request that is answered with an error.
+struct Refusal {
+    int status;
+    std::string code;
+    std::string message;
+    int retryAfter = 0;
+};
+
+// "\"DIST\" must be a whole number"
+std::string About(std::string_view member, std::string_view what) {
+    std::string text;
+    text.reserve(member.size() + what.size() + 3);
+    text.append(1, '"').append(member).append("\" ").append(what);
+    return text;
+}
+
+Refusal BadType(std::string_view member, std::string_view what) {
+    return {400, "BAD_TYPE", About(member, std::string("must be ").append(what))};
+}
+
+Refusal BadValue(std::string_view member, std::string_view what) { return {400, "BAD_VALUE", About(member, what)}; }
+
+Refusal Missing(std::string_view member) { return {400, "MISSING_MEMBER", About(member, "is missing")}; }
+
+const json* Member(const json& object, std::string_view name) {
+    auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::string RequiredString(const json& object, std::string_view name) {
+    const json* m = Member(object, name);
+    if (!m) throw Missing(name);
+    if (!m->is_string()) throw BadType(name, "a string");
+    return m->get<std::string>();
+}
+
+std::optional<std::string> OptionalString(const json& object, std::string_view name) {
+    const json* m = Member(object, name);
+    if (!m) return std::nullopt;
+    if (!m->is_string()) throw BadType(name, "a string");
+    return m->get<std::string>();
+}
+
+// Any whole number; values beyond the signed 64-bit range read as its ends.
+std::optional<std::int64_t> OptionalWhole(const json& object, std::string_view name) {
+    const json* m = Member(object, name);
+    if (!m) return std::nullopt;
+    if (m->is_number_unsigned()) {
+        const auto u = m->get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : static_cast<std::int64_t>(u);
+    }
+    if (m->is_number_integer()) return m->get<std::int64_t>();
+    throw BadType(name, "a whole number");
+}
+
+std::int64_t RequiredBoardValue(const json& object, std::string_view name) {
+    if (!Member(object, name)) throw Missing(name);
+    const std::int64_t v = *OptionalWhole(object, name);
+    if (v < 0 || v > kMaxBoardValue) throw BadValue(name, "must lie between 0 and 2^53 - 1");
+    return v;
+}
+
+std::optional<bool> OptionalBool(const json& object, std::string_view name) {
+    const json* m = Member(object, name);
+    if (!m) return std::nullopt;
+    if (!m->is_boolean()) throw BadType(name, "true or false");
+    return m->get<bool>();
+}
+
+std::size_t OptionalStringListSize(const json& object, std::string_view name) {
+    const json* m = Member(object, name);
+    if (!m) return 0;
+    if (!m->is_array() || !std::all_of(m->begin(), m->end(), [](const json& e) { return e.is_string(); })) {
+        throw BadType(name, "a list of strings");
+    }
+    return m->size();
+}
+
+bool IsDeviceId(std::string_view id) {
+    if (id.size() < 10 || id.size() > 128) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+// ".LogEventRequest" answers as ".LogEventResponse"; a class name that is not a plain
+// identifier is not echoed at all.
+std::string AnswerClassFor(std::string_view requestClass) {
+    const bool plain = requestClass.size() >= 2 && requestClass.size() <= 65 && requestClass[0] == '.' &&
+                       std::all_of(requestClass.begin() + 1, requestClass.end(), [](char c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                  c == '_';
+                       });
+    if (!plain) return ".ErrorResponse";
+    std::string root(requestClass);
+    if (root.size() > 8 && root.ends_with("Request")) root.resize(root.size() - 7);
+    return root + "Response";
+}
+
+// Filters that select friends or teams: the service keeps no such groups, so asking
+// for them is refused rather than answered with the whole board.
+void RefuseGroupFilters(const json& request) {
+    const bool social = OptionalBool(request, "social").value_or(false);
+    const std::size_t groups = OptionalStringListSize(request, "friendIds") +
+                               OptionalStringListSize(request, "teamIds") +
+                               OptionalStringListSize(request, "teamTypes");
+    if (social || groups > 0) throw Refusal{400, "NOT_SUPPORTED", "friend and team boards are not kept"};
+}
+
+BoardId RequiredBoard(const json& request) {
+    auto board = FindBoardByLeaderboard(RequiredString(request, "leaderboardShortCode"));
+    if (!board) throw Refusal{400, "UNKNOWN_LEADERBOARD", "no such leaderboard"};
+    return *board;
+}
+
+}  // namespace
+
+GameService::GameService(ScoreStore& store, ServiceOptions options)
+    : store_(store),
+      options_(std::move(options)),
+      perToken_(options_.limits.requestsPerMinutePerToken),
+      perAddress_(options_.limits.requestsPerMinutePerAddress),
+      authenticationsPerAddress_(options_.limits.authenticationsPerMinutePerAddress),
+      refusals_(options_.log) {
+    if (!options_.clock) options_.clock = [] { return Clock::now(); };
+}
+
+json GameService::ErrorAnswer(std::string_view code, std::string_view message) {
+    return json{{"@class", ".ErrorResponse"}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+std::string GameService::FormatUserId(std::int64_t playerId) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(playerId));
+    return text;
+}
+
+void GameService::NoteRefusal(std::string_view code) { refusals_.Refused(code, options_.clock()); }
+
+void GameService::FlushLog() { refusals_.Flush(); }
+
+ServiceReply GameService::Handle(const ServiceRequest& in) {
+    std::string answerClass = ".ErrorResponse";
+    std::optional<std::string> requestId;
+    const auto now = options_.clock();
+    const std::string address(in.address);
+    try {
+        if (auto wait = perAddress_.Take(address, now)) {
+            throw Refusal{429, "RATE_LIMITED", "too many requests from this address", *wait};
+        }
+        if (in.body.size() > options_.maxBodyBytes) {
+            throw Refusal{413, "TOO_LARGE", "the request is larger than " + std::to_string(options_.maxBodyBytes) +
+                                                " bytes"};
+        }
+        const json request = json::parse(in.body, nullptr, false);
+        if (request.is_discarded()) throw Refusal{400, "BAD_JSON", "the request is not valid JSON"};
+        if (!request.is_object()) throw Refusal{400, "BAD_REQUEST", "the request is not a JSON object"};
+        const std::string requestClass = RequiredString(request, "@class");
+        answerClass = AnswerClassFor(requestClass);
+        requestId = OptionalString(request, "requestId");
+        if (requestId && requestId->size() > 128) {
+            requestId.reset();
+            throw BadValue("requestId", "is longer than 128 characters");
+        }
+
+        json answer;
+        if (requestClass == ".DeviceAuthenticationRequest") {
+            if (auto wait = authenticationsPerAddress_.Take(address, now)) {
+                throw Refusal{429, "RATE_LIMITED", "too many authentications from this address", *wait};
+            }
+            answer = Authenticate(request);
+        } else {
+            using Handler = json (GameService::*)(const json&, std::int64_t);
+            Handler handler = nullptr;
+            if (requestClass == ".ChangeUserDetailsRequest") handler = &GameService::ChangeUserDetails;
+            if (requestClass == ".LogEventRequest") handler = &GameService::LogEvent;
+            if (requestClass == ".AroundMeLeaderboardRequest") handler = &GameService::AroundMe;
+            const bool known = handler || requestClass == ".LeaderboardDataRequest" ||
+                               requestClass == ".LogChallengeEventRequest";
+            if (!known) throw Refusal{400, "UNKNOWN_CLASS", "no such request"};
+
+            std::string_view auth = in.authorization;
+            const std::string_view scheme = "Bearer ";
+            std::string token;
+            if (auth.starts_with(scheme)) token = std::string(auth.substr(scheme.size()));
+            std::optional<std::int64_t> player;
+            if (LooksLikeSessionToken(token)) player = store_.FindSession(Sha256(token));
+            if (!player) throw Refusal{401, "NOT_AUTHENTICATED", "no valid session; authenticate the device first"};
+            if (auto wait = perToken_.Take(token, now)) {
+                throw Refusal{429, "RATE_LIMITED", "too many requests for this session", *wait};
+            }
+
+            if (handler) {
+                answer = (this->*handler)(request, *player);
+            } else if (requestClass == ".LeaderboardDataRequest") {
+                answer = LeaderboardData(request);
+            } else {
+                answer = LogChallengeEvent(request);
+            }
+        }
+        answer["@class"] = answerClass;
+        if (requestId) answer["requestId"] = *requestId;
+        return ServiceReply{200, std::move(answer), 0};
+    } catch (const Refusal& r) {
+        refusals_.Refused(r.code, now);
+        json answer{{"@class", answerClass}, {"error", {{"code", r.code}, {"message", r.message}}}};
+        if (requestId) answer["requestId"] = *requestId;
+        return ServiceReply{r.status, std::move(answer), r.retryAfter};
+    } catch (const std::exception& e) {
+        // Storage failed: nothing was changed, and the caller may try again.
+        if (options_.log) options_.log(std::string("request failed: ") + e.what());
+        refusals_.Refused("INTERNAL", now);
+        json answer{{"@class", answerClass}, {"error", {{"code", "INTERNAL"}, {"message", "the service failed"}}}};
+        if (requestId) answer["requestId"] = *requestId;
+        return ServiceReply{500, std::move(answer), 0};
+    }
+}
+
+json GameService::Authenticate(const json& request) {
+    const std::string deviceId = RequiredString(request, "deviceId");
+    if (!IsDeviceId(deviceId)) throw BadValue("deviceId", "must be 10 to 128 characters of A-Z, a-z, 0-9 and -");
+    for (const char* name : {"deviceOS", "deviceType", "operatingSystem"}) OptionalString(request, name);
+    std::optional<std::string> country = OptionalString(request, "country");
+    if (country) {
+        auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        if (country->size() != 2 || !letter((*country)[0]) || !letter((*country)[1])) {
+            throw BadValue("country", "must be a two-letter country code");
+        }
+        for (char& c : *country) c = static_cast<char>(c & ~0x20);
+    }
+    const std::string token = NewSessionToken();
+    const Authentication who = store_.AuthenticateDevice(Sha256(deviceId), country, Sha256(token));
+    return json{{"userId", FormatUserId(who.playerId)},
+                {"authToken", token},
+                {"displayName", who.displayName},
+                {"newPlayer", who.newPlayer}};
+}
+
+json GameService::ChangeUserDetails(const json& request, std::int64_t playerId) {
+    auto cleaned = CleanDisplayName(RequiredString(request, "displayName"));
+    if (auto* refusal = std::get_if<NameRefusal>(&cleaned)) throw Refusal{400, "INVALID_NAME", refusal->message};
+    const std::string& name = std::get<std::string>(cleaned);
+    store_.SetDisplayName(playerId, name);
+    return json{{"displayName", name}};
+}
+
+json GameService::LogEvent(const json& request, std::int64_t playerId) {
+    auto board = FindBoardByEvent(RequiredString(request, "eventKey"));
+    if (!board) throw Refusal{400, "UNKNOWN_EVENT", "no such event"};
+    const std::int64_t value = RequiredBoardValue(request, kBoards[*board].column);
+    store_.PostValue(*board, playerId, value);
+    return json::object();
+}
+
+json GameService::LogChallengeEvent(const json& request) {
+    if (!FindBoardByEvent(RequiredString(request, "eventKey"))) throw Refusal{400, "UNKNOWN_EVENT", "no such event"};
+    RequiredString(request, "challengeInstanceId");
+    throw Refusal{400, "UNKNOWN_CHALLENGE", "no such challenge"};
+}
+
+json GameService::LeaderboardData(const json& request) {
+    const BoardId board = RequiredBoard(request);
+    RefuseGroupFilters(request);
+    if (OptionalString(request, "challengeInstanceId")) throw Refusal{400, "UNKNOWN_CHALLENGE", "no such challenge"};
+    const std::int64_t count = std::clamp<std::int64_t>(OptionalWhole(request, "entryCount").value_or(10), 1, 100);
+    const std::int64_t offset = OptionalWhole(request, "offset").value_or(0);
+    if (offset < 0) throw BadValue("offset", "must not be negative");
+    const std::int64_t first = std::clamp<std::int64_t>(OptionalWhole(request, "includeFirst").value_or(0), 0, 100);
+    const std::int64_t last = std::clamp<std::int64_t>(OptionalWhole(request, "includeLast").value_or(0), 0, 100);
+
+    json answer{{"leaderboardShortCode", kBoards[board].leaderboard}, {"data", Rows(board, store_.Slice(board, offset, count))}};
+    if (first > 0) answer["first"] = Rows(board, store_.Slice(board, 0, first));
+    if (last > 0) answer["last"] = Rows(board, store_.Last(board, last));
+    return answer;
+}
+
+json GameService::AroundMe(const json& request, std::int64_t playerId) {
+    const BoardId board = RequiredBoard(request);
+    RefuseGroupFilters(request);
+    const std::int64_t n = std::clamp<std::int64_t>(OptionalWhole(request, "entryCount").value_or(10), 1, 50);
+    const std::int64_t first = std::clamp<std::int64_t>(OptionalWhole(request, "includeFirst").value_or(0), 0, 100);
+    const std::int64_t last = std::clamp<std::int64_t>(OptionalWhole(request, "includeLast").value_or(0), 0, 100);
+
+    json answer{{"leaderboardShortCode", kBoards[board].leaderboard},
+                {"data", Rows(board, store_.Around(board, playerId, n))}};
+    if (first > 0) answer["first"] = Rows(board, store_.Slice(board, 0, first));
+    if (last > 0) answer["last"] = Rows(board, store_.Last(board, last));
+    return answer;
+}
+
+json GameService::Rows(BoardId board, const std::vector<BoardRow>& rows) const {
+    json list = json::array();
+    for (const BoardRow& row : rows) {
+        json r{{"userId", FormatUserId(row.playerId)}, {"userName", row.userName}, {"rank", row.rank}};
+        if (row.country) r["country"] = *row.country;
+        r[std::string(kBoards[board].column)] = row.value;
+        list.push_back(std::move(r));
+    }
+    return list;
+}
+
+}  // namespace fb::service
