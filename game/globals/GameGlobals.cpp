@@ -1,0 +1,272 @@
+#include "game/globals/GameGlobals.h"
+
+#include <filesystem>
+#include <system_error>
+#include <type_traits>
+
+#include "game/globals/RecordXml.h"
+#include "platform/core/Log.h"
+#include "platform/data/AtomicFile.h"
+#include "platform/data/Base64.h"
+#include "platform/data/DamagedFile.h"
+#include "platform/data/Utf8.h"
+
+namespace game {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+template <class Data>
+constexpr bool kIsLevelList = std::is_same_v<Data, std::vector<LevelInfo>>;
+
+// Strings in the dump must be valid UTF-8 whatever the player typed.
+nlohmann::json JsonText(std::string_view text) { return fb::Utf8::Repaired(text); }
+
+template <class Record>
+nlohmann::json RecordJson(const Record& record) {
+    nlohmann::json out = nlohmann::json::object();
+    ForEachField<Record>([&](const auto& field) {
+        const auto& value = record.*field.member;
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+            out[std::string(field.name)] = JsonText(value);
+        } else {
+            out[std::string(field.name)] = value;
+        }
+    });
+    return out;
+}
+
+// Appends locked, uncompleted levels up to MAX_LEVEL; a longer list stays as it is.
+void PadLevels(std::vector<LevelInfo>& levels) {
+    for (int n = static_cast<int>(levels.size()) + 1; n <= GameGlobals::MAX_LEVEL; ++n) {
+        LevelInfo level;
+        level.LevelNumber = n;
+        level.Stars = 1;
+        level.IsEnabled = false;
+        level.BestJumpsCount = 0;
+        levels.push_back(level);
+    }
+}
+
+bool HasDataFolder(const std::string& filePath) {
+    if (!filePath.empty()) return true;
+    fb::Log::Line("saved data: no data folder is set, so nothing is loaded or saved");
+    return false;
+}
+
+}  // namespace
+
+void GameGlobals::Initialise(const std::string& dataFolder) {
+    // Same order as a fresh process: paths, records, run totals, service id; then the hand-over.
+    // No folder means no files, not files in the root folder.
+    const bool hasFolder = !dataFolder.empty();
+    FilePathLevelInfo = hasFolder ? dataFolder + "/Li.dat" : std::string();
+    FilePathSettingsInfo = hasFolder ? dataFolder + "/Si.dat" : std::string();
+    FilePathPlayerInfo = hasFolder ? dataFolder + "/Pi.dat" : std::string();
+    Levels.clear();
+    GameSettings = SettingsInfo();
+    PlayerData = PlayerInfo();
+    DistanceTemp = 0;
+    SmashTemp = 0;
+    ServiceUserID.clear();
+    SceneToLoad.reset();
+}
+
+int GameGlobals::GetSlideMenuPrice(SlideMenuPanelButtonTypes buttonType) {
+    switch (buttonType) {
+        case SlideMenuPanelButtonTypes::Fireball: return FireBallCost;
+        case SlideMenuPanelButtonTypes::SpikeBall: return SpikeBallCost;
+        case SlideMenuPanelButtonTypes::ElectricBall: return ElectricBallCost;
+        case SlideMenuPanelButtonTypes::CheckPoint: return CheckPointCost;
+        default: return 0;
+    }
+}
+
+void GameGlobals::LoadAllData() {
+    if (!HasDataFolder(FilePathLevelInfo)) return;
+    // A missing file, or a damaged one that is now set aside, gets a fresh one. A file that could
+    // not be read, or not be moved aside, is left alone: writing over it could lose it.
+    ReadStatus status;
+    if (!LoadInto(FilePathLevelInfo, Levels, &status)) {
+        if (status == ReadStatus::Missing || status == ReadStatus::Damaged) {
+            BuildLevelsInfo();
+            SaveLevelInfo();
+        } else if (Levels.empty()) {
+            BuildLevelsInfo();
+        }
+    }
+    PadLevels(Levels);
+
+    if (!LoadInto(FilePathSettingsInfo, GameSettings, &status)) {
+        if (status == ReadStatus::Missing || status == ReadStatus::Damaged) SaveSettingsInfo();
+    }
+    if (!LoadInto(FilePathPlayerInfo, PlayerData, &status)) {
+        if (status == ReadStatus::Missing || status == ReadStatus::Damaged) SavePlayerInfo();
+    }
+}
+
+void GameGlobals::BuildLevelsInfo() {
+    std::vector<LevelInfo> levels;
+    for (int n = 1; n <= MAX_LEVEL; ++n) {
+        LevelInfo level;
+        level.LevelNumber = n;
+        level.Stars = 1;
+        level.IsEnabled = false;
+        level.BestJumpsCount = 0;
+        levels.push_back(level);
+    }
+    levels.front().IsEnabled = true;
+    Levels = std::move(levels);
+}
+
+template <class Data>
+bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus* status) {
+    Data loaded{};
+    ReadResult result = LoadFileData(filePath, loaded);
+    switch (result.status) {
+        case ReadStatus::Loaded:
+            target = std::move(loaded);
+            break;
+        case ReadStatus::Missing:
+            break;
+        case ReadStatus::Unreadable:
+            fb::Log::Line("cannot load data file " + filePath + ": " + result.reason);
+            break;
+        case ReadStatus::Damaged: {
+            std::string keptAs, error;
+            if (fb::DamagedFile::MoveAside(filePath, keptAs, error)) {
+                fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + "); kept aside as " +
+                              keptAs);
+            } else {
+                fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + ") and left in place: " +
+                              error);
+                result.status = ReadStatus::Unreadable;
+            }
+            break;
+        }
+    }
+    if (status) *status = result.status;
+    return result.status == ReadStatus::Loaded;
+}
+
+bool GameGlobals::LoadLevelInfo() {
+    if (!HasDataFolder(FilePathLevelInfo)) return false;
+    ReadStatus status;
+    bool loaded = LoadInto(FilePathLevelInfo, Levels, &status);
+    if (status == ReadStatus::Missing) fb::Log::Line("cannot load data file " + FilePathLevelInfo + ": no such file");
+    return loaded;
+}
+
+bool GameGlobals::LoadSettingsInfo() {
+    if (!HasDataFolder(FilePathSettingsInfo)) return false;
+    ReadStatus status;
+    bool loaded = LoadInto(FilePathSettingsInfo, GameSettings, &status);
+    if (status == ReadStatus::Missing) {
+        fb::Log::Line("cannot load data file " + FilePathSettingsInfo + ": no such file");
+    }
+    return loaded;
+}
+
+bool GameGlobals::LoadPlayerInfo() {
+    if (!HasDataFolder(FilePathPlayerInfo)) return false;
+    ReadStatus status;
+    bool loaded = LoadInto(FilePathPlayerInfo, PlayerData, &status);
+    if (status == ReadStatus::Missing) fb::Log::Line("cannot load data file " + FilePathPlayerInfo + ": no such file");
+    return loaded;
+}
+
+bool GameGlobals::SaveLevelInfo() { return HasDataFolder(FilePathLevelInfo) && SaveFileData(FilePathLevelInfo, Levels); }
+
+bool GameGlobals::SaveSettingsInfo() {
+    return HasDataFolder(FilePathSettingsInfo) && SaveFileData(FilePathSettingsInfo, GameSettings);
+}
+
+bool GameGlobals::SavePlayerInfo() {
+    return HasDataFolder(FilePathPlayerInfo) && SaveFileData(FilePathPlayerInfo, PlayerData);
+}
+
+template <class Data>
+GameGlobals::ReadResult GameGlobals::LoadFileData(const std::string& filePath, Data& data) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(filePath, ec);
+    if (ec) return {ReadStatus::Unreadable, ec.message()};
+    if (!exists) return {ReadStatus::Missing, "no such file"};
+
+    std::string bytes, error;
+    if (!fb::AtomicFile::ReadAll(filePath, bytes, error)) return {ReadStatus::Unreadable, error};
+
+    std::string_view line = bytes;
+    if (line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+    line = line.substr(0, line.find_first_of("\r\n"));
+    if (line.empty()) return {ReadStatus::Damaged, bytes.empty() ? "the file is empty" : "the first line is empty"};
+
+    std::string xml;
+    if (!Base64Decode(line, xml, error)) return {ReadStatus::Damaged, error};
+
+    std::string_view text = xml;
+    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+    bool ok;
+    if constexpr (kIsLevelList<Data>) {
+        ok = RecordXml::ReadList(text, data, error);
+    } else {
+        ok = RecordXml::Read(text, data, error);
+    }
+    if (!ok) return {ReadStatus::Damaged, error};
+    return {ReadStatus::Loaded, {}};
+}
+
+template <class Data>
+bool GameGlobals::SaveFileData(const std::string& filePath, const Data& data) {
+    std::string xml;
+    if constexpr (kIsLevelList<Data>) {
+        xml = RecordXml::WriteList(data);
+    } else {
+        xml = RecordXml::Write(data);
+    }
+    const std::string line = Base64Encode(xml) + "\n";
+    std::string error;
+    if (!fb::AtomicFile::Write(filePath, line, error)) {
+        fb::Log::Line("cannot save data file " + filePath + " (the previous file is kept): " + error);
+        return false;
+    }
+    return true;
+}
+
+std::string GameGlobals::Base64Encode(const std::string& plainText) {
+    // Our strings hold UTF-8 already.
+    return fb::Base64::Encode(plainText);
+}
+
+bool GameGlobals::Base64Decode(std::string_view base64EncodedData, std::string& plainText, std::string& error) {
+    if (!fb::Base64::Decode(base64EncodedData, plainText, error)) return false;
+    return fb::Utf8::IsValid(plainText, &error);
+}
+
+nlohmann::json GameGlobals::DumpJson() {
+    nlohmann::json levels = nlohmann::json::array();
+    for (const LevelInfo& level : Levels) levels.push_back(RecordJson(level));
+    nlohmann::json out = nlohmann::json::object();
+    out["MIN_CAMERA_SIZE"] = MIN_CAMERA_SIZE;
+    out["MAX_CAMERA_SIZE"] = MAX_CAMERA_SIZE;
+    out["MAX_LEVEL"] = MAX_LEVEL;
+    out["SHOW_FPS"] = SHOW_FPS;
+    out["UI_MARGINS"] = {{"x", UI_MARGINS.x}, {"y", UI_MARGINS.y}};
+    out["FireBallCost"] = FireBallCost;
+    out["ElectricBallCost"] = ElectricBallCost;
+    out["SpikeBallCost"] = SpikeBallCost;
+    out["CheckPointCost"] = CheckPointCost;
+    out["ExtraLifeCost"] = ExtraLifeCost;
+    out["SceneToLoad"] = SceneToLoad ? JsonText(*SceneToLoad) : nlohmann::json(nullptr);
+    out["FilePathLevelInfo"] = JsonText(FilePathLevelInfo);
+    out["FilePathSettingsInfo"] = JsonText(FilePathSettingsInfo);
+    out["FilePathPlayerInfo"] = JsonText(FilePathPlayerInfo);
+    out["Levels"] = std::move(levels);
+    out["GameSettings"] = RecordJson(GameSettings);
+    out["PlayerData"] = RecordJson(PlayerData);
+    out["DistanceTemp"] = DistanceTemp;
+    out["SmashTemp"] = SmashTemp;
+    out["ServiceUserID"] = JsonText(ServiceUserID);
+    return out;
+}
+
+}  // namespace game

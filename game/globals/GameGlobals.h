@@ -1,0 +1,134 @@
+#pragma once
+// What outlives a scene: limits and prices, the shared enumerations, the paths of the three data
+// files and their loaded records, the current run's totals, the player's service id and the
+// scene that the loading scene opens next. Never instantiated; one copy for the process.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/globals/LevelInfo.h"
+#include "game/globals/PlayerInfo.h"
+#include "game/globals/SettingsInfo.h"
+#include "platform/core/Math.h"
+
+namespace game {
+
+class GameGlobals {
+public:
+    GameGlobals() = delete;
+
+    // Flags naming sides of a body; values combine with |.
+    enum class CollisionSide : int {
+        None = 0,
+        Left = 1,
+        HorizontalCenter = 2,
+        Right = 4,
+        Top = 8,
+        VerticalCenter = 16,
+        Bottom = 32,
+    };
+
+    enum class RotationDirection : int { Clockwise = 0, AntiClockWise = 1 };
+
+    // Scene objects store these numbers.
+    enum class WorldButtonTypes : int {
+        Undefined = 0,
+        MainMenuPlayLevel = 1,
+        MainMenuSettings = 2,
+        MainMenuExit = 3,
+        LevelButton = 4,
+        MainMenuEndless = 5,
+        BatSmashButton = 6,
+    };
+
+    enum class SlideMenuPanelButtonTypes : int {
+        Undefined = 0,
+        Fireball = 1,
+        SpikeBall = 2,
+        ElectricBall = 3,
+        CheckPoint = 4,
+    };
+
+    enum class BatSmashDifficulty : int { Easy = 0, Medium = 1, Hard = 2 };
+
+    // Fields, in declaration order.
+    static constexpr float MIN_CAMERA_SIZE = 5.0f;
+    static constexpr float MAX_CAMERA_SIZE = 12.0f;
+    static constexpr int MAX_LEVEL = 20;
+    static constexpr bool SHOW_FPS = false;
+    static constexpr fb::Vec2 UI_MARGINS{25, 25};
+    static constexpr int FireBallCost = 10;
+    static constexpr int ElectricBallCost = 15;
+    static constexpr int SpikeBallCost = 20;
+    static constexpr int CheckPointCost = 50;
+    static constexpr int ExtraLifeCost = 150;
+    static inline std::optional<std::string> SceneToLoad;  // null until a hand-over sets it
+    // The data folder joined with "/Li.dat", "/Si.dat", "/Pi.dat"; set by Initialise.
+    static inline std::string FilePathLevelInfo;
+    static inline std::string FilePathSettingsInfo;
+    static inline std::string FilePathPlayerInfo;
+    static inline std::vector<LevelInfo> Levels;  // level n is entry n - 1
+    static inline SettingsInfo GameSettings;
+    static inline PlayerInfo PlayerData;
+    static inline float DistanceTemp = 0;  // current endless run, world units
+    static inline int SmashTemp = 0;       // current arena run
+    static inline std::string ServiceUserID;
+
+    // Points the three paths into `dataFolder` and puts every mutable field back to its initial
+    // value. The game calls it once at boot; tests call it for each fresh folder. An empty folder
+    // leaves the paths empty: loads and saves then only log that there is nowhere to keep data.
+    static void Initialise(const std::string& dataFolder);
+
+    // The price of a power-up menu button; 0 for anything that is not one of the four.
+    static int GetSlideMenuPrice(SlideMenuPanelButtonTypes buttonType);
+
+    // Loads the three records, or writes the ones whose file is missing. A damaged file is moved
+    // aside to NAME.corrupt and handled as missing; every step runs whatever the earlier ones met.
+    static void LoadAllData();
+    // Replaces Levels with the default list: MAX_LEVEL levels, only the first one unlocked.
+    static void BuildLevelsInfo();
+
+    // Each replaces its record only when the whole file was read; otherwise it logs the file and
+    // the reason, moves a damaged file aside, and returns false.
+    static bool LoadLevelInfo();
+    static bool LoadSettingsInfo();
+    static bool LoadPlayerInfo();
+
+    // Each replaces its file atomically; a failure logs the file and the reason, keeps the old
+    // file, and returns false.
+    static bool SaveLevelInfo();
+    static bool SaveSettingsInfo();
+    static bool SavePlayerInfo();
+
+    // Every field by its name, for the state dump.
+    static nlohmann::json DumpJson();
+
+private:
+    enum class ReadStatus { Loaded, Missing, Damaged, Unreadable };
+    struct ReadResult {
+        ReadStatus status = ReadStatus::Loaded;
+        std::string reason;
+    };
+
+    template <class Data>
+    static ReadResult LoadFileData(const std::string& filePath, Data& data);
+    template <class Data>
+    static bool SaveFileData(const std::string& filePath, const Data& data);
+    template <class Data>
+    static bool LoadInto(const std::string& filePath, Data& target, ReadStatus* status);
+
+    static std::string Base64Encode(const std::string& plainText);
+    static bool Base64Decode(std::string_view base64EncodedData, std::string& plainText, std::string& error);
+};
+
+constexpr GameGlobals::CollisionSide operator|(GameGlobals::CollisionSide a, GameGlobals::CollisionSide b) {
+    return static_cast<GameGlobals::CollisionSide>(static_cast<int>(a) | static_cast<int>(b));
+}
+constexpr GameGlobals::CollisionSide operator&(GameGlobals::CollisionSide a, GameGlobals::CollisionSide b) {
+    return static_cast<GameGlobals::CollisionSide>(static_cast<int>(a) & static_cast<int>(b));
+}
+
+}  // namespace game
