@@ -1,0 +1,52 @@
+#include "platform/backend/HttpTransport.h"
+
+#include <httplib.h>
+
+#include <stdexcept>
+
+namespace fb::backend {
+
+HttpTransport::HttpTransport(const std::string& url) {
+    std::string rest;
+    std::string scheme;
+    for (const char* s : {"http://", "https://"}) {
+        if (url.starts_with(s)) {
+            scheme = s;
+            rest = url.substr(scheme.size());
+        }
+    }
+    const auto slash = rest.find('/');
+    const std::string authority = rest.substr(0, slash);
+    if (scheme.empty() || authority.empty() || authority.find_first_of(" @?#") != std::string::npos) {
+        throw std::invalid_argument("the service URL must look like http://host:port, not \"" + url + "\"");
+    }
+    if (slash != std::string::npos) base_ = rest.substr(slash);
+    while (!base_.empty() && base_.back() == '/') base_.pop_back();
+
+    client_ = std::make_unique<httplib::Client>(scheme + authority);
+    if (!client_->is_valid()) throw std::invalid_argument("the service URL \"" + url + "\" cannot be used");
+    client_->set_connection_timeout(2, 0);
+    client_->set_read_timeout(5, 0);
+    client_->set_write_timeout(5, 0);
+    client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);
+}
+
+HttpTransport::~HttpTransport() = default;
+
+bool HttpTransport::Connect() {
+    auto res = client_->Get(base_ + "/v1/health");
+    return res && res->status == 200;
+}
+
+TransportReply HttpTransport::Exchange(const std::string& body, const std::string& token) {
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    auto res = client_->Post(base_ + "/v1/request", headers, body, "application/json");
+    if (!res) return TransportReply{false, {}, httplib::to_string(res.error())};
+    return TransportReply{true, res->body, {}};
+}
+
+void HttpTransport::Interrupt() { client_->stop(); }
+
+}  // namespace fb::backend

@@ -1,0 +1,32 @@
+#pragma once
+// The service over HTTP (flingball-server): POST {base}/v1/request with the request
+// object, the session as "Authorization: Bearer TOKEN"; GET {base}/v1/health to connect.
+
+#include <memory>
+#include <string>
+
+#include "platform/backend/Transport.h"
+
+namespace httplib {
+class Client;
+}
+
+namespace fb::backend {
+
+class HttpTransport final : public Transport {
+public:
+    // "http://host:port" with an optional path in front of /v1; throws
+    // std::invalid_argument for anything else.
+    explicit HttpTransport(const std::string& url);
+    ~HttpTransport() override;
+
+    bool Connect() override;
+    TransportReply Exchange(const std::string& body, const std::string& token) override;
+    void Interrupt() override;
+
+private:
+    std::unique_ptr<httplib::Client> client_;
+    std::string base_;  // path in front of /v1, without a trailing "/"
+};
+
+}  // namespace fb::backend
