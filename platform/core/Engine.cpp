@@ -1,0 +1,580 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/data/ContentCatalog.h"
+#include "platform/data/LoadContext.h"
+#include "platform/data/ObjectBuilder.h"
+#include "platform/data/ProjectSettings.h"
+#include "platform/data/TemplateLibrary.h"
+
+namespace fb {
+namespace {
+Engine* g_current = nullptr;
+// Sums of 1/60 s drift in the last bits; a wait that is due "now" must not slip a frame.
+constexpr double kTimeEpsilon = 1e-7;
+constexpr double kMaxFrameSeconds = 1.0 / 3.0;
+
+std::string SceneFileOf(const std::string& contentDir, std::string_view nameOrFile) {
+    std::string s(nameOrFile);
+    if (s.size() > 5 && s.ends_with(".json")) return s;
+    if (!IsSafeContentName(s)) return {};
+    return contentDir + "/scenes/" + s + ".json";
+}
+
+std::string SceneNameOf(std::string_view nameOrFile) {
+    std::string s(nameOrFile);
+    if (s.size() > 5 && s.ends_with(".json")) return std::filesystem::path(s).stem().string();
+    return s;
+}
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      random_(config_.seed),
+      screenWidth_(config_.screenWidth),
+      screenHeight_(config_.screenHeight) {
+    previousCurrent_ = g_current;
+    g_current = this;
+    project_ = ProjectSettings::Load(config_.contentDir + "/project.json");
+    templates_ = std::make_unique<TemplateLibrary>(*this, config_.contentDir + "/templates");
+    time_.fixedDeltaTime = project_->fixedStep;
+}
+
+Engine::~Engine() {
+    // Objects go first, while the systems they talk to still exist.
+    std::vector<GameObject*> all;
+    for (auto& o : objects_) {
+        if (!o->parent_) o->CollectSubtree(all);
+    }
+    for (GameObject* o : all) o->destroyPending_ = true;
+    for (auto& o : objects_) {
+        for (auto& c : o->components_) {
+            if (c->live_) {
+                c->live_ = false;
+                c->OnDisabled();
+            }
+        }
+    }
+    for (auto& o : objects_) {
+        for (auto& c : o->components_) {
+            if (c->created_ && !c->destroyed_) {
+                c->destroyed_ = true;
+                c->OnDestroyed();
+            }
+        }
+    }
+    routines_.clear();
+    objects_.clear();
+    systems_.clear();
+    if (g_current == this) g_current = previousCurrent_;
+}
+
+Engine& Engine::Current() { return *g_current; }
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+void Engine::SetTimeScale(float scale) { time_.timeScale = scale > 0 ? scale : 0.0f; }
+
+void Engine::SetScreenSize(int width, int height) {
+    screenWidth_ = std::max(1, width);
+    screenHeight_ = std::max(1, height);
+}
+
+void Engine::AddSystem(std::unique_ptr<EngineSystem> system) {
+    int order = system->Order();
+    auto at = std::find_if(systems_.begin(), systems_.end(), [&](const auto& s) { return s->Order() > order; });
+    systems_.insert(at, std::move(system));
+}
+
+int Engine::LayerIndex(std::string_view name) const { return project_->LayerIndex(std::string(name)); }
+
+// ---- objects -------------------------------------------------------------
+
+GameObject* Engine::NewObject(std::string name, GameObject* parent) {
+    auto object = std::make_shared<GameObject>(*this, std::move(name), nextObjectId_++);
+    if (parent) {
+        object->parent_ = parent;
+        parent->children_.push_back(object.get());
+    }
+    objects_.push_back(object);
+    return object.get();
+}
+
+GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
+    GameObject* o = NewObject(std::move(name), parent);
+    o->building_ = false;
+    o->RefreshActive(parent ? parent->activeInHierarchy_ : true);
+    return o;
+}
+
+void Engine::ActivateLoaded(const std::vector<GameObject*>& created) {
+    for (GameObject* o : created) o->building_ = false;
+    for (GameObject* o : created) {
+        bool isTop = !o->parent_ || std::find(created.begin(), created.end(), o->parent_) == created.end();
+        if (isTop && !o->destroyPending_) o->RefreshActive(o->parent_ ? o->parent_->activeInHierarchy_ : true);
+    }
+}
+
+void Engine::DiscardBuilt(const std::vector<GameObject*>& objects) {
+    for (GameObject* o : objects) {
+        if (o->parent_ && std::find(objects.begin(), objects.end(), o->parent_) == objects.end()) {
+            std::erase(o->parent_->children_, o);
+        }
+    }
+    std::erase_if(objects_, [&](const std::shared_ptr<GameObject>& o) {
+        return std::find(objects.begin(), objects.end(), o.get()) != objects.end();
+    });
+}
+
+GameObject* Engine::Instantiate(const TemplateRef& templ, Vec3 position, float rotation, GameObject* parent) {
+    if (templ.empty()) return nullptr;
+    LoadContext ctx(*this, *templates_, templates_->FileOf(templ.name));
+    ObjectBuilder builder(ctx);
+    GameObject* root = nullptr;
+    try {
+        templates_->Get(templ.name);
+        root = builder.BuildTemplate(templ.name, parent);
+        ctx.ResolvePending();
+    } catch (const LoadError& e) {
+        DiscardBuilt(builder.Created());
+        FatalContentError(e.what());
+        return nullptr;
+    }
+    root->SetPosition(position);
+    root->SetRotation(rotation);
+    ActivateLoaded(builder.Created());
+    return root;
+}
+
+void Engine::Destroy(GameObject* object) {
+    if (!object || object->destroyPending_) return;
+    std::vector<GameObject*> subtree;
+    object->CollectSubtree(subtree);
+    for (GameObject* o : subtree) o->destroyPending_ = true;
+    destroyQueued_ = true;
+}
+
+void Engine::Destroy(Component* component) {
+    if (!component || component->IsDestroyed()) return;
+    component->doomed_ = true;
+    destroyedComponents_.push_back(component->weak_from_this());
+    destroyQueued_ = true;
+}
+
+void Engine::SurviveSceneChanges(GameObject* object) {
+    if (!object) return;
+    if (object->parent_) object->SetParent(nullptr, true);
+    object->surviveSceneChange_ = true;
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+    for (const auto& o : objects_) {
+        if (!o->destroyPending_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+    }
+    return nullptr;
+}
+
+GameObject* Engine::FindAny(std::string_view name) const {
+    for (const auto& o : objects_) {
+        if (!o->destroyPending_ && !o->building_ && o->name_ == name) return o.get();
+    }
+    return nullptr;
+}
+
+GameObject* Engine::FindPath(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (const auto& o : objects_) {
+        if (o->parent_ || o->destroyPending_ || o->name_ != first) continue;
+        if (slash == std::string_view::npos) return o.get();
+        if (GameObject* found = o->FindByPath(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::Objects() const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_) {
+        if (!o->destroyPending_ && !o->building_) out.push_back(o.get());
+    }
+    return out;
+}
+
+std::vector<GameObject*> Engine::Roots() const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_) {
+        if (!o->parent_ && !o->destroyPending_ && !o->building_) out.push_back(o.get());
+    }
+    return out;
+}
+
+// ---- call-ins around activity ---------------------------------------------
+
+void Engine::OnBecameActive(GameObject& object) {
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        std::shared_ptr<Component> c = object.components_[i];
+        if (c->destroyed_) continue;
+        if (!c->created_) {
+            c->created_ = true;
+            c->OnCreate();
+        }
+        if (!object.activeInHierarchy_) return;
+        if (c->enabled_ && !c->live_) {
+            c->live_ = true;
+            c->OnEnabled();
+        }
+        if (c->enabled_ && !c->started_) QueueStart(*c);
+    }
+}
+
+void Engine::OnBecameInactive(GameObject& object) {
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        std::shared_ptr<Component> c = object.components_[i];
+        if (c->live_) {
+            c->live_ = false;
+            c->OnDisabled();
+        }
+    }
+}
+
+void Engine::ComponentAttached(GameObject& object, Component& component) {
+    if (!object.activeInHierarchy_) return;
+    std::shared_ptr<Component> keep = component.shared_from_this();
+    component.created_ = true;
+    component.OnCreate();
+    if (object.activeInHierarchy_ && component.enabled_ && !component.live_) {
+        component.live_ = true;
+        component.OnEnabled();
+        QueueStart(component);
+    }
+}
+
+void Engine::SetComponentEnabled(Component& component, bool enabled) {
+    if (component.enabled_ == enabled) return;
+    component.enabled_ = enabled;
+    GameObject& object = *component.object_;
+    if (object.building_ || !object.activeInHierarchy_ || component.destroyed_) return;
+    if (enabled && !component.live_) {
+        component.live_ = true;
+        component.OnEnabled();
+        if (!component.started_) QueueStart(component);
+    } else if (!enabled && component.live_) {
+        component.live_ = false;
+        component.OnDisabled();
+    }
+}
+
+void Engine::QueueStart(Component& component) {
+    if (component.startQueued_ || component.started_) return;
+    component.startQueued_ = true;
+    pendingStarts_.push_back(component.weak_from_this());
+}
+
+void Engine::RunStarts() {
+    while (!pendingStarts_.empty()) {
+        std::vector<std::weak_ptr<Component>> batch;
+        batch.swap(pendingStarts_);
+        for (auto& w : batch) {
+            auto c = w.lock();
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->live_ || c->destroyed_ || c->object_->destroyPending_) continue;
+            c->started_ = true;
+            c->OnStart();
+        }
+    }
+}
+
+template <class F>
+void Engine::ForEachLiveComponent(F&& fn) {
+    const size_t count = objects_.size();
+    for (size_t i = 0; i < count && i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (o->destroyPending_ || !o->activeInHierarchy_) continue;
+        std::shared_ptr<GameObject> keep = objects_[i];
+        const size_t n = o->components_.size();
+        for (size_t j = 0; j < n && j < o->components_.size(); ++j) {
+            if (!o->activeInHierarchy_ || o->destroyPending_) break;
+            Component* c = o->components_[j].get();
+            if (c->live_ && c->started_ && !c->IsDestroyed()) fn(*c);
+        }
+    }
+}
+
+// ---- the frame -------------------------------------------------------------
+
+void Engine::RunPhysicsSteps() {
+    stepAccumulator_ += time_.deltaTime;
+    const double step = time_.fixedDeltaTime;
+    while (stepAccumulator_ >= step - kTimeEpsilon) {
+        if (time_.timeScale <= 0) {  // paused by something in the previous step
+            stepAccumulator_ = 0;
+            break;
+        }
+        stepAccumulator_ -= step;
+        inPhysicsStep_ = true;
+        ForEachLiveComponent([](Component& c) { c.OnStep(); });
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPhysicsStep(*this, time_.fixedDeltaTime);
+        inPhysicsStep_ = false;
+        ++time_.stepCount;
+    }
+    if (stepAccumulator_ < 0) stepAccumulator_ = 0;
+}
+
+void Engine::Frame(double realSeconds) {
+    inFrame_ = true;
+    double dt = std::clamp(realSeconds, 0.0, kMaxFrameSeconds);
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = static_cast<float>(dt);
+    time_.unscaledTime += dt;
+    time_.deltaTime = static_cast<float>(dt * time_.timeScale);
+    time_.time += dt * time_.timeScale;
+
+    input_.BeginFrame(time_.unscaledTime);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnInputRead(*this);
+    RunStarts();
+    RunPhysicsSteps();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnDispatchInput(*this);
+    ForEachLiveComponent([](Component& c) { c.OnUpdate(); });
+    RunDelayed();
+    ForEachLiveComponent([](Component& c) { c.OnAfterUpdate(); });
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameLate(*this);
+    FreeDestroyed();
+    if (pendingScene_) {
+        std::string next = *pendingScene_;
+        pendingScene_.reset();
+        LoadSceneNow(next);
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameEnd(*this);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnRender(*this);
+    inFrame_ = false;
+}
+
+// ---- delayed calls and routines -----------------------------------------
+
+void Engine::Invoke(Component& target, std::string_view operation, float delay) {
+    if (!target.Type().FindOperation(operation)) {
+        Log::Line(target.Type().Name() + " has no operation \"" + std::string(operation) + "\" to call later");
+        return;
+    }
+    delayed_.push_back({target.weak_from_this(), std::string(operation), time_.time + delay, ++delayedSeq_});
+}
+
+void Engine::CancelInvoke(const Component& target, std::string_view operation) {
+    std::erase_if(delayed_, [&](const DelayedCall& d) {
+        auto t = d.target.lock();
+        return !t || (t.get() == &target && (operation.empty() || d.operation == operation));
+    });
+}
+
+bool Engine::IsInvoking(const Component& target, std::string_view operation) const {
+    for (const auto& d : delayed_) {
+        auto t = d.target.lock();
+        if (t.get() == &target && (operation.empty() || d.operation == operation)) return true;
+    }
+    return false;
+}
+
+void Engine::StartRoutine(Component& owner, Routine routine) {
+    if (routine.Done()) return;
+    routines_.push_back({owner.weak_from_this(), &owner, std::move(routine)});
+}
+
+void Engine::StopRoutines(const Component& owner) {
+    for (auto& r : routines_) {
+        if (r.ownerKey == &owner) r.routine = Routine();
+    }
+}
+
+bool Engine::RoutineDue(const Routine& r) const {
+    const auto& p = r.handle().promise();
+    if (p.wakeFrame >= 0) return time_.frameCount >= p.wakeFrame;
+    if (p.unscaled) return time_.unscaledTime + kTimeEpsilon >= p.wakeTime;
+    return time_.time + kTimeEpsilon >= p.wakeTime;
+}
+
+void Engine::RunDelayed() {
+    // Calls first, in the order they fall due, then routines.
+    std::vector<DelayedCall> due;
+    for (auto it = delayed_.begin(); it != delayed_.end();) {
+        if (time_.time + kTimeEpsilon >= it->due) {
+            due.push_back(std::move(*it));
+            it = delayed_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
+    for (auto& d : due) {
+        auto target = d.target.lock();
+        if (!target || target->destroyed_ || target->object_->destroyPending_) continue;
+        if (const OperationInfo* op = target->Type().FindOperation(d.operation)) op->call(*target);
+    }
+
+    const size_t count = routines_.size();
+    for (size_t i = 0; i < count && i < routines_.size(); ++i) {
+        RoutineEntry& entry = routines_[i];
+        if (entry.routine.Done() || entry.owner.expired()) continue;
+        if (!RoutineDue(entry.routine)) continue;
+        auto owner = entry.owner.lock();
+        if (owner->destroyed_ || owner->object_->destroyPending_) continue;
+        Routine::Handle h = entry.routine.handle();
+        h.resume();
+        if (h.promise().error) {
+            try {
+                std::rethrow_exception(h.promise().error);
+            } catch (const std::exception& e) {
+                Log::Line(std::string("a routine of ") + owner->Type().Name() + " failed: " + e.what());
+            } catch (...) {
+                Log::Line(std::string("a routine of ") + owner->Type().Name() + " failed");
+            }
+            h.promise().error = nullptr;
+        }
+    }
+    std::erase_if(routines_, [](const RoutineEntry& r) { return r.routine.Done() || r.owner.expired(); });
+}
+
+// ---- destruction and scenes -----------------------------------------------
+
+void Engine::FreeDestroyed() {
+    int rounds = 0;
+    while (destroyQueued_ && rounds++ < 16) {
+        destroyQueued_ = false;
+        // Components destroyed on their own.
+        std::vector<std::weak_ptr<Component>> comps;
+        comps.swap(destroyedComponents_);
+        for (auto& w : comps) {
+            auto c = w.lock();
+            if (!c || c->destroyed_) continue;
+            if (c->live_) {
+                c->live_ = false;
+                c->OnDisabled();
+            }
+            c->destroyed_ = true;
+            if (c->created_) c->OnDestroyed();
+            std::erase(c->object_->components_, c);
+        }
+        // Whole objects: call-ins first, then free them together.
+        std::vector<GameObject*> doomed;
+        for (auto& o : objects_) {
+            if (o->destroyPending_) doomed.push_back(o.get());
+        }
+        if (doomed.empty()) continue;
+        std::vector<std::shared_ptr<GameObject>> keep;
+        for (GameObject* o : doomed) keep.push_back(o->shared_from_this());
+        for (GameObject* o : doomed) {
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                auto c = o->components_[i];
+                if (c->live_) {
+                    c->live_ = false;
+                    c->OnDisabled();
+                }
+            }
+        }
+        for (GameObject* o : doomed) {
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                auto c = o->components_[i];
+                if (!c->destroyed_) {
+                    c->destroyed_ = true;
+                    if (c->created_) c->OnDestroyed();
+                }
+            }
+        }
+        for (GameObject* o : doomed) {
+            if (o->parent_ && !o->parent_->destroyPending_) std::erase(o->parent_->children_, o);
+        }
+        std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroyPending_; });
+    }
+    std::erase_if(routines_, [](const RoutineEntry& r) { return r.owner.expired(); });
+}
+
+void Engine::UnloadScene() {
+    for (auto& o : objects_) {
+        if (o->Root().surviveSceneChange_) continue;
+        o->destroyPending_ = true;
+    }
+    destroyQueued_ = true;
+    FreeDestroyed();
+    pendingStarts_.clear();
+    std::erase_if(pendingStarts_, [](const std::weak_ptr<Component>& w) { return w.expired(); });
+}
+
+bool Engine::SceneExists(std::string_view nameOrFile) const {
+    std::string file = SceneFileOf(config_.contentDir, nameOrFile);
+    return !file.empty() && std::filesystem::is_regular_file(file);
+}
+
+void Engine::LoadScene(std::string_view nameOrFile) {
+    if (inFrame_) {
+        pendingScene_ = std::string(nameOrFile);
+    } else {
+        LoadSceneNow(nameOrFile);
+    }
+}
+
+bool Engine::LoadSceneNow(std::string_view nameOrFile) {
+    std::string file = SceneFileOf(config_.contentDir, nameOrFile);
+    if (file.empty() || !std::filesystem::is_regular_file(file)) {
+        Log::Line("no scene named \"" + std::string(nameOrFile) + "\"");
+        return false;
+    }
+    nlohmann::json scene;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        scene = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        FatalContentError(file + ": /: not valid JSON: " + e.what());
+        return false;
+    }
+
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnloading(*this);
+    UnloadScene();
+    sceneName_ = SceneNameOf(nameOrFile);
+
+    LoadContext ctx(*this, *templates_, file);
+    ObjectBuilder builder(ctx);
+    try {
+        if (!scene.is_object()) ctx.Fail("expected {\"objects\": [...]}");
+        for (const auto& [key, value] : scene.items()) {
+            if (key != "objects" && key != "comment") {
+                LoadContext::Scope s(ctx, key);
+                ctx.Fail("unknown key \"" + key + "\"");
+            }
+        }
+        if (!scene.contains("objects") || !scene["objects"].is_array()) ctx.Fail("expected {\"objects\": [...]}");
+        {
+            LoadContext::Scope s(ctx, "objects");
+            const auto& objects = scene["objects"];
+            for (size_t i = 0; i < objects.size(); ++i) {
+                LoadContext::Scope o(ctx, i);
+                builder.Build(objects[i], nullptr);
+            }
+        }
+        ctx.ResolvePending();
+    } catch (const LoadError& e) {
+        DiscardBuilt(builder.Created());
+        FatalContentError(e.what());
+        return false;
+    }
+    ActivateLoaded(builder.Created());
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded(*this);
+    return true;
+}
+
+void Engine::Quit(int exitCode) {
+    if (!quitRequested_ || exitCode > exitCode_) exitCode_ = exitCode;
+    quitRequested_ = true;
+}
+
+void Engine::FatalContentError(const std::string& message) {
+    Log::Line(message);
+    Quit(2);
+}
+
+}  // namespace fb

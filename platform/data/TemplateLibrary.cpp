@@ -1,0 +1,94 @@
+#include "platform/data/TemplateLibrary.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/data/ContentCatalog.h"
+#include "platform/data/LoadContext.h"
+#include "platform/data/ObjectBuilder.h"
+
+namespace fb {
+
+struct TemplateLibrary::Entry {
+    nlohmann::json root;
+    std::string file;
+    bool validated = false;
+    bool validating = false;
+};
+
+TemplateLibrary::TemplateLibrary(Engine& engine, std::string directory)
+    : engine_(engine), directory_(std::move(directory)) {}
+
+TemplateLibrary::~TemplateLibrary() = default;
+
+bool TemplateLibrary::Exists(const std::string& name) const {
+    if (entries_.count(name)) return true;
+    return IsSafeContentName(name) && std::filesystem::is_regular_file(directory_ + "/" + name + ".json");
+}
+
+std::string TemplateLibrary::FileOf(const std::string& name) const {
+    auto it = entries_.find(name);
+    if (it != entries_.end()) return it->second->file;
+    return directory_ + "/" + name + ".json";
+}
+
+void TemplateLibrary::Add(const std::string& name, const nlohmann::json& root) {
+    auto entry = std::make_unique<Entry>();
+    entry->root = root;
+    entry->file = "template " + name;
+    entries_[name] = std::move(entry);
+}
+
+TemplateLibrary::Entry& TemplateLibrary::Load(const std::string& name, LoadContext* from) {
+    auto it = entries_.find(name);
+    if (it != entries_.end()) return *it->second;
+    if (!Exists(name)) {
+        std::string what = "no template named '" + name + "'";
+        if (from) from->Fail(what);
+        throw LoadError(what);
+    }
+    std::string file = FileOf(name);
+    std::ifstream in(file, std::ios::binary);
+    auto entry = std::make_unique<Entry>();
+    entry->file = file;
+    try {
+        entry->root = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw LoadError(file + ": /: not valid JSON: " + e.what());
+    }
+    Entry& ref = *entry;
+    entries_[name] = std::move(entry);
+    return ref;
+}
+
+void TemplateLibrary::Validate(const std::string& name, LoadContext& from) {
+    Entry& entry = Load(name, &from);
+    if (entry.validated || entry.validating) return;  // a template may name itself
+    entry.validating = true;
+    LoadContext ctx(engine_, *this, entry.file);
+    ObjectBuilder builder(ctx);
+    try {
+        builder.BuildTemplate(name, nullptr);
+        ctx.ResolvePending();
+    } catch (...) {
+        entry.validating = false;
+        engine_.DiscardBuilt(builder.Created());
+        throw;
+    }
+    engine_.DiscardBuilt(builder.Created());
+    entry.validating = false;
+    entry.validated = true;
+}
+
+const nlohmann::json& TemplateLibrary::Get(const std::string& name) {
+    Entry& entry = Load(name, nullptr);
+    if (!entry.validated && !entry.validating) {
+        LoadContext ctx(engine_, *this, entry.file);
+        Validate(name, ctx);
+    }
+    return entry.root;
+}
+
+}  // namespace fb
