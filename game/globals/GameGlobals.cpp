@@ -250,7 +250,7 @@ nlohmann::json GameGlobals::DumpJson() {
     out["MAX_CAMERA_SIZE"] = MAX_CAMERA_SIZE;
     out["MAX_LEVEL"] = MAX_LEVEL;
     out["SHOW_FPS"] = SHOW_FPS;
-    out["UI_MARGINS"] = {{"x", UI_MARGINS.x}, {"y", UI_MARGINS.y}};
+    out["UI_MARGINS"] = nlohmann::json::array({UI_MARGINS.x, UI_MARGINS.y});  // as the engine dumps a Vec2
     out["FireBallCost"] = FireBallCost;
     out["ElectricBallCost"] = ElectricBallCost;
     out["SpikeBallCost"] = SpikeBallCost;

@@ -431,7 +431,7 @@ TEST_F(GameGlobalsTest, DumpNamesEveryField) {
     EXPECT_EQ(keys, expected);
 
     EXPECT_TRUE(dump["SceneToLoad"].is_null());
-    EXPECT_EQ(dump["UI_MARGINS"], nlohmann::json({{"x", 25.0}, {"y", 25.0}}));
+    EXPECT_EQ(dump["UI_MARGINS"], nlohmann::json::array({25.0, 25.0}));
     EXPECT_EQ(dump["SpikeBallCost"], 20);
     EXPECT_EQ(dump["MAX_CAMERA_SIZE"], 12.0);
     EXPECT_EQ(dump["Levels"].size(), 20u);
