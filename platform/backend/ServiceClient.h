@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,7 +59,7 @@ public:
     ServiceClient& operator=(const ServiceClient&) = delete;
 
     template <class R, class A>
-    void Send(const TypedRequest<R, A>& request, std::function<void(const A&)> onAnswer) {
+    void Send(const TypedRequest<R, A>& request, std::type_identity_t<std::function<void(const A&)>> onAnswer) {
         SendMembers(request.Members(),
                     [built = static_cast<const R&>(request), onAnswer = std::move(onAnswer)](RawAnswer raw) {
                         if (onAnswer) onAnswer(built.BuildResponse(std::move(raw)));
