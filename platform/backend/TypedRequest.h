@@ -23,7 +23,7 @@ public:
     std::string ClassName() const { return members_.at("@class").get<std::string>(); }
 
 protected:
-    explicit Request(std::string_view typeName) : members_{{"@class", "." + std::string(typeName)}} {}
+    explicit Request(std::string_view typeName) : members_{{"@class", std::string(".").append(typeName)}} {}
     void Put(std::string_view name, nlohmann::json value) { members_[std::string(name)] = std::move(value); }
 
 private:
