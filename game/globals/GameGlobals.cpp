@@ -1,11 +1,15 @@
 #include "game/globals/GameGlobals.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <type_traits>
 
 #include "game/globals/RecordXml.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/data/ProjectSettings.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"
 #include "platform/data/DamagedFile.h"
@@ -267,6 +271,20 @@ nlohmann::json GameGlobals::DumpJson() {
     out["SmashTemp"] = SmashTemp;
     out["ServiceUserID"] = JsonText(ServiceUserID);
     return out;
+}
+
+}  // namespace game
+
+namespace game {
+
+void GameGlobals::HandleTouchLayer(fb::Component* cameraLayer, bool isEnabled) {
+    if (cameraLayer) cameraLayer->SetEnabled(isEnabled);
+}
+
+void GameGlobals::LoadSceneThroughLoader(const std::string& sceneName) {
+    SceneToLoad = sceneName;
+    fb::Engine& engine = fb::Engine::Current();
+    engine.LoadScene(engine.Project().loadingScene);
 }
 
 }  // namespace game

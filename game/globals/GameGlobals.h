@@ -3,7 +3,7 @@
 // files and their loaded records, the current run's totals, the player's service id and the
 // scene that the loading scene opens next. Never instantiated; one copy for the process.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>
@@ -13,6 +13,10 @@
 #include "game/globals/PlayerInfo.h"
 #include "game/globals/SettingsInfo.h"
 #include "platform/core/Math.h"
+
+namespace fb {
+class Component;
+}
 
 namespace game {
 
@@ -102,6 +106,14 @@ public:
     static bool SaveLevelInfo();
     static bool SaveSettingsInfo();
     static bool SavePlayerInfo();
+
+    // Switches the scene's touch layer (the gesture package's component that lets
+    // touches reach the world's objects) on or off; nothing without one.
+    static void HandleTouchLayer(fb::Component* cameraLayer, bool isEnabled);
+
+    // The scene hand-over: remembers the target and opens the loading scene,
+    // whose Loader opens the target two seconds later.
+    static void LoadSceneThroughLoader(const std::string& sceneName);
 
     // Every field by its name, for the state dump.
     static nlohmann::json DumpJson();

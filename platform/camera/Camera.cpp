@@ -45,4 +45,6 @@ Camera* Camera::Main(Engine& engine) {
     return engine.FindComponent<Camera>();
 }
 
+void RegisterCameraTypes() { TypeRegistry::Global().Add<Camera>(); }
+
 }  // namespace fb

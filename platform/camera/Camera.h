@@ -23,4 +23,7 @@ public:
     static Camera* Main(Engine& engine);
 };
 
+// Registers the component types of the engine core (the camera).
+void RegisterCameraTypes();
+
 }  // namespace fb

@@ -3,6 +3,8 @@
 
 #include "game/globals/GameGlobals.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,0 +1,6 @@
+#pragma once
+// Registers the component types of game/globals.
+
+namespace game {
+void RegisterGlobalsTypes();
+}

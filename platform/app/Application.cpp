@@ -1,0 +1,138 @@
+#include "platform/app/Application.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/data/DataFolder.h"
+#include "platform/data/LoadContext.h"
+
+namespace fb {
+namespace {
+
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+constexpr long kDefaultHeadlessFrames = 60;
+
+bool ReadScript(const std::string& path, Script& script, std::string& error) {
+    std::string text;
+    std::string name = path;
+    if (path == "-") {
+        std::stringstream ss;
+        ss << std::cin.rdbuf();
+        text = ss.str();
+        name = "stdin";
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = "cannot read script " + path;
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return Script::Parse(text, name, script, error);
+}
+
+}  // namespace
+
+int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
+    AppOptions options;
+    std::string error;
+    if (!AppOptions::Parse(argc, argv, options, error)) {
+        std::cerr << "flingball: " << error << '\n';
+        return 2;
+    }
+    if (options.help) {
+        std::cout << AppOptions::HelpText();
+        return 0;
+    }
+    if (!options.logFile.empty()) Log::SetFile(options.logFile);
+
+    // A bad script never starts the game.
+    std::unique_ptr<ScriptPlayer> player;
+    if (!options.script.empty()) {
+        Script script;
+        if (!ReadScript(options.script, script, error)) {
+            Log::Line(error);
+            return 2;
+        }
+        player = std::make_unique<ScriptPlayer>(std::move(script), hooks.services);
+    }
+
+    EngineConfig config;
+    config.contentDir = options.contentDir.empty() ? std::string(FB_CONTENT_DIR) : options.contentDir;
+    config.headless = options.headless;
+    config.screenWidth = options.width;
+    config.screenHeight = options.height;
+    config.seed = options.seed ? *options.seed
+                               : (options.headless ? 1u
+                                                   : static_cast<uint64_t>(
+                                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    if (!DataFolder::Resolve(options.dataDir, config.dataDir, error)) {
+        Log::Line("no data folder: " + error + "; progress will not be saved");
+        config.dataDir.clear();
+    }
+
+    if (hooks.registerTypes) hooks.registerTypes();
+    std::unique_ptr<Engine> engine;
+    try {
+        engine = std::make_unique<Engine>(config);
+    } catch (const LoadError& e) {
+        Log::Line(e.what());
+        return 2;
+    }
+    if (hooks.install) hooks.install(*engine, options);
+
+    std::unique_ptr<AppWindow> window;
+    if (!options.headless) {
+        if (!hooks.openWindow) {
+            Log::Line("this build has no window; run with --headless");
+            return 1;
+        }
+        window = hooks.openWindow(*engine, options, error);
+        if (!window) {
+            Log::Line("cannot open the window: " + error);
+            return 1;
+        }
+    }
+
+    if (hooks.boot && !hooks.boot(*engine, options)) {
+        return engine->QuitRequested() ? engine->ExitCode() : 2;
+    }
+
+    long frames = 0;
+    auto last = std::chrono::steady_clock::now();
+    while (!engine->QuitRequested()) {
+        if (window && !window->PumpEvents(*engine)) break;
+        if (player) {
+            ScriptPlayer::Status status = player->BeforeFrame(*engine);
+            if (status == ScriptPlayer::Status::Failed) {
+                Log::Line(player->Error());
+                return 2;
+            }
+            if (status == ScriptPlayer::Status::Finished) {
+                if (options.headless) break;
+                player.reset();  // the window goes on under the player's hands
+            }
+        } else if (options.headless && options.frames < 0 && frames >= kDefaultHeadlessFrames) {
+            break;
+        }
+        if (options.frames >= 0 && frames >= options.frames) break;
+
+        if (options.headless) {
+            engine->Frame(kHeadlessFrame);
+        } else {
+            auto now = std::chrono::steady_clock::now();
+            engine->Frame(std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+        ++frames;
+    }
+    int code = engine->ExitCode();
+    engine.reset();
+    return code;
+}
+
+}  // namespace fb

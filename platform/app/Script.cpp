@@ -1,0 +1,301 @@
+#include "platform/app/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/data/StateDump.h"
+
+namespace fb {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+const char* const kKeys[] = {"escape", "return", "backspace", "tab", "space", "delete", "left",
+                             "right",  "up",     "down",      "home", "end",  "f11"};
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) {
+        if (w[0] == '#') break;  // the rest is a comment
+        out.push_back(w);
+    }
+    return out;
+}
+
+bool Float(const std::string& s, float& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+bool Whole(const std::string& s, long& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+}  // namespace
+
+bool Script::Parse(const std::string& text, const std::string& name, Script& out, std::string& error) {
+    out.name = name;
+    out.commands.clear();
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto fail = [&](const std::string& what) {
+            error = name + ":" + std::to_string(number) + ": " + what;
+            return false;
+        };
+        std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        const std::string& op = w[0];
+        auto args = [&](size_t n) { return w.size() == n + 1; };
+        ScriptCommand c;
+        c.line = number;
+        auto add = [&](ScriptCommand cmd) { out.commands.push_back(std::move(cmd)); };
+        auto frames = [&](long n) {
+            ScriptCommand f;
+            f.kind = ScriptCommand::Kind::Frames;
+            f.line = number;
+            f.count = n;
+            add(f);
+        };
+        auto floats = [&](size_t from, size_t count, float* into) {
+            for (size_t i = 0; i < count; ++i) {
+                if (!Float(w[from + i], into[i])) return false;
+            }
+            return true;
+        };
+
+        if (op == "frames") {
+            long n = 0;
+            if (!args(1) || !Whole(w[1], n) || n < 0) return fail("expected: frames N (a whole number, 0 or more)");
+            frames(n);
+        } else if (op == "wait") {
+            float s = 0;
+            if (!args(1) || !Float(w[1], s) || s < 0) return fail("expected: wait SECONDS (0 or more)");
+            frames(static_cast<long>(std::ceil(s / kFrameSeconds - 1e-6)));
+        } else if (op == "down" || op == "move") {
+            long id = 0;
+            float p[2];
+            if (!args(3) || !Whole(w[1], id) || id < 0 || id > 9 || !floats(2, 2, p)) {
+                return fail("expected: " + op + " ID X Y (finger 0 to 9, pixels)");
+            }
+            c.kind = op == "down" ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Move;
+            c.finger = static_cast<int>(id);
+            c.at = {p[0], p[1]};
+            add(c);
+        } else if (op == "up") {
+            long id = 0;
+            if (!args(1) || !Whole(w[1], id) || id < 0 || id > 9) return fail("expected: up ID (finger 0 to 9)");
+            c.kind = ScriptCommand::Kind::Up;
+            c.finger = static_cast<int>(id);
+            add(c);
+        } else if (op == "drag") {
+            float p[5];
+            if (!args(5) || !floats(1, 5, p) || p[4] < 0) return fail("expected: drag X1 Y1 X2 Y2 SECONDS");
+            long steps = std::max(1L, std::lround(p[4] / kFrameSeconds));
+            c.kind = ScriptCommand::Kind::Down;
+            c.at = {p[0], p[1]};
+            add(c);
+            frames(1);
+            for (long k = 1; k <= steps; ++k) {
+                float t = static_cast<float>(k) / static_cast<float>(steps);
+                ScriptCommand m;
+                m.kind = ScriptCommand::Kind::Move;
+                m.line = number;
+                m.at = {p[0] + (p[2] - p[0]) * t, p[1] + (p[3] - p[1]) * t};
+                add(m);
+                frames(1);
+            }
+            ScriptCommand u;
+            u.kind = ScriptCommand::Kind::Up;
+            u.line = number;
+            add(u);
+            frames(1);
+        } else if (op == "tap") {
+            float p[2];
+            if (!args(2) || !floats(1, 2, p)) return fail("expected: tap X Y");
+            c.kind = ScriptCommand::Kind::Down;
+            c.at = {p[0], p[1]};
+            add(c);
+            frames(1);
+            ScriptCommand u;
+            u.kind = ScriptCommand::Kind::Up;
+            u.line = number;
+            add(u);
+            frames(1);
+        } else if (op == "click") {
+            if (!args(1)) return fail("expected: click NAME");
+            c.kind = ScriptCommand::Kind::Click;
+            c.text = w[1];
+            add(c);
+        } else if (op == "key") {
+            if (!args(1)) return fail("expected: key NAME");
+            bool known = false;
+            for (const char* k : kKeys) known |= w[1] == k;
+            if (!known) return fail("unknown key \"" + w[1] + "\"");
+            c.kind = ScriptCommand::Kind::Key;
+            c.text = w[1];
+            add(c);
+        } else if (op == "text") {
+            size_t at = line.find("text") + 4;
+            if (at >= line.size() || line[at] != ' ' || at + 1 >= line.size()) return fail("expected: text STRING");
+            c.kind = ScriptCommand::Kind::Text;
+            c.text = line.substr(at + 1);
+            add(c);
+        } else if (op == "wheel") {
+            float p[3];
+            if (!args(3) || !floats(1, 3, p)) return fail("expected: wheel STEPS X Y");
+            c.kind = ScriptCommand::Kind::Wheel;
+            c.value = p[0];
+            c.at = {p[1], p[2]};
+            add(c);
+        } else if (op == "goto") {
+            if (!args(1)) return fail("expected: goto SCENE");
+            c.kind = ScriptCommand::Kind::Goto;
+            c.text = w[1];
+            add(c);
+        } else if (op == "timescale") {
+            float s = 0;
+            if (!args(1) || !Float(w[1], s) || s < 0) return fail("expected: timescale X (0 or more)");
+            c.kind = ScriptCommand::Kind::TimeScale;
+            c.value = s;
+            add(c);
+        } else if (op == "screenshot" || op == "dump") {
+            std::string ext = op == "screenshot" ? ".png" : ".json";
+            if (!args(1) || !w[1].ends_with(ext)) return fail("expected: " + op + " FILE" + ext);
+            c.kind = op == "screenshot" ? ScriptCommand::Kind::Screenshot : ScriptCommand::Kind::Dump;
+            c.text = w[1];
+            add(c);
+        } else if (op == "quit") {
+            if (!args(0)) return fail("expected: quit");
+            c.kind = ScriptCommand::Kind::Quit;
+            add(c);
+        } else {
+            return fail("unknown command \"" + op + "\"");
+        }
+    }
+    return true;
+}
+
+ScriptPlayer::ScriptPlayer(Script script, RunnerServices services)
+    : script_(std::move(script)), services_(std::move(services)) {
+    queue_.assign(script_.commands.begin(), script_.commands.end());
+}
+
+bool ScriptPlayer::Fail(const ScriptCommand& c, const std::string& what) {
+    error_ = script_.name + ":" + std::to_string(c.line) + ": " + what;
+    return false;
+}
+
+ScriptPlayer::Status ScriptPlayer::BeforeFrame(Engine& engine) {
+    if (!error_.empty()) return Status::Failed;
+    while (framesLeft_ == 0) {
+        if (quit_ || queue_.empty()) return Status::Finished;
+        ScriptCommand c = queue_.front();
+        queue_.pop_front();
+        if (!Execute(engine, c)) return Status::Failed;
+    }
+    --framesLeft_;
+    return Status::RunFrame;
+}
+
+bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
+    InputState& input = engine.Input();
+    using K = ScriptCommand::Kind;
+    switch (c.kind) {
+        case K::Frames:
+            framesLeft_ = c.count;
+            return true;
+        case K::Down:
+            input.QueueDown(c.finger, c.at);
+            return true;
+        case K::Move:
+            input.QueueMove(c.finger, c.at);
+            return true;
+        case K::Up:
+            input.QueueUp(c.finger);
+            return true;
+        case K::Click: {
+            if (!services_.findUi) return Fail(c, "click: there is no UI in this build");
+            std::string error;
+            std::optional<Vec2> at = services_.findUi(engine, c.text, error);
+            if (!at) return Fail(c, "click " + c.text + ": " + error);
+            ScriptCommand down;
+            down.kind = K::Down;
+            down.line = c.line;
+            down.at = *at;
+            ScriptCommand one;
+            one.kind = K::Frames;
+            one.line = c.line;
+            one.count = 1;
+            ScriptCommand up;
+            up.kind = K::Up;
+            up.line = c.line;
+            queue_.push_front(one);
+            queue_.push_front(up);
+            queue_.push_front(one);
+            queue_.push_front(down);
+            return true;
+        }
+        case K::Key: {
+            InputEvent e;
+            e.kind = InputEventKind::Key;
+            e.text = c.text;
+            input.Queue(e);
+            return true;
+        }
+        case K::Text: {
+            InputEvent e;
+            e.kind = InputEventKind::Text;
+            e.text = c.text;
+            input.Queue(e);
+            return true;
+        }
+        case K::Wheel: {
+            InputEvent e;
+            e.kind = InputEventKind::Wheel;
+            e.wheelSteps = c.value;
+            e.position = c.at;
+            input.Queue(e);
+            return true;
+        }
+        case K::Goto:
+            if (services_.goTo) {
+                services_.goTo(engine, c.text);
+            } else {
+                engine.LoadScene(c.text);
+            }
+            return true;
+        case K::TimeScale:
+            engine.SetTimeScale(c.value);
+            return true;
+        case K::Screenshot: {
+            if (!services_.screenshot) return Fail(c, "screenshot: there is no renderer in this build");
+            std::string error;
+            if (!services_.screenshot(engine, c.text, error)) return Fail(c, "screenshot " + c.text + ": " + error);
+            return true;
+        }
+        case K::Dump: {
+            std::ofstream out(c.text, std::ios::binary | std::ios::trunc);
+            if (!out) return Fail(c, "dump: cannot write " + c.text);
+            out << DumpState(engine).dump(1) << '\n';
+            if (!out) return Fail(c, "dump: cannot write " + c.text);
+            return true;
+        }
+        case K::Quit:
+            quit_ = true;
+            return true;
+    }
+    return true;
+}
+
+}  // namespace fb

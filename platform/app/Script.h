@@ -1,0 +1,66 @@
+#pragma once
+// Input scripts for the headless runner (and the windowed game): parsed in full
+// before the first frame, then played a command at a time between frames.
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace fb {
+
+class Engine;
+
+struct ScriptCommand {
+    enum class Kind { Frames, Down, Move, Up, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit };
+    Kind kind = Kind::Frames;
+    int line = 0;
+    long count = 0;      // Frames
+    int finger = 0;      // Down, Move, Up
+    Vec2 at;             // Down, Move, Wheel
+    float value = 0;     // Wheel steps, TimeScale
+    std::string text;    // Click, Key, Text, Goto, Screenshot, Dump
+};
+
+class Script {
+public:
+    // `name` is how messages name the script. On a bad line returns false with
+    // "NAME:LINE: what is wrong".
+    static bool Parse(const std::string& text, const std::string& name, Script& out, std::string& error);
+
+    std::string name;
+    std::vector<ScriptCommand> commands;
+};
+
+// What the runner needs from systems that the core does not know.
+struct RunnerServices {
+    std::function<void(Engine&, const std::string& scene)> goTo;  // the scene hand-over
+    std::function<bool(Engine&, const std::string& file, std::string& error)> screenshot;
+    std::function<std::optional<Vec2>(Engine&, const std::string& name, std::string& error)> findUi;
+};
+
+class ScriptPlayer {
+public:
+    ScriptPlayer(Script script, RunnerServices services);
+
+    enum class Status { RunFrame, Finished, Failed };
+    // Carries out the commands due before the next frame.
+    Status BeforeFrame(Engine& engine);
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Execute(Engine& engine, const ScriptCommand& c);
+    bool Fail(const ScriptCommand& c, const std::string& what);
+
+    Script script_;
+    RunnerServices services_;
+    std::deque<ScriptCommand> queue_;
+    long framesLeft_ = 0;
+    bool quit_ = false;
+    std::string error_;
+};
+
+}  // namespace fb

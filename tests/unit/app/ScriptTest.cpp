@@ -1,0 +1,83 @@
+// The runner's script language: what each line turns into, and the lines it refuses.
+
+#include <gtest/gtest.h>
+
+#include "platform/app/Script.h"
+#include "platform/core/Engine.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using K = fb::ScriptCommand::Kind;
+
+TEST(ScriptTest, DragTapAndWaitExpandIntoFramesOfInput) {
+    fb::Script s;
+    std::string error;
+    ASSERT_TRUE(fb::Script::Parse("wait 0.05\nwait 0\ndrag 10 20 110 20 0.05  # three frames of movement\ntap 5 6\n"
+                                  "text Zoë 東京 #1\n",
+                                  "t", s, error))
+        << error;
+    std::vector<K> kinds;
+    for (const auto& c : s.commands) kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, (std::vector<K>{K::Frames, K::Frames,                  // wait
+                                     K::Down, K::Frames, K::Move, K::Frames, K::Move, K::Frames, K::Move, K::Frames,
+                                     K::Up, K::Frames,                      // drag
+                                     K::Down, K::Frames, K::Up, K::Frames,  // tap
+                                     K::Text}));
+    EXPECT_EQ(s.commands[0].count, 3);  // 0.05 s is three frames of 1/60 s
+    EXPECT_EQ(s.commands[1].count, 0);
+    EXPECT_FLOAT_EQ(s.commands[4].at.x, 10 + 100.0f / 3);
+    EXPECT_FLOAT_EQ(s.commands[8].at.x, 110);
+    EXPECT_EQ(s.commands.back().text, "Zoë 東京 #1");  // text keeps the whole rest of its line
+}
+
+TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frames -1", "t:2: expected: frames N"},
+        {"frames 1.5", "t:2: expected: frames N"},
+        {"wait soon", "t:2: expected: wait SECONDS"},
+        {"down 0 10", "t:2: expected: down ID X Y"},
+        {"down 12 1 1", "t:2: expected: down ID X Y (finger 0 to 9"},
+        {"up", "t:2: expected: up ID"},
+        {"click", "t:2: expected: click NAME"},
+        {"key warp", "t:2: unknown key \"warp\""},
+        {"text", "t:2: expected: text STRING"},
+        {"screenshot shot.jpg", "t:2: expected: screenshot FILE.png"},
+        {"dump state", "t:2: expected: dump FILE.json"},
+        {"timescale -1", "t:2: expected: timescale X"},
+        {"quit now", "t:2: expected: quit"},
+        {"fling 1 2", "t:2: unknown command \"fling\""},
+    };
+    for (const Case& c : cases) {
+        fb::Script s;
+        std::string error;
+        EXPECT_FALSE(fb::Script::Parse(std::string("frames 1\n") + c.line + "\n", "t", s, error)) << c.line;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.line << " gave " << error;
+    }
+}
+
+TEST(ScriptTest, PlayerFeedsInputBetweenFramesAndStopsAtQuit) {
+    fbtest::TempDir dir;
+    dir.Write("content/project.json", "{}");
+    fb::EngineConfig config;
+    config.contentDir = dir / "content";
+    fb::Engine engine(config);
+    fb::Script s;
+    std::string error;
+    ASSERT_TRUE(fb::Script::Parse("down 0 100 50\nframes 1\nmove 0 140 60\nframes 1\nquit\nframes 9\n", "t", s, error));
+    fb::ScriptPlayer player(std::move(s), {});
+    std::vector<fb::Vec2> seen;
+    while (player.BeforeFrame(engine) == fb::ScriptPlayer::Status::RunFrame) {
+        engine.Frame(1.0 / 60);
+        ASSERT_EQ(engine.Input().Pointers().size(), 1u);
+        seen.push_back(engine.Input().Pointers()[0].position);
+    }
+    EXPECT_EQ(seen, (std::vector<fb::Vec2>{{100, 50}, {140, 60}}));
+    EXPECT_EQ(engine.Time().frameCount, 2);
+}
+
+}  // namespace
