@@ -26,7 +26,9 @@ HttpTransport::HttpTransport(const std::string& url) {
     client_ = std::make_unique<httplib::Client>(scheme + authority);
     if (!client_->is_valid()) throw std::invalid_argument("the service URL \"" + url + "\" cannot be used");
     client_->set_connection_timeout(2, 0);
-    client_->set_read_timeout(5, 0);
+    // A little past the client's own deadline, so that a silent service is answered
+    // "TIMEOUT" by the client, and the socket gives up soon after.
+    client_->set_read_timeout(6, 0);
     client_->set_write_timeout(5, 0);
     client_->set_keep_alive(true);
     client_->set_tcp_nodelay(true);
