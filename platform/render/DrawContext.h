@@ -73,6 +73,8 @@ public:
     void FillCircle(Vec2 center, float radius, Color color) { FillEllipse(center, {radius, radius}, color); }
     // A simple polygon: convex or concave, either winding, no crossing edges.
     virtual void FillPolygon(std::span<const Vec2> points, Color color) = 0;
+    // The same for a polygon known to be convex (cheaper on the window's renderer).
+    virtual void FillConvexPolygon(std::span<const Vec2> points, Color color) = 0;
     // A line of `startWidth` at the first point narrowing or widening to `endWidth`
     // at the last; `closed` joins the last point back to the first.
     virtual void StrokePolyline(std::span<const Vec2> points, float startWidth, float endWidth, Color color,

@@ -1,0 +1,215 @@
+#include "platform/render/SoftwareRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fb {
+namespace {
+
+inline uint32_t Channel(float v) { return static_cast<uint32_t>(Clamp01(v) * 255.0f + 0.5f); }
+
+// Blends (r, g, b) over the pixel with weight a in 0..256.
+inline uint32_t Blend(uint32_t dst, uint32_t r, uint32_t g, uint32_t b, int a) {
+    int dr = static_cast<int>((dst >> 16) & 255), dg = static_cast<int>((dst >> 8) & 255),
+        db = static_cast<int>(dst & 255);
+    dr += ((static_cast<int>(r) - dr) * a + 128) >> 8;
+    dg += ((static_cast<int>(g) - dg) * a + 128) >> 8;
+    db += ((static_cast<int>(b) - db) * a + 128) >> 8;
+    return 0xff000000u | (static_cast<uint32_t>(dr) << 16) | (static_cast<uint32_t>(dg) << 8) |
+           static_cast<uint32_t>(db);
+}
+
+// Sutherland-Hodgman against one vertical line; keeps the side where keep(x) holds.
+template <class Keep>
+void ClipAgainstX(const std::vector<Vec2>& in, std::vector<Vec2>& out, float xLine, Keep keep) {
+    out.clear();
+    size_t n = in.size();
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 a = in[i], b = in[(i + 1) % n];
+        bool ina = keep(a.x), inb = keep(b.x);
+        if (ina) out.push_back(a);
+        if (ina != inb) {
+            float t = (xLine - a.x) / (b.x - a.x);
+            out.push_back({xLine, a.y + (b.y - a.y) * t});
+        }
+    }
+}
+
+}  // namespace
+
+void SoftwareRaster::FillOutline(const PixelBuffer& target, IntRect clip, std::span<const Vec2> outline,
+                                 Color color) {
+    std::span<const Vec2> one[1] = {outline};
+    FillOutlines(target, clip, one, color);
+}
+
+// Signed-area accumulation: every edge adds the area it sweeps to the cells of
+// each row it crosses; a running sum along the row is then the coverage.
+void SoftwareRaster::AccumulateLine(Vec2 p0, Vec2 p1, int width, int height) {
+    if (std::fabs(p0.y - p1.y) < 1e-6f) return;
+    float dir = 1.0f;
+    if (p0.y > p1.y) {
+        std::swap(p0, p1);
+        dir = -1.0f;
+    }
+    float dxdy = (p1.x - p0.x) / (p1.y - p0.y);
+    int yStart = std::max(0, static_cast<int>(std::floor(p0.y)));
+    int yEnd = std::min(height, static_cast<int>(std::ceil(p1.y)));
+    float x = p0.x;
+    if (p0.y < static_cast<float>(yStart)) x += (static_cast<float>(yStart) - p0.y) * dxdy;
+    const int stride = width + 2;
+    const float maxX = static_cast<float>(width);
+    for (int y = yStart; y < yEnd; ++y) {
+        float* row = area_.data() + static_cast<size_t>(y) * stride;
+        float dy = std::min(static_cast<float>(y + 1), p1.y) - std::max(static_cast<float>(y), p0.y);
+        float xNext = x + dxdy * dy;
+        float d = dy * dir;
+        float x0 = std::clamp(std::min(x, xNext), 0.0f, maxX);
+        float x1 = std::clamp(std::max(x, xNext), 0.0f, maxX);
+        float x0Floor = std::floor(x0);
+        int x0i = static_cast<int>(x0Floor);
+        float x1Ceil = std::ceil(x1);
+        int x1i = static_cast<int>(x1Ceil);
+        if (x1i <= x0i + 1) {
+            float xmf = 0.5f * (x0 + x1) - x0Floor;
+            row[x0i] += d - d * xmf;
+            row[x0i + 1] += d * xmf;
+        } else {
+            float s = 1.0f / (x1 - x0);
+            float x0f = x0 - x0Floor;
+            float a0 = 0.5f * s * (1.0f - x0f) * (1.0f - x0f);
+            float x1f = x1 - x1Ceil + 1.0f;
+            float am = 0.5f * s * x1f * x1f;
+            row[x0i] += d * a0;
+            if (x1i == x0i + 2) {
+                row[x0i + 1] += d * (1.0f - a0 - am);
+            } else {
+                float a1 = s * (1.5f - x0f);
+                row[x0i + 1] += d * (a1 - a0);
+                for (int xi = x0i + 2; xi < x1i - 1; ++xi) row[xi] += d * s;
+                float a2 = a1 + static_cast<float>(x1i - x0i - 3) * s;
+                row[x1i - 1] += d * (1.0f - a2 - am);
+            }
+            row[x1i] += d * am;
+        }
+        x = xNext;
+    }
+}
+
+void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
+                                  std::span<const std::span<const Vec2>> outlines, Color color) {
+    if (color.a <= 0.0f) return;
+    clip.x0 = std::max(clip.x0, 0);
+    clip.y0 = std::max(clip.y0, 0);
+    clip.x1 = std::min(clip.x1, target.width);
+    clip.y1 = std::min(clip.y1, target.height);
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (auto outline : outlines) {
+        for (Vec2 p : outline) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+    }
+    IntRect r{std::max(clip.x0, static_cast<int>(std::floor(minX))),
+              std::max(clip.y0, static_cast<int>(std::floor(minY))),
+              std::min(clip.x1, static_cast<int>(std::ceil(maxX)) + 1),
+              std::min(clip.y1, static_cast<int>(std::ceil(maxY)) + 1)};
+    if (r.Empty()) return;
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    const size_t stride = static_cast<size_t>(w) + 2;
+    if (area_.size() < stride * static_cast<size_t>(h)) area_.assign(stride * static_cast<size_t>(h), 0.0f);
+
+    const float left = static_cast<float>(r.x0), right = static_cast<float>(r.x1);
+    for (auto outline : outlines) {
+        if (outline.size() < 3) continue;
+        // Only the region's columns are kept: cut the outline at its left and right
+        // edges (what lies left of the region still counts through the cut edge).
+        clipped_.assign(outline.begin(), outline.end());
+        if (minX < left) {
+            ClipAgainstX(clipped_, scratch_, left, [left](float x) { return x >= left; });
+            clipped_.swap(scratch_);
+        }
+        if (maxX > right) {
+            ClipAgainstX(clipped_, scratch_, right, [right](float x) { return x <= right; });
+            clipped_.swap(scratch_);
+        }
+        size_t n = clipped_.size();
+        if (n < 3) continue;
+        const Vec2 origin{left, static_cast<float>(r.y0)};
+        for (size_t i = 0; i < n; ++i) {
+            AccumulateLine(clipped_[i] - origin, clipped_[(i + 1) % n] - origin, w, h);
+        }
+    }
+
+    const uint32_t cr = Channel(color.r), cg = Channel(color.g), cb = Channel(color.b);
+    const uint32_t solid = 0xff000000u | (cr << 16) | (cg << 8) | cb;
+    const float alpha = Clamp01(color.a) * 256.0f;
+    const bool opaque = color.a >= 1.0f;
+    for (int y = 0; y < h; ++y) {
+        float* row = area_.data() + static_cast<size_t>(y) * stride;
+        uint32_t* px = target.pixels + static_cast<size_t>(r.y0 + y) * target.pitch + r.x0;
+        float acc = 0;
+        for (int x = 0; x < w; ++x) {
+            acc += row[x];
+            row[x] = 0;
+            float cover = std::min(std::fabs(acc), 1.0f);
+            if (cover < 0.002f) continue;
+            if (opaque && cover >= 0.998f) {
+                px[x] = solid;
+            } else {
+                px[x] = Blend(px[x], cr, cg, cb, static_cast<int>(alpha * cover));
+            }
+        }
+        row[w] = 0;
+        row[w + 1] = 0;
+    }
+}
+
+void SoftwareRaster::FillTriangle(const PixelBuffer& target, IntRect clip, const DrawVertex& a, const DrawVertex& b,
+                                  const DrawVertex& c) {
+    clip.x0 = std::max(clip.x0, 0);
+    clip.y0 = std::max(clip.y0, 0);
+    clip.x1 = std::min(clip.x1, target.width);
+    clip.y1 = std::min(clip.y1, target.height);
+    if (clip.Empty()) return;
+    Vec2 pa = a.position, pb = b.position, pc = c.position;
+    float area = (pb.x - pa.x) * (pc.y - pa.y) - (pc.x - pa.x) * (pb.y - pa.y);
+    if (std::fabs(area) < 1e-6f) return;
+    // Colour planes: value = v(a) + dx * (x - a.x) + dy * (y - a.y).
+    auto plane = [&](float va, float vb, float vc, float& dx, float& dy) {
+        dx = ((vb - va) * (pc.y - pa.y) - (vc - va) * (pb.y - pa.y)) / area;
+        dy = ((vc - va) * (pb.x - pa.x) - (vb - va) * (pc.x - pa.x)) / area;
+    };
+    float rdx, rdy, gdx, gdy, bdx, bdy, adx, ady;
+    plane(a.color.r, b.color.r, c.color.r, rdx, rdy);
+    plane(a.color.g, b.color.g, c.color.g, gdx, gdy);
+    plane(a.color.b, b.color.b, c.color.b, bdx, bdy);
+    plane(a.color.a, b.color.a, c.color.a, adx, ady);
+
+    Vec2 v[3] = {pa, pb, pc};
+    std::sort(v, v + 3, [](Vec2 p, Vec2 q) { return p.y < q.y; });
+    int y0 = std::max(clip.y0, static_cast<int>(std::ceil(v[0].y - 0.5f)));
+    int y1 = std::min(clip.y1, static_cast<int>(std::ceil(v[2].y - 0.5f)));
+    for (int y = y0; y < y1; ++y) {
+        float yc = static_cast<float>(y) + 0.5f;
+        float xl = v[0].x + (v[2].x - v[0].x) * (yc - v[0].y) / (v[2].y - v[0].y);
+        float xr = yc < v[1].y ? v[0].x + (v[1].x - v[0].x) * (yc - v[0].y) / (v[1].y - v[0].y)
+                               : v[1].x + (v[2].x - v[1].x) * (yc - v[1].y) / (v[2].y - v[1].y);
+        if (xl > xr) std::swap(xl, xr);
+        int xs = std::max(clip.x0, static_cast<int>(std::ceil(xl - 0.5f)));
+        int xe = std::min(clip.x1, static_cast<int>(std::ceil(xr - 0.5f)));
+        if (xs >= xe) continue;
+        float fx = static_cast<float>(xs) + 0.5f - pa.x, fy = yc - pa.y;
+        float cr = a.color.r + rdx * fx + rdy * fy, cg = a.color.g + gdx * fx + gdy * fy;
+        float cb = a.color.b + bdx * fx + bdy * fy, ca = a.color.a + adx * fx + ady * fy;
+        uint32_t* px = target.pixels + static_cast<size_t>(y) * target.pitch;
+        for (int x = xs; x < xe; ++x) {
+            int al = static_cast<int>(Clamp01(ca) * 256.0f);
+            if (al > 0) px[x] = Blend(px[x], Channel(cr), Channel(cg), Channel(cb), al);
+            cr += rdx, cg += gdx, cb += bdx, ca += adx;
+        }
+    }
+}
+
+}  // namespace fb
