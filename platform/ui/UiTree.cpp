@@ -1,0 +1,149 @@
+#include "platform/ui/UiTree.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Draggable.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/UiClip.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiText.h"
+#include "platform/ui/UiWidget.h"
+
+namespace fb {
+namespace {
+
+struct Walker {
+    const std::function<void(const UiElementView&)>& enter;
+    const std::function<void(const UiElementView&)>& leave;
+
+    void Visit(GameObject& o, Canvas& canvas, const UiRect& parentRect, bool clipped, const UiRect& clip) {
+        if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
+        // Sliders and toggles set up their children before those are laid out.
+        if (auto* slider = o.GetComponent<Slider>()) slider->UpdateVisuals();
+        if (auto* toggle = o.GetComponent<Toggle>()) toggle->ShowCheckmark();
+
+        UiElementView view;
+        view.object = &o;
+        view.canvas = &canvas;
+        view.clipped = clipped;
+        view.clip = clip;
+        UiRect local{};
+        if (auto* rt = o.GetComponent<RectTransform>()) {
+            view.rect = rt;
+            local = rt->RefreshBelow(parentRect);
+            view.screen = rt->LastScreenRect();
+        } else if (&o == &canvas.Object()) {
+            canvas.Refresh();
+            local = canvas.Rect();
+            const Engine& e = o.GetEngine();
+            view.screen = {{0, 0}, {static_cast<float>(e.ScreenWidth()), static_cast<float>(e.ScreenHeight())}};
+        } else {
+            Vec2 at = o.Position().xy();
+            view.screen = {at, at};
+        }
+        if (enter) enter(view);
+
+        bool childClipped = clipped;
+        UiRect childClip = clip;
+        if (auto* c = o.GetComponent<UiClip>(); c && c->Enabled()) {
+            childClip = clipped ? UiRect::Intersect(clip, view.screen) : view.screen;
+            childClipped = true;
+        }
+        std::vector<GameObject*> children = o.Children();  // a visitor may reparent
+        for (GameObject* child : children) Visit(*child, canvas, local, childClipped, childClip);
+        if (leave) leave(view);
+    }
+};
+
+template <class T>
+bool HasEnabled(const GameObject& o) {
+    for (T* c : o.GetComponents<T>()) {
+        if (c->Enabled()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void WalkUi(Engine& engine, const std::function<void(const UiElementView&)>& enter,
+            const std::function<void(const UiElementView&)>& leave) {
+    Walker walker{enter, leave};
+    for (Canvas* canvas : Canvas::InDrawOrder(engine)) {
+        walker.Visit(canvas->Object(), *canvas, {}, false, {});
+    }
+}
+
+bool IsUiHitTarget(const GameObject& o) {
+    for (UiImage* img : o.GetComponents<UiImage>()) {
+        if (img->Enabled() && img->raycastTarget) return true;
+    }
+    for (UiText* txt : o.GetComponents<UiText>()) {
+        if (txt->Enabled() && txt->raycastTarget) return true;
+    }
+    return HasEnabled<UiWidget>(o) || HasEnabled<Draggable>(o);
+}
+
+std::vector<GameObject*> UiRaycast(Engine& engine, Vec2 point) {
+    std::vector<GameObject*> hits;
+    WalkUi(engine, [&](const UiElementView& v) {
+        if (!v.rect || !v.screen.Contains(point)) return;
+        if (v.clipped && !v.clip.Contains(point)) return;
+        if (IsUiHitTarget(*v.object)) hits.push_back(v.object);
+    });
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+std::optional<Vec2> FindUiElementCenter(Engine& engine, const std::string& name, std::string& error) {
+    std::vector<GameObject*> named;
+    if (name.find('/') != std::string::npos) {
+        if (GameObject* o = engine.FindPath(name)) named.push_back(o);
+    } else {
+        for (GameObject* o : engine.Objects()) {
+            if (o->Name() == name) named.push_back(o);
+        }
+    }
+    if (named.empty()) {
+        error = "there is no object named \"" + name + "\"";
+        return std::nullopt;
+    }
+    auto underCanvas = [](const GameObject* o) {
+        for (; o; o = o->Parent()) {
+            if (o->GetComponent<Canvas>()) return true;
+        }
+        return false;
+    };
+    bool onCanvas = false;
+    for (GameObject* o : named) {
+        if (o->GetComponent<RectTransform>() && underCanvas(o)) onCanvas = true;
+    }
+    if (!onCanvas) {
+        error = "\"" + name + "\" is not a UI element on a canvas";
+        return std::nullopt;
+    }
+    // The topmost visible one: the last of them in draw order.
+    std::optional<UiRect> found;
+    WalkUi(engine, [&](const UiElementView& v) {
+        if (v.rect && std::find(named.begin(), named.end(), v.object) != named.end()) found = v.screen;
+    });
+    if (!found) {
+        error = "\"" + name + "\" is hidden";
+        return std::nullopt;
+    }
+    Vec2 c = found->Center();
+    if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(engine.ScreenWidth()) ||
+        c.y > static_cast<float>(engine.ScreenHeight())) {
+        char at[64];
+        std::snprintf(at, sizeof at, " (%.1f, %.1f)", c.x, c.y);
+        error = "\"" + name + "\" lies outside the screen" + at;
+        return std::nullopt;
+    }
+    return c;
+}
+
+}  // namespace fb
