@@ -154,7 +154,17 @@ const char* Fonts::RegularPath() { return kRegular; }
 const char* Fonts::BoldPath() { return kBold; }
 
 TTF_Font* Fonts::Get(int pixelSize, bool bold) {
-    static std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    // Open for the whole run; closed at exit so that leak checks stay quiet.
+    struct OpenFonts {
+        std::map<std::pair<int, bool>, TTF_Font*> byKey;
+        ~OpenFonts() {
+            for (auto& entry : byKey) {
+                if (entry.second) TTF_CloseFont(entry.second);
+            }
+        }
+    };
+    static OpenFonts open;
+    auto& fonts = open.byKey;
     static bool reported = false;
     if (!EnsureTtf()) return nullptr;
     pixelSize = Clamp(pixelSize, 1, 512);
