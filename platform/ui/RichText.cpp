@@ -127,8 +127,8 @@ bool ParseUiColor(std::string_view value, Color& out) {
     return false;
 }
 
-std::vector<RichSpan> ParseRichText(std::string_view text, Color base, bool rich) {
-    std::vector<RichSpan> spans;
+std::vector<TextRun> ParseRichText(std::string_view text, Color base, bool rich) {
+    std::vector<TextRun> spans;
     auto append = [&](std::string_view piece, Color color) {
         if (piece.empty()) return;
         if (!spans.empty() && spans.back().color == color) {
@@ -156,7 +156,7 @@ std::vector<RichSpan> ParseRichText(std::string_view text, Color base, bool rich
 
 std::string VisibleText(std::string_view text, bool rich) {
     std::string out;
-    for (const RichSpan& s : ParseRichText(text, {}, rich)) out += s.text;
+    for (const TextRun& s : ParseRichText(text, {}, rich)) out += s.text;
     return out;
 }
 

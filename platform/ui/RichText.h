@@ -10,20 +10,15 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/render/DrawContext.h"
 
 namespace fb {
 
-// A stretch of text in one colour; "\n" inside breaks the line.
-struct RichSpan {
-    std::string text;
-    Color color;
-    bool operator==(const RichSpan&) const = default;
-};
-
-// The spans of `text` as shown, neighbours of one colour merged. A tag's colour
+// The runs of `text` as shown ("\n" inside a run breaks the line), neighbours of one
+// colour merged. A tag's colour
 // replaces the base colour, its alpha multiplied by the base's (so fading a label
-// fades its coloured words). With `rich` false the whole text is one span.
-std::vector<RichSpan> ParseRichText(std::string_view text, Color base, bool rich = true);
+// fades its coloured words). With `rich` false the whole text is one run.
+std::vector<TextRun> ParseRichText(std::string_view text, Color base, bool rich = true);
 
 // The text as shown, without the tags that take effect.
 std::string VisibleText(std::string_view text, bool rich = true);

@@ -36,8 +36,13 @@ void RegisterUiTypes() {
 }
 
 void InstallUi(Engine& engine) {
-    if (engine.GetSystem<UiSystem>()) return;
-    engine.AddSystem(std::make_unique<UiSystem>());
+    auto* ui = engine.GetSystem<UiSystem>();
+    if (!ui) {
+        auto system = std::make_unique<UiSystem>();
+        ui = system.get();
+        engine.AddSystem(std::move(system));
+    }
+    ui->AttachToRenderer(engine);  // when rendering is installed later, at the first frame
 }
 
 }  // namespace fb

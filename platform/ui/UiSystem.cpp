@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Draggable.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/UiPainter.h"
 #include "platform/ui/UiTree.h"
 #include "platform/ui/UiWidget.h"
 
@@ -166,6 +168,17 @@ void UiSystem::PointerUp(Engine& engine, const InputEvent& e) {
 }
 
 void UiSystem::OnFrameEnd(Engine& engine) { WalkUi(engine, {}); }
+
+void UiSystem::AttachToRenderer(Engine& engine) {
+    auto* renderer = engine.GetSystem<RenderSystem>();
+    if (!renderer || renderer == overlayHost_) return;
+    overlayHost_ = renderer;
+    std::weak_ptr<int> alive = alive_;
+    Engine* e = &engine;
+    renderer->AddOverlay(kUiOverlayOrder, [alive, e](DrawContext& dc) {
+        if (!alive.expired()) PaintUi(*e, dc);
+    });
+}
 
 void UiSystem::OnSceneUnloading(Engine&) {
     presses_.clear();

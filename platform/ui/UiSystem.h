@@ -17,6 +17,7 @@ namespace fb {
 
 class Draggable;
 class Engine;
+class RenderSystem;
 class TextInput;
 class UiWidget;
 struct InputEvent;
@@ -30,6 +31,9 @@ public:
     // Brings every layout up to date, so that dumps between frames show it.
     void OnFrameEnd(Engine& engine) override;
     void OnSceneUnloading(Engine& engine) override;
+    // Joins the render system's overlays (kUiOverlayOrder) once there is one.
+    void OnRender(Engine& engine) override { AttachToRenderer(engine); }
+    void AttachToRenderer(Engine& engine);
 
     TextInput* Focused() const { return focused_.lock().get(); }
     // Ends the editing of the focused field (if another) and focuses `input` (or none).
@@ -55,6 +59,8 @@ private:
 
     std::vector<Press> presses_;
     std::weak_ptr<TextInput> focused_;
+    RenderSystem* overlayHost_ = nullptr;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // the painter outliving this system does nothing
 };
 
 }  // namespace fb

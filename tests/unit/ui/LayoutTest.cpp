@@ -206,5 +206,35 @@ TEST_F(UiTest, SceneFilesBuildUiAndDumpsShowIt) {
     EXPECT_EQ(box["extents"].get<std::vector<float>>(), (std::vector<float>{200, 25})) << dump.dump();
 }
 
+// Panels lay out multi-line labels by their preferred size: the widest line across,
+// every line down, tags taking no room, in canvas units whatever the screen.
+TEST_F(UiTest, LabelsMeasureTheirWidestLineAndEveryLine) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        Start(w, h);
+        fb::GameObject* canvas = MakeCanvas();
+        auto label = [&](const char* text) {
+            auto* t = MakeBox("Label", canvas, {}, {400, 100})->AddComponent<fb::UiText>();
+            t->fontSize = 20;
+            t->text = text;
+            return t;
+        };
+        fb::TextSize one = label("Current Distance : 12.5")->Measure();
+        fb::TextSize three = label("Total Distance : 3.0\nCurrent Distance : 12.5\n<color=red>x</color>")->Measure();
+        std::string what = std::to_string(w) + "x" + std::to_string(h);
+        EXPECT_EQ(three.lines, 3) << what;
+        EXPECT_NEAR(three.width, one.width, 0.5f) << what;
+        EXPECT_NEAR(three.height, 3 * three.lineHeight, 0.5f) << what;
+        EXPECT_NEAR(one.lineHeight, 20 * 1.17f, 3.0f) << what;  // about the font's line skip
+        EXPECT_NEAR(one.width, 220, 40) << what;                 // about 11 units a character
+
+        auto* wrapped = label("Do you really want to quit the level now?");
+        float unwrapped = wrapped->PreferredSize().x;
+        wrapped->wrap = true;
+        wrapped->Object().GetComponent<fb::RectTransform>()->size = {unwrapped * 0.6f, 100};
+        EXPECT_EQ(wrapped->Measure().lines, 2) << what;
+        EXPECT_LE(wrapped->PreferredSize().x, unwrapped * 0.6f + 0.5f) << what;
+    }
+}
+
 }  // namespace
 }  // namespace fbtest

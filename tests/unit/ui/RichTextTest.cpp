@@ -1,25 +1,27 @@
 // Colour tags in labels: well-formed ones colour their text, everything else shows
-// as typed; and the size a multi-line label asks for.
+// as typed.
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/RichText.h"
-#include "platform/ui/UiText.h"
 
 namespace fbtest {
 namespace {
 
 using fb::Color;
-using fb::RichSpan;
+using fb::TextRun;
 
 constexpr Color kBase{0.1f, 0.2f, 0.3f, 1.0f};
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
 constexpr Color kYellow{1, 1, 0, 1};
 
-std::string Describe(const std::vector<RichSpan>& spans) {
+std::string Describe(const std::vector<TextRun>& spans) {
     std::string out;
-    for (const RichSpan& s : spans) {
+    for (const TextRun& s : spans) {
         out += "[" + s.text + "|" + std::to_string(s.color.r) + "," + std::to_string(s.color.g) + "," +
                std::to_string(s.color.b) + "," + std::to_string(s.color.a) + "]";
     }
@@ -28,7 +30,7 @@ std::string Describe(const std::vector<RichSpan>& spans) {
 
 struct Case {
     const char* input;
-    std::vector<RichSpan> expected;
+    std::vector<TextRun> expected;
 };
 
 TEST(RichText, TagsColourTheirTextAndAnythingElseShowsAsTyped) {
@@ -58,7 +60,7 @@ TEST(RichText, TagsColourTheirTextAndAnythingElseShowsAsTyped) {
         {"", {}},
     };
     for (const Case& c : cases) {
-        std::vector<RichSpan> spans = fb::ParseRichText(c.input, kBase);
+        std::vector<TextRun> spans = fb::ParseRichText(c.input, kBase);
         EXPECT_EQ(Describe(spans), Describe(c.expected)) << c.input;
     }
 }
@@ -72,23 +74,6 @@ TEST(RichText, TagAlphaIsScaledByTheLabelsAndPlainModeIgnoresTags) {
 
     EXPECT_EQ(fb::VisibleText("<color=red>x</color>", false), "<color=red>x</color>");
     EXPECT_EQ(fb::VisibleText("<color=red>* 3.</color> <b>"), "* 3. <b>");
-}
-
-TEST(RichText, MultiLineLabelsMeasureTheirWidestLineAndEveryLine) {
-    fb::UiTextStyle style;
-    style.fontSize = 20;
-    auto measure = [&](const char* text) { return fb::UiText::MeasureSpans(fb::ParseRichText(text, kBase), style); };
-    fb::UiTextMetrics one = measure("three");
-    fb::UiTextMetrics three = measure("one\nthree\n<color=red>fi</color>ve");
-    EXPECT_EQ(one.lines, 1);
-    EXPECT_EQ(three.lines, 3);
-    EXPECT_FLOAT_EQ(three.width, one.width);  // tags take no room
-    EXPECT_NEAR(three.height, 3 * three.lineHeight, 1e-3f);
-    EXPECT_GT(one.width, measure("one").width);
-    EXPECT_GT(one.lineHeight, 0.0f);
-
-    style.fontSize = 40;
-    EXPECT_NEAR(measure("three").width, 2 * one.width, 0.1f * one.width);
 }
 
 }  // namespace
