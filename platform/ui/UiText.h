@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/anim/AnimationTarget.h"
 #include "platform/core/Component.h"
 #include "platform/render/DrawContext.h"
 #include "platform/ui/RichText.h"
@@ -20,7 +21,7 @@ enum class UiTextAlign : int32_t {
     BottomLeft = 6, Bottom = 7, BottomRight = 8,
 };
 
-class UiText : public Component {
+class UiText : public Component, public AnimationTarget {
 public:
     static const TypeInfo& StaticType();
 
@@ -51,6 +52,10 @@ public:
         TextSize m = Measure();
         return {m.width, m.height};
     }
+
+    // Colour and alpha tracks of an Animator on the object.
+    Color AnimatedColor() const override { return color; }
+    void SetAnimatedColor(Color c) override { color = c; }
 };
 
 }  // namespace fb
