@@ -167,6 +167,22 @@ void RenderSystem::DrawWorld(Engine& engine) {
     stats_.drawn = static_cast<int>(items.size());
 }
 
+bool RenderSystem::ReadFrame(std::vector<uint32_t>& pixels, int& width, int& height) {
+    if (!context_) return false;
+    SDL_RenderFlush(context_->Renderer());
+    width = context_->Width();
+    height = context_->Height();
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (SDL_Surface* s = context_->Surface()) {
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            std::copy(row, row + width, pixels.begin() + static_cast<long>(y) * width);
+        }
+        return true;
+    }
+    return SDL_RenderReadPixels(context_->Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+}
+
 bool RenderSystem::SaveScreenshot(Engine& engine, const std::string& path, std::string& error) {
     if (!context_) {
         error = "there is no render target";

@@ -9,6 +9,7 @@
 // away and drawn first (smaller z is nearer the viewer); ties keep the scene
 // order (creation order, depth-first).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     void DrawFrame(Engine& engine);
     // Writes the last frame as PNG (a window draws the current state again first).
     bool SaveScreenshot(Engine& engine, const std::string& path, std::string& error);
+    // The last frame's pixels as 0xAARRGGBB, top row first; false without a target.
+    bool ReadFrame(std::vector<uint32_t>& pixels, int& width, int& height);
     // The drawing context of the target; nullptr when the target could not be made.
     DrawContext* Context();
     const RenderStats& Stats() const { return stats_; }

@@ -158,24 +158,40 @@ void SdlDrawContext::Fill(const OutlineSet& set, Color color) {
     raster_.FillOutlines(buffer, clip, spans_, color);
 }
 
-// One pixel of fade outside an outline: outer points carry no alpha.
-void SdlDrawContext::AddRim(const Vec2* pts, size_t n, int firstIndex, bool outward, SDL_Color color) {
+// Unit miter offsets pointing out of (or, with outward false, into) an outline.
+void SdlDrawContext::EdgeNormals(const Vec2* pts, size_t n, bool outward, std::vector<Vec2>& out) {
+    out.resize(n);
     bool positive = SignedArea(std::span<const Vec2>(pts, n)) > 0;
     float side = (positive == outward) ? 1.0f : -1.0f;
-    SDL_Color clear = color;
-    clear.a = 0;
-    int outerStart = static_cast<int>(vertices_.size());
     for (size_t i = 0; i < n; ++i) {
         Vec2 prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
         Vec2 d0 = (cur - prev).Normalized(), d1 = (next - cur).Normalized();
         Vec2 n0{d0.y * side, -d0.x * side}, n1{d1.y * side, -d1.x * side};
         Vec2 nrm = (n0 + n1).Normalized();
+        if (nrm == Vec2{}) nrm = n1;
         float cosHalf = std::max(0.35f, Dot(nrm, n1));
-        Vec2 o = cur + nrm * (1.0f / cosHalf);
-        vertices_.push_back({{o.x, o.y}, clear, {0, 0}});
+        out[i] = nrm * (1.0f / cosHalf);
+    }
+}
+
+// An outline for the GPU: its points pulled in by half a pixel carry the colour,
+// a band fading out to half a pixel outside carries the edge, as coverage would.
+void SdlDrawContext::AddEdgeBand(const Vec2* pts, size_t n, bool outward, SDL_Color color, int& innerStart) {
+    EdgeNormals(pts, n, outward, normals_);
+    SDL_Color clear = color;
+    clear.a = 0;
+    innerStart = static_cast<int>(vertices_.size());
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 p = pts[i] - normals_[i] * 0.5f;
+        vertices_.push_back({{p.x, p.y}, color, {0, 0}});
+    }
+    int outerStart = static_cast<int>(vertices_.size());
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 p = pts[i] + normals_[i] * 0.5f;
+        vertices_.push_back({{p.x, p.y}, clear, {0, 0}});
     }
     for (size_t i = 0; i < n; ++i) {
-        int a = firstIndex + static_cast<int>(i), b = firstIndex + static_cast<int>((i + 1) % n);
+        int a = innerStart + static_cast<int>(i), b = innerStart + static_cast<int>((i + 1) % n);
         int oa = outerStart + static_cast<int>(i), ob = outerStart + static_cast<int>((i + 1) % n);
         indices_.insert(indices_.end(), {a, b, ob, a, ob, oa});
     }
@@ -188,29 +204,25 @@ void SdlDrawContext::FillGeometry(const OutlineSet& set, Color color) {
     for (const auto& e : set.entries) {
         const Vec2* pts = set.points.data() + e.begin;
         size_t n = e.end - e.begin;
-        int base = static_cast<int>(vertices_.size());
-        for (size_t i = 0; i < n; ++i) vertices_.push_back({{pts[i].x, pts[i].y}, c, {0, 0}});
+        int base = 0;
+        AddEdgeBand(pts, n, true, c, base);
         if (e.kind == OutlineKind::Convex) {
             for (size_t i = 1; i + 1 < n; ++i) {
                 indices_.insert(indices_.end(), {base, base + static_cast<int>(i), base + static_cast<int>(i + 1)});
             }
-            AddRim(pts, n, base, true, c);
         } else if (e.kind == OutlineKind::Simple) {
             Triangulate(std::span<const Vec2>(pts, n), triangulation_);
             for (int idx : triangulation_) indices_.push_back(base + idx);
-            AddRim(pts, n, base, true, c);
         } else {
             const Vec2* in = set.points.data() + e.innerBegin;
             size_t m = std::min(n, e.innerEnd - e.innerBegin);
-            int innerBase = static_cast<int>(vertices_.size());
-            for (size_t i = 0; i < m; ++i) vertices_.push_back({{in[i].x, in[i].y}, c, {0, 0}});
+            int innerBase = 0;
+            AddEdgeBand(in, m, false, c, innerBase);
             for (size_t i = 0; i < m; ++i) {
                 int a = base + static_cast<int>(i), b = base + static_cast<int>((i + 1) % m);
                 int ia = innerBase + static_cast<int>(i), ib = innerBase + static_cast<int>((i + 1) % m);
                 indices_.insert(indices_.end(), {a, b, ib, a, ib, ia});
             }
-            AddRim(pts, n, base, true, c);
-            AddRim(in, m, innerBase, false, c);
         }
     }
     if (!indices_.empty()) {

@@ -67,7 +67,8 @@ private:
     Vec2 Flip(Vec2 p) const { return {p.x, static_cast<float>(height_) - p.y}; }
     void Fill(const OutlineSet& set, Color color);
     void FillGeometry(const OutlineSet& set, Color color);
-    void AddRim(const Vec2* pts, size_t n, int firstIndex, bool outward, SDL_Color color);
+    void EdgeNormals(const Vec2* pts, size_t n, bool outward, std::vector<Vec2>& out);
+    void AddEdgeBand(const Vec2* pts, size_t n, bool outward, SDL_Color color, int& innerStart);
     void Flush();
     void ApplyClip();
     Texture* Image(std::string_view name);
@@ -88,6 +89,7 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<int> triangulation_;
+    std::vector<Vec2> normals_;
     std::vector<std::span<const Vec2>> spans_;
     std::vector<Vec2> reversed_;
     std::unordered_map<std::string, Texture> images_;

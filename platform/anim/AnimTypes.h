@@ -1,0 +1,8 @@
+#pragma once
+
+namespace fb {
+
+// Adds Animator to the type registry.
+void RegisterAnimTypes();
+
+}  // namespace fb
