@@ -56,6 +56,17 @@ TEST_F(UiTest, CanvasScalesFromTheReferenceResolution) {
         EXPECT_EQ(o->Position(), fb::Vec3(0, 0, 0)) << what;
         EXPECT_NEAR(o->LocalScale().x, c.scale, 1e-4f) << what;
     }
+
+    // Another reference shape (4:3) from the project file.
+    dir.Write("content/project.json", R"({"firstScene": "Start", "referenceResolution": [800, 600]})");
+    for (const ScaleCase& c : {ScaleCase{1600, 1200, 0.5f, 2.0f}, ScaleCase{1280, 720, 0.5f, std::sqrt(1.6f * 1.2f)}}) {
+        Start(c.width, c.height);
+        fb::GameObject* canvas = MakeCanvas();
+        EXPECT_NEAR(canvas->GetComponent<fb::Canvas>()->ScaleFactor(), c.scale, 1e-4f) << c.width;
+        fb::GameObject* icon = MakeElement("Icon", canvas, {0, 1}, {0, 1}, {0, 1}, {25, -25}, {50, 50});
+        const float s = c.scale, H = static_cast<float>(c.height);
+        ExpectRect(ScreenRect(icon), 25 * s, H - 75 * s, 75 * s, H - 25 * s, "4:3 reference");
+    }
 }
 
 // The same tree on screens of different shapes: corner-anchored elements keep their

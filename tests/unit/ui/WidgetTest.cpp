@@ -147,8 +147,9 @@ TEST_F(WidgetTest, ToggleGroupKeepsExactlyOneOn) {
     fb::GameObject* groupObject = MakeBox("Group", canvas, {}, {0, 0});
     auto* group = groupObject->AddComponent<fb::ToggleGroup>();
     std::vector<fb::Toggle*> toggles;
+    const char* names[] = {"T0", "T1", "T2"};
     for (int i = 0; i < 3; ++i) {
-        fb::GameObject* o = MakeBox("T" + std::to_string(i), canvas, {-300.0f + 300.0f * i, 0}, {100, 100});
+        fb::GameObject* o = MakeBox(names[i], canvas, {-300.0f + 300.0f * i, 0}, {100, 100});
         o->AddComponent<fb::UiImage>();
         auto* t = o->AddComponent<fb::Toggle>();
         t->group = groupObject->GetRef<fb::ToggleGroup>();
