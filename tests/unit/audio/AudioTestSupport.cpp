@@ -46,6 +46,8 @@ fb::Engine& AudioTest::StartEngine() {
     fb::EngineConfig config;
     config.contentDir = dir / "content";
     config.dataDir = dir / "data";
+    engine.reset();  // engines end in the reverse order of their making
+    taken_ = 0;
     engine = std::make_unique<fb::Engine>(config);
     fb::InstallAudio(*engine, fb::AudioBackendKind::Null);
     return *engine;

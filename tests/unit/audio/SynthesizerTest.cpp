@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/ClipLibrary.h"
@@ -237,6 +239,12 @@ TEST(SynthesizerTest, GameSoundsAreAllThereAndSoundable) {
         EXPECT_TRUE(clip->seamless);
         EXPECT_GT(Peak(*clip, 0, clip->Duration()), 0.3);
         EXPECT_LT(Peak(*clip, 0, clip->Duration()), 1.0);
+        // The end runs into the start no harder than 99 in 100 steps inside the clip: no click.
+        const auto& s = clip->samples;
+        std::vector<int> steps;
+        for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
+        std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() * 99 / 100), steps.end());
+        EXPECT_LE(std::abs(s.back() - s.front()), steps[steps.size() * 99 / 100]);
     }
 }
 

@@ -1,0 +1,23 @@
+#include "game/audio/GlobalSoundPlayer.h"
+
+#include "game/globals/GameGlobals.h"
+
+namespace game {
+namespace {
+float EffectsVolume() { return GameGlobals::GameSettings.SFXVolume / 100.0f; }
+}  // namespace
+
+void GlobalSoundPlayer::PlaySound(fb::AudioSource* source, const fb::ClipRef& clip) {
+    if (!source || clip.empty()) return;
+    source->PlayOneShot(clip, EffectsVolume());
+}
+
+void GlobalSoundPlayer::PlayLoopSound(fb::AudioSource* source, const fb::ClipRef& clip) {
+    if (!source || clip.empty()) return;
+    source->loop = true;
+    source->clip = clip;
+    source->volume = EffectsVolume();
+    source->Play();
+}
+
+}  // namespace game
