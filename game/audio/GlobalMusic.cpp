@@ -20,10 +20,9 @@ void GlobalMusic::OnCreate() {
     GlobalMusic* live = Instance();
     if (live && live != this) {
         fb::AudioSource* playing = live->Source();
-        fb::ClipRef clip = own ? own->clip : fb::ClipRef{};
-        // Same clip: the music runs on untouched.
-        if (playing && playing->clip != clip) {
-            playing->clip = clip;
+        // Same clip: the music runs on untouched. An object without a source brings no music to switch to.
+        if (own && playing && playing->clip != own->clip) {
+            playing->clip = own->clip;
             playing->volume = GameGlobals::GameSettings.MusicVolume / 100.0f;
             playing->Play();
         }

@@ -286,6 +286,18 @@ TEST_F(GameAudioTest, MissingPlayersAreEmptyAndPlayNothing) {
     EXPECT_THAT(fb::Log::TakeCaptured(), IsEmpty());
 }
 
+TEST_F(GameAudioTest, MusicObjectWithoutASourceLeavesTheMusicAloneAndGoes) {
+    WriteScene("Bare", nlohmann::json::parse(R"([{"name": "Music", "components": [{"type": "GlobalMusic"}]}])"));
+    Load("Menu");
+    GlobalMusic* live = GlobalMusic::Instance();
+    TakeEvents();
+    Load("Bare");
+    Frames(1);
+    EXPECT_THAT(TakeEvents(), IsEmpty());
+    EXPECT_EQ(GlobalMusic::Instance(), live);
+    EXPECT_EQ(engine->FindComponents<GlobalMusic>().size(), 1u);
+}
+
 TEST_F(GameAudioTest, PlayersOfAnEngineThatIsGoneDoNotLinger) {
     Load("Menu");
     ASSERT_NE(GlobalMusic::Instance(), nullptr);
