@@ -14,7 +14,11 @@
 
 namespace fb {
 namespace {
-Engine* g_current = nullptr;
+// Live engines, newest last; tests may make and drop several in any order.
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> live;
+    return live;
+}
 // Sums of 1/60 s drift in the last bits; a wait that is due "now" must not slip a frame.
 constexpr double kTimeEpsilon = 1e-7;
 constexpr double kMaxFrameSeconds = 1.0 / 3.0;
@@ -38,8 +42,7 @@ Engine::Engine(EngineConfig config)
       random_(config_.seed),
       screenWidth_(config_.screenWidth),
       screenHeight_(config_.screenHeight) {
-    previousCurrent_ = g_current;
-    g_current = this;
+    LiveEngines().push_back(this);
     project_ = ProjectSettings::Load(config_.contentDir + "/project.json");
     templates_ = std::make_unique<TemplateLibrary>(*this, config_.contentDir + "/templates");
     time_.fixedDeltaTime = project_->fixedStep;
@@ -71,11 +74,11 @@ Engine::~Engine() {
     routines_.clear();
     objects_.clear();
     systems_.clear();
-    if (g_current == this) g_current = previousCurrent_;
+    std::erase(LiveEngines(), this);
 }
 
-Engine& Engine::Current() { return *g_current; }
-bool Engine::HasCurrent() { return g_current != nullptr; }
+Engine& Engine::Current() { return *LiveEngines().back(); }
+bool Engine::HasCurrent() { return !LiveEngines().empty(); }
 
 void Engine::SetTimeScale(float scale) { time_.timeScale = scale > 0 ? scale : 0.0f; }
 

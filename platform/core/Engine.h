@@ -154,10 +154,15 @@ public:
     // A scene or template was refused: log it and leave with status 2.
     void FatalContentError(const std::string& message);
 
-    // Extra state for dumps (the game's globals), by key.
+    // Extra state for dumps: the game's globals, and named sections from systems
+    // (e.g. "audio"), each written under its key.
     using DumpProvider = std::function<void(nlohmann::json& out)>;
     void SetDumpProvider(DumpProvider provider) { dumpProvider_ = std::move(provider); }
     const DumpProvider& GetDumpProvider() const { return dumpProvider_; }
+    void AddDumpSection(std::string key, DumpProvider provider) {
+        dumpSections_.emplace_back(std::move(key), std::move(provider));
+    }
+    const std::vector<std::pair<std::string, DumpProvider>>& DumpSections() const { return dumpSections_; }
 
     // Internal: used by the scene loader and objects.
     GameObject* NewObject(std::string name, GameObject* parent);
@@ -218,7 +223,7 @@ private:
     bool quitRequested_ = false;
     int exitCode_ = 0;
     DumpProvider dumpProvider_;
-    Engine* previousCurrent_ = nullptr;
+    std::vector<std::pair<std::string, DumpProvider>> dumpSections_;
 };
 
 }  // namespace fb

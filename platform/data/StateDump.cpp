@@ -57,6 +57,11 @@ nlohmann::json DumpState(Engine& engine) {
     nlohmann::json globals = nlohmann::json::object();
     if (engine.GetDumpProvider()) engine.GetDumpProvider()(globals);
     out["globals"] = std::move(globals);
+    for (const auto& [key, provider] : engine.DumpSections()) {
+        nlohmann::json section = nlohmann::json::object();
+        provider(section);
+        out[key] = std::move(section);
+    }
     nlohmann::json objects = nlohmann::json::array();
     for (GameObject* root : engine.Roots()) DumpTree(engine, *root, objects);
     out["objects"] = std::move(objects);
