@@ -1,0 +1,22 @@
+#pragma once
+// A capsule filling `size`: two half-circles joined by a rectangle, standing upright
+// or lying down. A capsule no longer than it is wide is a circle.
+
+#include "platform/physics/Collider2D.h"
+
+namespace fb {
+
+class CapsuleCollider2D : public Collider2D {
+public:
+    static const TypeInfo& StaticType();
+
+    enum class Direction : int32_t { Vertical = 0, Horizontal = 1 };
+
+    Vec2 size{0.5f, 1.0f};
+    Direction direction = Direction::Vertical;
+
+    void BuildShape(const ShapeFrame& frame, ShapeSink& sink) const override;
+    void ShapeKey(std::vector<float>& out) const override;
+};
+
+}  // namespace fb

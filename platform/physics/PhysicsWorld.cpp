@@ -1,0 +1,820 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/CallIns.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/data/ProjectSettings.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/ContactTracker.h"
+#include "platform/physics/RigidBody2D.h"
+#include "platform/physics/ShapeGeometry.h"
+
+namespace fb {
+namespace {
+constexpr float kRadPerDeg = kPi / 180.0f;
+constexpr float kDegPerRad = 180.0f / kPi;
+// Box2D refuses line segments and polygon edges shorter than its slop.
+constexpr float kWeldDistance = 1.5f * b2_linearSlop;
+constexpr float kMinTriangleArea = 1e-5f;
+
+b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
+Vec2 V2(const b2Vec2& v) { return {v.x, v.y}; }
+
+b2BodyType TypeOf(RigidBody2D::BodyType t) {
+    switch (t) {
+        case RigidBody2D::BodyType::Kinematic: return b2_kinematicBody;
+        case RigidBody2D::BodyType::Static: return b2_staticBody;
+        default: return b2_dynamicBody;
+    }
+}
+
+// Box2D divides the velocity by (1 + h*c) each step; our drag d multiplies it by
+// (1 - h*d), clamped at 0. The two agree for c = d / (1 - h*d).
+float Box2DDamping(float drag, float step) {
+    if (!(drag > 0)) return 0;
+    float hd = step * drag;
+    if (hd >= 1) return std::numeric_limits<float>::max();
+    return drag / (1 - hd);
+}
+
+// An object's placement relative to its parent as an affine map.
+struct Affine {
+    Vec2 ex{1, 0}, ey{0, 1}, t;
+    Vec2 Linear(Vec2 p) const { return ex * p.x + ey * p.y; }
+    Vec2 Map(Vec2 p) const { return t + Linear(p); }
+};
+
+Affine Compose(const Affine& outer, const Affine& inner) {
+    return {outer.Linear(inner.ex), outer.Linear(inner.ey), outer.Map(inner.t)};
+}
+
+Affine LocalOf(const GameObject& o) {
+    float r = DegToRad(o.LocalRotation());
+    float c = std::cos(r), s = std::sin(r);
+    Vec3 sc = o.LocalScale();
+    return {{c * sc.x, s * sc.x}, {-s * sc.y, c * sc.y}, o.LocalPosition().xy()};
+}
+
+// Maps the collider object's space into the rigid frame of the body's object: the
+// placements between the two, then the body object's own scale. Built from local
+// values only, so a moving body does not make its shapes look changed.
+ShapeFrame FrameFor(const GameObject& collider, const GameObject& bodyObject) {
+    Affine m;
+    for (const GameObject* o = &collider; o && o != &bodyObject; o = o->Parent()) m = Compose(LocalOf(*o), m);
+    Vec3 s = bodyObject.LossyScale();
+    m = Compose(Affine{{s.x, 0}, {0, s.y}, {}}, m);
+    return {m.t, m.ex, m.ey};
+}
+
+bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// Turns a collider's outline into fixtures on one body.
+class FixtureSink : public ShapeSink {
+public:
+    FixtureSink(b2Body* body, b2FixtureDef def, std::vector<b2Fixture*>& out) : body_(body), def_(def), out_(out) {}
+
+    void Circle(Vec2 center, float radius) override {
+        if (!(radius > 0) || !std::isfinite(radius) || !Finite(center)) return;
+        b2CircleShape s;
+        s.m_p = B2(center);
+        s.m_radius = radius;
+        Add(s);
+    }
+
+    void Polygon(const std::vector<Vec2>& points) override {
+        std::vector<Vec2> w = geometry::Weld(points, kWeldDistance, true);
+        if (w.size() < 3) return;
+        if (geometry::SignedArea2(w) < 0) std::reverse(w.begin(), w.end());
+        if (w.size() <= b2_maxPolygonVertices && geometry::IsConvex(w)) {
+            if (geometry::SignedArea2(w) * 0.5f >= kMinTriangleArea) AddPolygon(w.data(), w.size());
+            return;
+        }
+        for (const auto& tri : geometry::Triangulate(w, kMinTriangleArea)) AddPolygon(tri.data(), 3);
+    }
+
+    void Chain(const std::vector<Vec2>& points, bool loop) override {
+        std::vector<Vec2> w = geometry::Weld(points, kWeldDistance, loop);
+        if (loop) {
+            if (w.size() < 3) return;
+            // Loops collide on the side their edges' right-hand normals face: outwards
+            // when the points run anticlockwise.
+            if (geometry::SignedArea2(w) < 0) std::reverse(w.begin(), w.end());
+            std::vector<b2Vec2> v(w.size());
+            for (size_t i = 0; i < w.size(); ++i) v[i] = B2(w[i]);
+            b2ChainShape s;
+            s.CreateLoop(v.data(), static_cast<int32>(v.size()));
+            Add(s);
+            return;
+        }
+        if (w.size() < 2) return;
+        // Box2D lines are one-sided; two facing away from each other make a two-sided
+        // line that still lets bodies glide over its joints.
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<b2Vec2> v(w.size());
+            for (size_t i = 0; i < w.size(); ++i) v[i] = B2(pass == 0 ? w[i] : w[w.size() - 1 - i]);
+            const size_t n = v.size();
+            b2Vec2 before = v[0] + (v[0] - v[1]);
+            b2Vec2 after = v[n - 1] + (v[n - 1] - v[n - 2]);
+            b2ChainShape s;
+            s.CreateChain(v.data(), static_cast<int32>(n), before, after);
+            Add(s);
+        }
+    }
+
+private:
+    void AddPolygon(const Vec2* points, size_t count) {
+        b2Vec2 v[b2_maxPolygonVertices];
+        for (size_t i = 0; i < count; ++i) v[i] = B2(points[i]);
+        b2PolygonShape s;
+        s.Set(v, static_cast<int32>(count));
+        Add(s);
+    }
+    void Add(const b2Shape& shape) {
+        def_.shape = &shape;
+        out_.push_back(body_->CreateFixture(&def_));
+    }
+
+    b2Body* body_;
+    b2FixtureDef def_;
+    std::vector<b2Fixture*>& out_;
+};
+
+bool Receives(Component& c) { return CallIns::Live(c) && !c.IsDestroyed() && !c.Object().IsDestroyed(); }
+
+template <class F>
+void ToComponents(GameObject& object, F&& fn) {
+    std::vector<std::shared_ptr<Component>> components = object.Components();
+    for (auto& c : components) {
+        if (Receives(*c)) fn(*c);
+    }
+}
+
+std::shared_ptr<Collider2D> Share(Collider2D& c) {
+    return std::static_pointer_cast<Collider2D>(c.shared_from_this());
+}
+
+void ReadIterations(const nlohmann::json& raw, const char* key, int& value) {
+    if (!raw.contains(key)) return;
+    const auto& v = raw[key];
+    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 100) {
+        Log::Line(std::string("project.json: /physics/") + key + ": expected a whole number from 1 to 100; using " +
+                  std::to_string(value));
+        return;
+    }
+    value = v.get<int>();
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
+    const ProjectSettings& project = engine.Project();
+    tracker_ = std::make_unique<ContactTracker>(project);
+    world_ = std::make_unique<b2World>(B2(project.gravity));
+    world_->SetContactListener(tracker_.get());
+    world_->SetContactFilter(tracker_.get());
+    step_ = project.fixedStep;
+    const nlohmann::json& raw = project.Raw();
+    if (raw.contains("physics")) {
+        const auto& p = raw["physics"];
+        if (!p.is_object()) {
+            Log::Line("project.json: /physics: expected {\"velocityIterations\": N, \"positionIterations\": N}");
+        } else {
+            for (const auto& [key, value] : p.items()) {
+                if (key != "velocityIterations" && key != "positionIterations" && key != "comment") {
+                    Log::Line("project.json: /physics/" + key + ": unknown setting, ignored");
+                }
+            }
+            ReadIterations(p, "velocityIterations", velocityIterations_);
+            ReadIterations(p, "positionIterations", positionIterations_);
+        }
+    }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& c : colliders_) {
+        c->fixtures_.clear();
+        c->body_ = nullptr;
+        c->rigidBody_ = nullptr;
+        c->world_ = nullptr;
+        c->registered_ = false;
+    }
+    for (auto& b : bodies_) {
+        b->body_ = nullptr;
+        b->world_ = nullptr;
+        b->registered_ = false;
+    }
+    world_.reset();
+}
+
+PhysicsWorld* PhysicsWorld::Of(Engine& engine) { return engine.GetSystem<PhysicsWorld>(); }
+
+Vec2 PhysicsWorld::Gravity() const { return V2(world_->GetGravity()); }
+void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(B2(gravity)); }
+int PhysicsWorld::BodyCount() const { return world_->GetBodyCount(); }
+
+// ---- registration -------------------------------------------------------------
+
+void PhysicsWorld::Add(RigidBody2D& body) {
+    body.world_ = this;
+    body.wants_ = true;
+    if (!body.registered_) {
+        body.registered_ = true;
+        bodies_.push_back(std::static_pointer_cast<RigidBody2D>(body.shared_from_this()));
+    }
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Remove(RigidBody2D& body, bool destroyed) {
+    body.wants_ = false;
+    structureDirty_ = true;
+    // A destroyed component's object is freed at once afterwards: settle it now.
+    if (destroyed) Flush();
+}
+
+void PhysicsWorld::Add(Collider2D& collider) {
+    collider.world_ = this;
+    collider.wants_ = true;
+    if (collider.seq_ == 0) collider.seq_ = nextSeq_++;
+    if (!collider.registered_) {
+        collider.registered_ = true;
+        colliders_.push_back(Share(collider));
+    }
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Remove(Collider2D& collider, bool destroyed) {
+    collider.wants_ = false;
+    structureDirty_ = true;
+    if (destroyed) Flush();
+}
+
+void PhysicsWorld::MarkDoomed() {
+    for (auto& c : colliders_) {
+        if (c->wants_ && (c->IsDestroyed() || c->Object().IsDestroyed())) {
+            c->wants_ = false;
+            structureDirty_ = true;
+        }
+    }
+    for (auto& b : bodies_) {
+        if (b->wants_ && (b->IsDestroyed() || b->Object().IsDestroyed())) {
+            b->wants_ = false;
+            structureDirty_ = true;
+        }
+    }
+}
+
+// ---- structure ------------------------------------------------------------------
+
+void PhysicsWorld::Flush() {
+    if (!structureDirty_ || world_->IsLocked()) return;
+    structureDirty_ = false;
+    for (auto& c : colliders_) {
+        if (!c->wants_) {
+            EndPairsOf(*c);
+            Unbuild(*c);
+        }
+    }
+    bool bodiesChanged = false;
+    for (auto& b : bodies_) {
+        if (!b->wants_ && b->body_) {
+            DestroyBody(*b);
+            bodiesChanged = true;
+        }
+    }
+    std::erase_if(colliders_, [](const std::shared_ptr<Collider2D>& c) {
+        if (c->wants_) return false;
+        c->registered_ = false;
+        return true;
+    });
+    std::erase_if(bodies_, [](const std::shared_ptr<RigidBody2D>& b) {
+        if (b->wants_) return false;
+        b->registered_ = false;
+        return true;
+    });
+    for (auto& b : bodies_) {
+        if (!b->body_) {
+            CreateBody(*b);
+            bodiesChanged = true;
+        }
+    }
+    for (auto& c : colliders_) {
+        if (c->built_ && !bodiesChanged) continue;
+        RigidBody2D* body = BodyFor(*c);
+        if (!c->built_ || body != c->rigidBody_) Build(*c, body);
+    }
+    for (auto& b : bodies_) {
+        if (b->massDirty_) ApplyMass(*b);
+    }
+}
+
+RigidBody2D* PhysicsWorld::BodyFor(Collider2D& collider) const {
+    for (GameObject* o = &collider.Object(); o; o = o->Parent()) {
+        for (RigidBody2D* b : o->GetComponents<RigidBody2D>()) {
+            if (b->wants_ && b->body_ && b->world_ == this) return b;
+        }
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::CreateBody(RigidBody2D& body) {
+    GameObject& o = body.Object();
+    Vec2 p = o.Position().xy();
+    float r = o.Rotation();
+    b2BodyDef def;
+    def.type = TypeOf(body.bodyType);
+    def.position = B2(p);
+    def.angle = r * kRadPerDeg;
+    def.linearVelocity = B2(body.pendingVelocity_);
+    def.angularVelocity = body.pendingAngularVelocity_ * kRadPerDeg;
+    def.gravityScale = body.gravityScale;
+    def.fixedRotation = body.fixedRotation;
+    def.bullet = body.bullet;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(&body);
+    body.body_ = world_->CreateBody(&def);
+    body.pendingVelocity_ = {};
+    body.pendingAngularVelocity_ = 0;
+    body.syncedPosition_ = p;
+    body.syncedRotation_ = r;
+    body.awakeAtWriteBack_ = true;
+    body.builtLinearDrag_ = body.builtAngularDrag_ = -1;
+    body.builtMass_ = -1;
+    ApplyBodySettings(body, step_);
+    body.massDirty_ = true;
+}
+
+void PhysicsWorld::DestroyBody(RigidBody2D& body) {
+    for (auto& c : colliders_) {
+        if (c->rigidBody_ == &body) Unbuild(*c);  // they find a new body later in this flush
+    }
+    world_->DestroyBody(body.body_);
+    // A body that comes back starts at rest.
+    body.body_ = nullptr;
+    body.movePosition_.reset();
+    body.moveRotation_.reset();
+    body.moving_ = false;
+    body._velocity = {};
+}
+
+void PhysicsWorld::ApplyBodySettings(RigidBody2D& body, float step) {
+    b2Body* b = body.body_;
+    b2BodyType type = TypeOf(body.bodyType);
+    if (b->GetType() != type) {
+        b->SetType(type);
+        body.massDirty_ = true;
+    }
+    if (b->GetGravityScale() != body.gravityScale) b->SetGravityScale(body.gravityScale);
+    if (body.linearDrag != body.builtLinearDrag_ || body.angularDrag != body.builtAngularDrag_ ||
+        step != body.builtStep_) {
+        b->SetLinearDamping(Box2DDamping(body.linearDrag, step));
+        b->SetAngularDamping(Box2DDamping(body.angularDrag, step));
+        body.builtLinearDrag_ = body.linearDrag;
+        body.builtAngularDrag_ = body.angularDrag;
+        body.builtStep_ = step;
+    }
+    if (b->IsFixedRotation() != body.fixedRotation) {
+        b->SetFixedRotation(body.fixedRotation);  // resets Box2D's mass: ours goes back on below
+        body.massDirty_ = true;
+    }
+    if (b->IsBullet() != body.bullet) b->SetBullet(body.bullet);
+    if (body.mass != body.builtMass_) body.massDirty_ = true;
+}
+
+// The mass is the field's; the solid shapes give the centre and, scaled to that mass,
+// the inertia. Fixtures carry no density of their own, so triggers weigh nothing.
+void PhysicsWorld::ApplyMass(RigidBody2D& body) {
+    body.massDirty_ = false;
+    body.builtMass_ = body.mass;
+    b2Body* b = body.body_;
+    if (!b || b->GetType() != b2_dynamicBody) return;
+    float total = 0, inertia = 0;
+    b2Vec2 moment(0, 0);
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        if (f->IsSensor()) continue;
+        b2MassData md;
+        f->GetShape()->ComputeMass(&md, 1.0f);
+        total += md.mass;
+        moment += md.mass * md.center;
+        inertia += md.I;
+    }
+    b2MassData data;
+    data.mass = std::max(body.mass, 1e-6f);
+    if (total > 0) {
+        data.center = (1.0f / total) * moment;
+        data.I = inertia * (data.mass / total);
+    } else {
+        data.center.SetZero();
+        data.I = 0;
+    }
+    b->SetMassData(&data);
+}
+
+void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
+    Unbuild(c);
+    GameObject& o = c.Object();
+    const GameObject* bodyObject = &o;
+    b2Body* body = nullptr;
+    if (rigidBody) {
+        body = rigidBody->body_;
+        bodyObject = &rigidBody->Object();
+        rigidBody->massDirty_ = true;
+    } else {
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        c.ownPosition_ = o.Position().xy();
+        c.ownRotation_ = o.Rotation();
+        def.position = B2(c.ownPosition_);
+        def.angle = c.ownRotation_ * kRadPerDeg;
+        body = world_->CreateBody(&def);
+        c.ownBody_ = true;
+    }
+    c.body_ = body;
+    c.rigidBody_ = rigidBody;
+    c.layer_ = o.Layer();
+    c.ShapeKey(c.builtKey_);
+    c.builtFrame_ = FrameFor(o, *bodyObject);
+    c.builtTrigger_ = c.isTrigger;
+    c.builtFriction_ = c.friction;
+    c.builtBounciness_ = c.bounciness;
+    b2FixtureDef def;
+    def.friction = std::max(c.friction, 0.0f);
+    def.restitution = std::max(c.bounciness, 0.0f);
+    def.density = 0;
+    def.isSensor = c.isTrigger;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    FixtureSink sink(body, def, c.fixtures_);
+    c.BuildShape(c.builtFrame_, sink);
+    c.built_ = true;
+    // New shapes may overlap what rested against the old ones.
+    if (c.ownBody_) {
+        WakeOverlapping(body);
+    } else if (!c.fixtures_.empty()) {
+        body->SetAwake(true);
+    }
+}
+
+void PhysicsWorld::Unbuild(Collider2D& c) {
+    if (c.body_) {
+        // What rested on these shapes must notice that they are gone.
+        WakeOverlapping(c.body_);
+        // Box2D reports the end of every touching contact here; the pair table keeps
+        // count, so a rebuilt shape that still touches does not begin again.
+        for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
+        if (c.ownBody_) {
+            world_->DestroyBody(c.body_);
+        } else if (c.rigidBody_) {
+            c.rigidBody_->massDirty_ = true;
+        }
+    }
+    c.fixtures_.clear();
+    c.body_ = nullptr;
+    c.rigidBody_ = nullptr;
+    c.ownBody_ = false;
+    c.built_ = false;
+}
+
+void PhysicsWorld::EndPairsOf(Collider2D& collider) {
+    auto& pairs = tracker_->Pairs();
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        ContactPair& p = it->second;
+        if (p.a != &collider && p.b != &collider) {
+            ++it;
+            continue;
+        }
+        if (p.active && p.trigger) {
+            PhysicsEvent e;
+            e.kind = PhysicsEvent::Kind::TriggerEnd;
+            e.a = Share(*p.a);
+            e.b = Share(*p.b);
+            e.objectA = p.a->Object().shared_from_this();
+            e.objectB = p.b->Object().shared_from_this();
+            e.frame = engine_.Time().frameCount;
+            pendingEnds_.push_back(std::move(e));
+        }
+        it = pairs.erase(it);
+    }
+}
+
+// ---- placement ------------------------------------------------------------------
+
+void PhysicsWorld::Sync() { Prepare(); }
+
+void PhysicsWorld::Prepare() {
+    if (world_->IsLocked()) return;
+    MarkDoomed();
+    Flush();
+    SyncPlacements(step_);
+}
+
+void PhysicsWorld::SyncPlacements(float step) {
+    std::vector<float> key;
+    for (auto& cp : colliders_) {
+        Collider2D& c = *cp;
+        if (!c.built_) continue;
+        GameObject& o = c.Object();
+        if (o.Layer() != c.layer_) {
+            c.layer_ = o.Layer();
+            for (b2Fixture* f : c.fixtures_) f->Refilter();
+        }
+        if (c.friction != c.builtFriction_ || c.bounciness != c.builtBounciness_) {
+            for (b2Fixture* f : c.fixtures_) {
+                f->SetFriction(std::max(c.friction, 0.0f));
+                f->SetRestitution(std::max(c.bounciness, 0.0f));
+            }
+            c.builtFriction_ = c.friction;
+            c.builtBounciness_ = c.bounciness;
+        }
+        c.ShapeKey(key);
+        const GameObject& bodyObject = c.rigidBody_ ? c.rigidBody_->Object() : o;
+        if (key != c.builtKey_ || c.isTrigger != c.builtTrigger_ || FrameFor(o, bodyObject) != c.builtFrame_) {
+            Build(c, c.rigidBody_);
+            continue;
+        }
+        if (c.ownBody_) {
+            Vec2 p = o.Position().xy();
+            float r = o.Rotation();
+            if (p != c.ownPosition_ || r != c.ownRotation_) {
+                WakeOverlapping(c.body_);
+                c.body_->SetTransform(B2(p), r * kRadPerDeg);
+                c.ownPosition_ = p;
+                c.ownRotation_ = r;
+                WakeOverlapping(c.body_);
+            }
+        }
+    }
+    for (auto& bp : bodies_) {
+        RigidBody2D& b = *bp;
+        if (!b.body_) continue;
+        ApplyBodySettings(b, step);
+        GameObject& o = b.Object();
+        Vec2 p = o.Position().xy();
+        float r = o.Rotation();
+        if (p != b.syncedPosition_ || r != b.syncedRotation_) {
+            // Game code moved the object: the body jumps there.
+            b.body_->SetTransform(B2(p), r * kRadPerDeg);
+            b.body_->SetAwake(true);
+            b.syncedPosition_ = p;
+            b.syncedRotation_ = r;
+        }
+        if (b.massDirty_) ApplyMass(b);
+    }
+}
+
+// Box2D keeps contacts between sleeping and static bodies as they were: a static body
+// that moves must wake what it touched and what it touches now.
+void PhysicsWorld::WakeOverlapping(b2Body* body) {
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    struct Waker : b2QueryCallback {
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
+            return true;
+        }
+    } waker;
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, body->GetTransform(), i);
+            world_->QueryAABB(&waker, box);
+        }
+    }
+}
+
+void PhysicsWorld::WriteBack() {
+    for (auto& bp : bodies_) {
+        RigidBody2D& b = *bp;
+        b2Body* body = b.body_;
+        if (!body || body->GetType() == b2_staticBody) continue;
+        if (b.moving_) {
+            body->SetTransform(B2(b.moveTarget_), b.moveTargetAngle_);
+            body->SetLinearVelocity(B2(b.savedVelocity_));
+            body->SetAngularVelocity(b.savedAngularVelocity_);
+            b.moving_ = false;
+        } else if (!body->IsAwake() && !b.awakeAtWriteBack_) {
+            continue;
+        }
+        // A body that fell asleep in this step still moved in it.
+        b.awakeAtWriteBack_ = body->IsAwake();
+        GameObject& o = b.Object();
+        b2Vec2 p = body->GetPosition();
+        o.SetPosition({p.x, p.y, o.Position().z});
+        o.SetRotation(body->GetAngle() * kDegPerRad);
+        // What the object reads back, so a later difference means game code moved it.
+        b.syncedPosition_ = o.Position().xy();
+        b.syncedRotation_ = o.Rotation();
+        b._velocity = V2(body->GetLinearVelocity());
+    }
+}
+
+// ---- the step -----------------------------------------------------------------
+
+void PhysicsWorld::OnPhysicsStep(Engine&, float step) {
+    step_ = step;
+    MarkDoomed();
+    Flush();
+    SyncPlacements(step);
+    for (auto& bp : bodies_) {
+        RigidBody2D& b = *bp;
+        if (!b.body_ || (!b.movePosition_ && !b.moveRotation_)) continue;
+        b2Body* body = b.body_;
+        b.savedVelocity_ = V2(body->GetLinearVelocity());
+        b.savedAngularVelocity_ = body->GetAngularVelocity();
+        b.moveTarget_ = b.movePosition_ ? *b.movePosition_ : V2(body->GetPosition());
+        b.moveTargetAngle_ = b.moveRotation_ ? *b.moveRotation_ * kRadPerDeg : body->GetAngle();
+        body->SetLinearVelocity(B2((b.moveTarget_ - V2(body->GetPosition())) / step));
+        body->SetAngularVelocity((b.moveTargetAngle_ - body->GetAngle()) / step);
+        body->SetAwake(true);
+        b.movePosition_.reset();
+        b.moveRotation_.reset();
+        b.moving_ = true;
+    }
+
+    world_->Step(step, velocityIterations_, positionIterations_);
+    WriteBack();
+
+    std::vector<PhysicsEvent> events;
+    CollectStepEvents(events);
+    delivering_ = true;
+    Deliver(events);
+    delivering_ = false;
+    DeliverPendingEnds();
+}
+
+void PhysicsWorld::OnFrameLate(Engine&) {
+    // Objects destroyed this frame are freed next: their ends go out while both
+    // sides can still be read.
+    MarkDoomed();
+    DeliverPendingEnds();
+}
+
+void PhysicsWorld::CollectStepEvents(std::vector<PhysicsEvent>& out) {
+    std::vector<PhysicsEvent> triggerBegins, stays;
+    const long frame = engine_.Time().frameCount;
+    auto make = [&](PhysicsEvent::Kind kind, const ContactPair& p) {
+        PhysicsEvent e;
+        e.kind = kind;
+        e.a = Share(*p.a);
+        e.b = Share(*p.b);
+        e.objectA = p.a->Object().shared_from_this();
+        e.objectB = p.b->Object().shared_from_this();
+        e.point = p.point;
+        e.normal = p.normal;
+        e.relativeVelocity = p.relativeVelocity;
+        e.frame = frame;
+        return e;
+    };
+    auto& pairs = tracker_->Pairs();
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        ContactPair& p = it->second;
+        const bool touching = p.touching > 0;
+        if (!p.active) {
+            if (!touching) {
+                it = pairs.erase(it);
+                continue;
+            }
+            p.active = true;
+            if (p.trigger) {
+                triggerBegins.push_back(make(PhysicsEvent::Kind::TriggerBegin, p));
+            } else {
+                out.push_back(make(PhysicsEvent::Kind::ContactBegin, p));
+            }
+        } else if (!touching) {
+            if (p.trigger) pendingEnds_.push_back(make(PhysicsEvent::Kind::TriggerEnd, p));
+            it = pairs.erase(it);
+            continue;
+        } else if (p.trigger) {
+            stays.push_back(make(PhysicsEvent::Kind::TriggerStay, p));
+        }
+        p.haveBegin = false;
+        ++it;
+    }
+    for (auto& e : triggerBegins) out.push_back(std::move(e));
+    for (auto& e : stays) out.push_back(std::move(e));
+}
+
+void PhysicsWorld::Deliver(std::vector<PhysicsEvent>& events) {
+    const long frame = engine_.Time().frameCount;
+    for (PhysicsEvent& e : events) {
+        // An object destroyed in an earlier frame is already freed with its parents.
+        if (e.frame != frame && (e.objectA->IsDestroyed() || e.objectB->IsDestroyed())) continue;
+        Collider2D& a = *e.a;
+        Collider2D& b = *e.b;
+        switch (e.kind) {
+            case PhysicsEvent::Kind::ContactBegin: {
+                const float speed = e.relativeVelocity.Length();
+                Contact2D forA{&a, &b, e.objectB.get(), e.point, e.normal, e.relativeVelocity, speed};
+                Contact2D forB{&b, &a, e.objectA.get(), e.point, -e.normal, -e.relativeVelocity, speed};
+                ToComponents(*e.objectA, [&](Component& c) { CallIns::ContactBegin(c, forA); });
+                ToComponents(*e.objectB, [&](Component& c) { CallIns::ContactBegin(c, forB); });
+                break;
+            }
+            case PhysicsEvent::Kind::TriggerBegin:
+                ToComponents(*e.objectA, [&](Component& c) { CallIns::TriggerBegin(c, b); });
+                ToComponents(*e.objectB, [&](Component& c) { CallIns::TriggerBegin(c, a); });
+                break;
+            case PhysicsEvent::Kind::TriggerStay:
+                // A collider switched off during this step's call-ins ends instead.
+                if (!a.wants_ || !b.wants_) break;
+                ToComponents(*e.objectA, [&](Component& c) { CallIns::TriggerStay(c, b); });
+                ToComponents(*e.objectB, [&](Component& c) { CallIns::TriggerStay(c, a); });
+                break;
+            case PhysicsEvent::Kind::TriggerEnd:
+                ToComponents(*e.objectA, [&](Component& c) { CallIns::TriggerEnd(c, b); });
+                ToComponents(*e.objectB, [&](Component& c) { CallIns::TriggerEnd(c, a); });
+                break;
+        }
+    }
+}
+
+void PhysicsWorld::DeliverPendingEnds() {
+    if (delivering_) return;  // the loop that is delivering picks them up
+    delivering_ = true;
+    for (int round = 0; round < 16; ++round) {
+        MarkDoomed();
+        Flush();
+        if (pendingEnds_.empty()) break;
+        std::vector<PhysicsEvent> batch;
+        batch.swap(pendingEnds_);
+        Deliver(batch);
+    }
+    delivering_ = false;
+}
+
+// ---- queries ----------------------------------------------------------------------
+
+RaycastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask) {
+    RaycastHit hit;
+    if (!Finite(origin) || !Finite(direction) || !(distance > 0)) return hit;
+    Vec2 d = direction.Normalized();
+    if (d.LengthSquared() == 0) return hit;
+    distance = std::min(distance, 1e6f);
+    Prepare();
+    struct Callback : b2RayCastCallback {
+        uint32_t mask;
+        bool triggers;
+        RaycastHit best;
+        float bestFraction = 2;
+        float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+            Collider2D* c = ContactTracker::ColliderOf(f);
+            if (!c) return -1;
+            if (f->IsSensor() && !triggers) return -1;
+            const int layer = c->layer_;
+            if (layer < 0 || layer >= 32 || !((mask >> layer) & 1u)) return -1;
+            // Ties go to the collider registered first, so the answer does not
+            // depend on the order Box2D visits its tree in.
+            if (fraction < bestFraction || (fraction == bestFraction && c->seq_ < best.collider->seq_)) {
+                bestFraction = fraction;
+                best.collider = c;
+                best.point = V2(point);
+                best.normal = V2(normal);
+                best.fraction = fraction;
+            }
+            return fraction;
+        }
+    } cb;
+    cb.mask = layerMask;
+    cb.triggers = engine_.Project().raycastsHitTriggers;
+    world_->RayCast(&cb, B2(origin), B2(origin + d * distance));
+    if (cb.best.collider) {
+        hit = cb.best;
+        hit.distance = hit.fraction * distance;
+    }
+    return hit;
+}
+
+std::vector<Collider2D*> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask, bool includeTriggers) {
+    std::vector<Collider2D*> out;
+    if (!Finite(point)) return out;
+    Prepare();
+    struct Query : b2QueryCallback {
+        b2Vec2 p;
+        std::vector<Collider2D*>* out;
+        uint32_t mask;
+        bool triggers;
+        bool ReportFixture(b2Fixture* f) override {
+            Collider2D* c = ContactTracker::ColliderOf(f);
+            if (!c || (f->IsSensor() && !triggers)) return true;
+            const int layer = c->layer_;
+            if (layer < 0 || layer >= 32 || !((mask >> layer) & 1u)) return true;
+            if (std::find(out->begin(), out->end(), c) != out->end()) return true;
+            if (f->TestPoint(p)) out->push_back(c);
+            return true;
+        }
+    } q;
+    q.p = B2(point);
+    q.out = &out;
+    q.mask = layerMask;
+    q.triggers = includeTriggers;
+    b2AABB box;
+    box.lowerBound = q.p - b2Vec2(1e-4f, 1e-4f);
+    box.upperBound = q.p + b2Vec2(1e-4f, 1e-4f);
+    world_->QueryAABB(&q, box);
+    std::sort(out.begin(), out.end(), [](const Collider2D* x, const Collider2D* y) { return x->seq_ < y->seq_; });
+    return out;
+}
+
+}  // namespace fb

@@ -1,0 +1,105 @@
+#pragma once
+// The physics system: one Box2D world stepped once per physics step of the engine.
+//
+// Before each step the world takes over what game code changed: bodies and colliders
+// that came or went, moved objects (a teleport), changed fields and shapes. After the
+// step it writes the bodies' placements back to their objects, then delivers the
+// call-ins in this order, each group sorted by the colliders' registration order:
+// contact begins, trigger begins, trigger stays (every step while two colliders
+// overlap, sleeping bodies included), trigger ends. Ends also come when a collider is
+// disabled, hidden or destroyed: at the next step, or at the end of the frame in which
+// its object was destroyed.
+//
+// Game code never runs inside a Box2D callback, and changes made from call-ins are
+// applied between steps. Settings come from content/project.json: "gravity",
+// "fixedStep", "layers" with "ignoreCollisions", "raycastsHitTriggers", and an optional
+// "physics" section {"velocityIterations": 8, "positionIterations": 3}.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/core/Math.h"
+#include "platform/physics/RaycastHit.h"
+
+class b2Body;
+class b2World;
+
+namespace fb {
+
+class Collider2D;
+class ContactTracker;
+class Engine;
+class GameObject;
+class RigidBody2D;
+struct PhysicsEvent;
+
+class PhysicsWorld : public EngineSystem {
+public:
+    static constexpr uint32_t kAllLayers = 0xffffffffu;
+
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+
+    int Order() const override { return 0; }
+    void OnPhysicsStep(Engine& engine, float step) override;
+    void OnFrameLate(Engine& engine) override;
+
+    Vec2 Gravity() const;
+    void SetGravity(Vec2 gravity);
+
+    // The nearest collider on one of the layers in the mask (bit n = layer n) that
+    // the ray from `origin` along `direction` meets within `distance`. Triggers count
+    // when project.json sets "raycastsHitTriggers". Rays that start inside a shape do
+    // not hit that shape.
+    RaycastHit Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask = kAllLayers);
+    // Colliders whose shapes contain the point, in registration order. The collision
+    // matrix plays no part, so touch areas on layers that collide with nothing count.
+    std::vector<Collider2D*> OverlapPoint(Vec2 point, uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+
+    // Takes over the scene's changes now; queries and steps do this themselves.
+    void Sync();
+    int BodyCount() const;
+
+    // For the components.
+    void Add(RigidBody2D& body);
+    void Remove(RigidBody2D& body, bool destroyed);
+    void Add(Collider2D& collider);
+    void Remove(Collider2D& collider, bool destroyed);
+    void Flush();
+    static PhysicsWorld* Of(Engine& engine);
+
+private:
+    void Prepare();
+    void SyncPlacements(float step);
+    void CreateBody(RigidBody2D& body);
+    void DestroyBody(RigidBody2D& body);
+    void ApplyBodySettings(RigidBody2D& body, float step);
+    void ApplyMass(RigidBody2D& body);
+    RigidBody2D* BodyFor(Collider2D& collider) const;
+    void Build(Collider2D& collider, RigidBody2D* body);
+    void Unbuild(Collider2D& collider);
+    void EndPairsOf(Collider2D& collider);
+    void WakeOverlapping(b2Body* body);
+    void WriteBack();
+    void MarkDoomed();
+    void CollectStepEvents(std::vector<PhysicsEvent>& out);
+    void Deliver(std::vector<PhysicsEvent>& events);
+    void DeliverPendingEnds();
+
+    Engine& engine_;
+    std::unique_ptr<ContactTracker> tracker_;
+    std::unique_ptr<b2World> world_;
+    std::vector<std::shared_ptr<RigidBody2D>> bodies_;
+    std::vector<std::shared_ptr<Collider2D>> colliders_;
+    std::vector<PhysicsEvent> pendingEnds_;
+    bool structureDirty_ = false;
+    bool delivering_ = false;
+    uint64_t nextSeq_ = 1;
+    int velocityIterations_ = 8;
+    int positionIterations_ = 3;
+    float step_ = 0.02f;
+};
+
+}  // namespace fb

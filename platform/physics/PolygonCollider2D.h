@@ -1,0 +1,19 @@
+#pragma once
+// A filled outline through `points` (object space, either winding). Concave outlines
+// are split into triangles.
+
+#include "platform/physics/Collider2D.h"
+
+namespace fb {
+
+class PolygonCollider2D : public Collider2D {
+public:
+    static const TypeInfo& StaticType();
+
+    std::vector<Vec2> points;
+
+    void BuildShape(const ShapeFrame& frame, ShapeSink& sink) const override;
+    void ShapeKey(std::vector<float>& out) const override;
+};
+
+}  // namespace fb

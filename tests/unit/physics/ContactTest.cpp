@@ -1,0 +1,204 @@
+// Contact and trigger call-ins: order, stays, ends, destruction inside call-ins.
+
+#include <gmock/gmock.h>
+
+#include "platform/physics/BoxCollider2D.h"
+#include "tests/unit/physics/PhysicsTestSupport.h"
+
+namespace fbtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// "Ball:TriggerStay:Zone@12" -> "Ball:TriggerStay:Zone"
+std::string Kind(const std::string& line) { return line.substr(0, line.find('@')); }
+long StepOf(const std::string& line) { return std::stol(line.substr(line.find('@') + 1)); }
+std::vector<std::string> Kinds(const std::vector<std::string>& lines, const std::string& prefix = "") {
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+        if (l.rfind(prefix, 0) == 0 && (out.empty() || out.back() != Kind(l))) out.push_back(Kind(l));
+    }
+    return out;
+}
+
+TEST_F(PhysicsTest, FallingThroughATriggerOntoGroundGivesBeginStaysEndThenContact) {
+    Start();
+    Log(Ground(0));
+    Log(Zone("Zone", {0, 3}, {4, 1}));
+    Log(Ball("Ball", {0, 6}, 0.25f));
+    Steps(150);
+    std::vector<std::string> lines = TakeLines();
+    // Repeated stays collapse to one entry here; their steps are checked below.
+    EXPECT_THAT(Kinds(lines, "Ball:"), ElementsAre("Ball:TriggerBegin:Zone", "Ball:TriggerStay:Zone",
+                                                   "Ball:TriggerEnd:Zone", "Ball:ContactBegin:Ground"));
+    EXPECT_THAT(Kinds(lines, "Zone:"), ElementsAre("Zone:TriggerBegin:Ball", "Zone:TriggerStay:Ball",
+                                                   "Zone:TriggerEnd:Ball"));
+    EXPECT_THAT(Kinds(lines, "Ground:"), ElementsAre("Ground:ContactBegin:Ball"));
+    // One stay on every step strictly between begin and end.
+    long begin = -1, end = -1;
+    std::vector<long> stays;
+    for (const auto& l : lines) {
+        if (Kind(l) == "Ball:TriggerBegin:Zone") begin = StepOf(l);
+        if (Kind(l) == "Ball:TriggerStay:Zone") stays.push_back(StepOf(l));
+        if (Kind(l) == "Ball:TriggerEnd:Zone") end = StepOf(l);
+    }
+    ASSERT_GE(end - begin, 3);
+    ASSERT_EQ(static_cast<long>(stays.size()), end - begin - 1);
+    for (size_t i = 0; i < stays.size(); ++i) EXPECT_EQ(stays[i], begin + 1 + static_cast<long>(i));
+}
+
+TEST_F(PhysicsTest, WithinOneStepContactBeginsComeBeforeTriggerBegins) {
+    Start();
+    // Registered in the opposite order, so the grouping is what puts the contact first.
+    Log(Zone("Zone", {0, 0.25f}, {2, 2}));
+    Log(Ground(0));
+    Log(Ball("Ball", {0, 0.24f}, 0.25f));
+    Steps(1);
+    EXPECT_THAT(TakeLines(), ElementsAre("Ground:ContactBegin:Ball@0", "Ball:ContactBegin:Ground@0",
+                                         "Zone:TriggerBegin:Ball@0", "Ball:TriggerBegin:Zone@0"));
+}
+
+TEST_F(PhysicsTest, ASleepingBodyInATriggerKeepsGettingStays) {
+    Start();
+    Ground(0);
+    Zone("Battery", {0, 0.5f}, {2, 2});
+    fb::GameObject* ball = Ball("Ball", {0, 0.25f}, 0.25f);
+    CallInLog* log = Log(ball);
+    Steps(120);
+    ASSERT_FALSE(ball->GetComponent<fb::RigidBody2D>()->IsAwake());
+    TakeLines();
+    int stays = 0;
+    log->react = [&](CallInLog&, const std::string& kind, fb::Collider2D&) { stays += kind == "TriggerStay"; };
+    Steps(10);
+    EXPECT_EQ(stays, 10);
+}
+
+TEST_F(PhysicsTest, ACrateDestroyedInItsContactCallInStopsCollidingAtOnce) {
+    Start();
+    Ground(0);
+    fb::GameObject* crate = engine->CreateObject("Crate");
+    crate->SetPosition({0, 2, 0});
+    crate->AddComponent<fb::BoxCollider2D>();
+    Log(crate)->react = [&](CallInLog& self, const std::string& kind, fb::Collider2D&) {
+        if (kind == "ContactBegin") self.GetEngine().Destroy(&self.Object());
+    };
+    fb::GameObject* ball = Ball("Ball", {0, 4}, 0.25f);
+    Log(ball);
+    // Several steps per frame: the crate, destroyed in the first, must not hold the
+    // ball up in the others although it is freed only at the end of the frame.
+    for (int i = 0; i < 40; ++i) engine->Frame(3 * engine->Time().fixedDeltaTime);
+    EXPECT_EQ(engine->FindAny("Crate"), nullptr);
+    EXPECT_THAT(Kinds(TakeLines()), ElementsAre("Crate:ContactBegin:Ball", "Ball:ContactBegin:Crate",
+                                                "Ball:ContactBegin:Ground"));
+    EXPECT_NEAR(ball->Position().y, 0.25f, 0.02f);
+}
+
+TEST_F(PhysicsTest, ATriggerDestroyedInItsBeginCallInEndsAfterThatStepsCallIns) {
+    Start();
+    fb::GameObject* zone = Zone("Pickup", {0, 2}, {2, 1});
+    Log(zone)->react = [&](CallInLog& self, const std::string& kind, fb::Collider2D&) {
+        if (kind == "TriggerBegin") self.GetEngine().Destroy(&self.Object());
+    };
+    Log(Ball("Ball", {0, 3}, 0.25f));
+    long endStep = -1, beginStep = -1;
+    for (int i = 0; i < 40 && endStep < 0; ++i) {
+        engine->Frame(3 * engine->Time().fixedDeltaTime);
+        for (const auto& l : TakeLines()) {
+            EXPECT_EQ(Kind(l).find("TriggerStay"), std::string::npos) << l;
+            if (Kind(l) == "Ball:TriggerBegin:Pickup") beginStep = StepOf(l);
+            if (Kind(l) == "Ball:TriggerEnd:Pickup") endStep = StepOf(l);
+        }
+    }
+    ASSERT_GE(beginStep, 0);
+    // Destruction requested by a call-in is taken over right after that step's call-ins.
+    EXPECT_EQ(endStep, beginStep);
+}
+
+TEST_F(PhysicsTest, HeadOnHitReportsTheRelativeSpeedBeforeTheBounce) {
+    Start();
+    fb::GameObject* left = Ball("Left", {-2, 0}, 0.5f);
+    fb::GameObject* right = Ball("Right", {2, 0}, 0.5f);
+    for (auto* o : {left, right}) o->GetComponent<fb::RigidBody2D>()->gravityScale = 0;
+    left->GetComponent<fb::RigidBody2D>()->SetVelocity({3, 0});
+    right->GetComponent<fb::RigidBody2D>()->SetVelocity({-4, 0});
+    CallInLog* l = Log(left);
+    CallInLog* r = Log(right);
+    Steps(60);
+    ASSERT_EQ(l->contacts.size(), 1u);
+    ASSERT_EQ(r->contacts.size(), 1u);
+    const fb::Contact2D& cl = l->contacts[0];
+    const fb::Contact2D& cr = r->contacts[0];
+    EXPECT_NEAR(cl.relativeSpeed, 7.0f, 1e-4f);
+    EXPECT_NEAR(cr.relativeSpeed, 7.0f, 1e-4f);
+    EXPECT_NEAR(cl.relativeVelocity.x, -7.0f, 1e-4f);  // the other's velocity minus its own
+    EXPECT_NEAR(cr.relativeVelocity.x, 7.0f, 1e-4f);
+    EXPECT_NEAR(cl.normal.x, 1.0f, 1e-4f);  // from self towards the other
+    EXPECT_NEAR(cr.normal.x, -1.0f, 1e-4f);
+    EXPECT_EQ(cl.otherObject, right);
+    // And the solver did bounce them after the report.
+    EXPECT_LT(left->GetComponent<fb::RigidBody2D>()->Velocity().x, 0.0f);
+}
+
+TEST_F(PhysicsTest, HidingEitherSideOfAnOverlapEndsItAndShowingItBeginsAgain) {
+    Start();
+    Ground(0);
+    fb::GameObject* zone = Zone("Door", {0, 0.5f}, {2, 2});
+    Log(zone);
+    fb::GameObject* ball = Ball("Ball", {0, 0.25f}, 0.25f);
+    Log(ball);
+    Steps(3);
+    TakeLines();
+
+    zone->SetActive(false);
+    Steps(3);
+    EXPECT_THAT(Kinds(TakeLines()), ElementsAre("Ball:TriggerEnd:Door"));  // the hidden side hears nothing
+    zone->SetActive(true);
+    Steps(1);
+    EXPECT_THAT(Kinds(TakeLines()), ElementsAre("Door:TriggerBegin:Ball", "Ball:TriggerBegin:Door"));
+
+    ball->SetActive(false);
+    Steps(2);
+    EXPECT_THAT(Kinds(TakeLines()), ElementsAre("Door:TriggerEnd:Ball"));
+    // A switched-off collider overlaps nothing, though its object is shown.
+    zone->GetComponent<fb::BoxCollider2D>()->SetEnabled(false);
+    ball->SetActive(true);
+    Steps(2);
+    for (const auto& l : TakeLines()) EXPECT_EQ(l.find("Door"), std::string::npos) << l;
+}
+
+TEST_F(PhysicsTest, ATouchAreaOnALayerThatCollidesWithNothingIsFoundButNeverTriggers) {
+    Start();
+    fb::GameObject* ball = Ball("Ball", {0, 5}, 0.25f);
+    ball->GetComponent<fb::RigidBody2D>()->gravityScale = 0;
+    fb::GameObject* touch = engine->CreateObject("TouchController", ball);
+    touch->SetLayer(engine->LayerIndex("Touch"));
+    auto* area = touch->AddComponent<fb::CircleCollider2D>();
+    area->radius = 2;
+    area->isTrigger = true;
+    Log(touch);
+    Log(Zone("Fire", {1.5f, 5}, {1, 1}));  // inside the touch area, clear of the ball
+    Steps(5);
+    EXPECT_THAT(TakeLines(), IsEmpty());
+    std::vector<fb::Collider2D*> hits = physics->OverlapPoint({-1.5f, 5});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0], area);
+    // The trigger weighs nothing: a unit impulse on a unit mass gives unit speed.
+    auto* body = ball->GetComponent<fb::RigidBody2D>();
+    EXPECT_EQ(area->AttachedRigidBody(), body);
+    body->AddImpulse({0, 1});
+    EXPECT_NEAR(body->Velocity().y, 1.0f, 1e-6f);
+}
+
+TEST_F(PhysicsTest, RollingAlongATerrainOfManySegmentsBeginsOneContact) {
+    Start();
+    Log(Ground(0, -20, 20, 80));
+    fb::GameObject* ball = Ball("Ball", {-15, 0.3f}, 0.25f);
+    ball->GetComponent<fb::RigidBody2D>()->SetVelocity({8, 0});
+    Steps(150);
+    EXPECT_GT(ball->Position().x, 0.0f);  // it crossed dozens of joints
+    EXPECT_THAT(TakeLines(), ElementsAre(::testing::StartsWith("Ground:ContactBegin:Ball@")));
+}
+
+}  // namespace
+}  // namespace fbtest
