@@ -112,9 +112,33 @@ void OutlineSet::AddDisc(Vec2 center, float radius) {
     entries.push_back({OutlineKind::Convex, b, points.size(), 0, 0});
 }
 
+void OutlineSet::AddClosedStroke(std::span<const Vec2> pts, float width) {
+    size_t n = pts.size();
+    if (n < 3 || width <= 0) return;
+    float half = width * 0.5f;
+    size_t b = points.size();
+    points.resize(b + 2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
+        Vec2 d0 = (cur - prev).Normalized(), d1 = (next - cur).Normalized();
+        Vec2 n0{d0.y, -d0.x}, n1{d1.y, -d1.x};
+        Vec2 m = (n0 + n1).Normalized();
+        if (m == Vec2{}) m = n1;
+        // Sharp corners would throw the miter far out; cut it at twice the width.
+        float len = half / std::max(0.5f, Dot(m, n1));
+        points[b + i] = cur + m * len;
+        points[b + n + i] = cur - m * len;
+    }
+    entries.push_back({OutlineKind::Ring, b, b + n, b + n, b + 2 * n});
+}
+
 void OutlineSet::AddStroke(std::span<const Vec2> pts, float startWidth, float endWidth, bool closed) {
     size_t n = pts.size();
     if (n < 2) return;
+    if (closed && n >= 3 && startWidth == endWidth) {
+        AddClosedStroke(pts, startWidth);
+        return;
+    }
     size_t segments = closed ? n : n - 1;
     // Widths vary along the length, as a trail narrows.
     std::vector<float> along(n, 0.0f);
@@ -132,8 +156,25 @@ void OutlineSet::AddStroke(std::span<const Vec2> pts, float startWidth, float en
         if (SignedArea(quad) < 0) std::reverse(quad, quad + 4);
         AddPolygon(quad, OutlineKind::Convex);
     }
+    // Bevel joins: the wedge on the outer side of each bend.
     size_t firstJoin = closed ? 0 : 1, lastJoin = closed ? n : n - 1;
-    for (size_t i = firstJoin; i < lastJoin; ++i) AddDisc(pts[i], widthAt(along[i]) * 0.5f);
+    for (size_t i = firstJoin; i < lastJoin; ++i) {
+        Vec2 p = pts[i], prev = pts[(i + n - 1) % n], next = pts[(i + 1) % n];
+        Vec2 d0 = (p - prev).Normalized(), d1 = (next - p).Normalized();
+        if (d0 == Vec2{} || d1 == Vec2{}) continue;
+        float turn = d0.x * d1.y - d0.y * d1.x;
+        if (std::fabs(turn) < 1e-4f && Dot(d0, d1) > 0) continue;  // straight on
+        float w = widthAt(along[i]) * 0.5f;
+        float side = turn > 0 ? -1.0f : 1.0f;  // the outside of the bend
+        Vec2 n0{-d0.y * side, d0.x * side}, n1{-d1.y * side, d1.x * side};
+        if (Dot(d0, d1) < -0.5f) {
+            AddDisc(p, w);  // a hairpin: round it
+            continue;
+        }
+        Vec2 wedge[3] = {p, p + n0 * w, p + n1 * w};
+        if (SignedArea(wedge) < 0) std::swap(wedge[1], wedge[2]);
+        AddPolygon(wedge, OutlineKind::Convex);
+    }
 }
 
 namespace {

@@ -34,8 +34,11 @@ public:
     void AddRoundedRect(Vec2 min, Vec2 max, float radius);
     // The band between a rounded rectangle and the same one shrunk by `width`.
     void AddRoundedRectRing(Vec2 min, Vec2 max, float radius, float width);
-    // A polyline: one piece per segment and a round join at each inner point.
+    // A polyline: one piece per segment and a bevel at each bend (closed lines
+    // of one width become a ring instead).
     void AddStroke(std::span<const Vec2> pts, float startWidth, float endWidth, bool closed);
+    // The band `width` wide centred on a closed outline, as a ring (mitred corners).
+    void AddClosedStroke(std::span<const Vec2> pts, float width);
 
     std::vector<Vec2> points;
     std::vector<Entry> entries;

@@ -8,15 +8,21 @@ namespace {
 
 inline uint32_t Channel(float v) { return static_cast<uint32_t>(Clamp01(v) * 255.0f + 0.5f); }
 
-// Blends (r, g, b) over the pixel with weight a in 0..256.
+// Blends (r, g, b) over the pixel with weight a in 0..256; red and blue share
+// one multiply (each channel times 256 still fits its 16 bits).
 inline uint32_t Blend(uint32_t dst, uint32_t r, uint32_t g, uint32_t b, int a) {
-    int dr = static_cast<int>((dst >> 16) & 255), dg = static_cast<int>((dst >> 8) & 255),
-        db = static_cast<int>(dst & 255);
-    dr += ((static_cast<int>(r) - dr) * a + 128) >> 8;
-    dg += ((static_cast<int>(g) - dg) * a + 128) >> 8;
-    db += ((static_cast<int>(b) - db) * a + 128) >> 8;
-    return 0xff000000u | (static_cast<uint32_t>(dr) << 16) | (static_cast<uint32_t>(dg) << 8) |
-           static_cast<uint32_t>(db);
+    const uint32_t wa = static_cast<uint32_t>(a), wd = 256u - wa;
+    uint32_t rb = (((r << 16) | b) * wa + (dst & 0x00ff00ffu) * wd) >> 8;
+    uint32_t gg = ((g << 8) * wa + (dst & 0x0000ff00u) * wd) >> 8;
+    return 0xff000000u | (rb & 0x00ff00ffu) | (gg & 0x0000ff00u);
+}
+
+// floor and ceil for the non-negative values of the edge walk (the default
+// x86-64 target has no rounding instruction, and the library calls are slow).
+inline int FloorPos(float v) { return static_cast<int>(v); }
+inline int CeilPos(float v) {
+    int i = static_cast<int>(v);
+    return i + (static_cast<float>(i) < v ? 1 : 0);
 }
 
 // Sutherland-Hodgman against one vertical line; keeps the side where keep(x) holds.
@@ -61,15 +67,17 @@ void SoftwareRaster::AccumulateLine(Vec2 p0, Vec2 p1, int width, int height) {
     const float maxX = static_cast<float>(width);
     for (int y = yStart; y < yEnd; ++y) {
         float* row = area_.data() + static_cast<size_t>(y) * stride;
+        uint8_t* blocks = touched_.data() + static_cast<size_t>(y) * static_cast<size_t>(blocksPerRow_);
         float dy = std::min(static_cast<float>(y + 1), p1.y) - std::max(static_cast<float>(y), p0.y);
         float xNext = x + dxdy * dy;
         float d = dy * dir;
         float x0 = std::clamp(std::min(x, xNext), 0.0f, maxX);
         float x1 = std::clamp(std::max(x, xNext), 0.0f, maxX);
-        float x0Floor = std::floor(x0);
-        int x0i = static_cast<int>(x0Floor);
-        float x1Ceil = std::ceil(x1);
-        int x1i = static_cast<int>(x1Ceil);
+        int x0i = FloorPos(x0);
+        float x0Floor = static_cast<float>(x0i);
+        int x1i = CeilPos(x1);
+        float x1Ceil = static_cast<float>(x1i);
+        Touch(blocks, x0i, x1i + 1);
         if (x1i <= x0i + 1) {
             float xmf = 0.5f * (x0 + x1) - x0Floor;
             row[x0i] += d - d * xmf;
@@ -96,6 +104,10 @@ void SoftwareRaster::AccumulateLine(Vec2 p0, Vec2 p1, int width, int height) {
     }
 }
 
+void SoftwareRaster::Touch(uint8_t* rowBlocks, int x0, int x1) const {
+    for (int b = x0 / kBlock, e = x1 / kBlock; b <= e; ++b) rowBlocks[b] = 1;
+}
+
 void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
                                   std::span<const std::span<const Vec2>> outlines, Color color) {
     if (color.a <= 0.0f) return;
@@ -119,6 +131,8 @@ void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
     const size_t stride = static_cast<size_t>(w) + 2;
     if (area_.size() < stride * static_cast<size_t>(h)) area_.assign(stride * static_cast<size_t>(h), 0.0f);
+    blocksPerRow_ = (w + 2) / kBlock + 1;
+    touched_.assign(static_cast<size_t>(blocksPerRow_) * static_cast<size_t>(h), 0);
 
     const float left = static_cast<float>(r.x0), right = static_cast<float>(r.x1);
     for (auto outline : outlines) {
@@ -146,19 +160,46 @@ void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
     const uint32_t solid = 0xff000000u | (cr << 16) | (cg << 8) | cb;
     const float alpha = Clamp01(color.a) * 256.0f;
     const bool opaque = color.a >= 1.0f;
+    // What to do with a pixel follows from the running coverage, which changes
+    // only at cells an edge wrote to.
+    enum Mode { Skip, Solid, Mix };
     for (int y = 0; y < h; ++y) {
         float* row = area_.data() + static_cast<size_t>(y) * stride;
+        const uint8_t* blocks = touched_.data() + static_cast<size_t>(y) * static_cast<size_t>(blocksPerRow_);
         uint32_t* px = target.pixels + static_cast<size_t>(r.y0 + y) * target.pitch + r.x0;
         float acc = 0;
-        for (int x = 0; x < w; ++x) {
-            acc += row[x];
-            row[x] = 0;
-            float cover = std::min(std::fabs(acc), 1.0f);
-            if (cover < 0.002f) continue;
-            if (opaque && cover >= 0.998f) {
-                px[x] = solid;
-            } else {
-                px[x] = Blend(px[x], cr, cg, cb, static_cast<int>(alpha * cover));
+        Mode mode = Skip;
+        int weight = 0;
+        for (int x0 = 0; x0 < w; x0 += kBlock) {
+            const int x1 = std::min(w, x0 + kBlock);
+            if (!blocks[x0 / kBlock]) {
+                if (mode == Solid) {
+                    std::fill(px + x0, px + x1, solid);
+                } else if (mode == Mix) {
+                    for (int x = x0; x < x1; ++x) px[x] = Blend(px[x], cr, cg, cb, weight);
+                }
+                continue;
+            }
+            for (int x = x0; x < x1; ++x) {
+                const float v = row[x];
+                if (v != 0.0f) {
+                    row[x] = 0;
+                    acc += v;
+                    const float cover = std::min(std::fabs(acc), 1.0f);
+                    if (cover < 0.002f) {
+                        mode = Skip;
+                    } else if (opaque && cover >= 0.998f) {
+                        mode = Solid;
+                    } else {
+                        mode = Mix;
+                        weight = static_cast<int>(alpha * cover);
+                    }
+                }
+                if (mode == Solid) {
+                    px[x] = solid;
+                } else if (mode == Mix) {
+                    px[x] = Blend(px[x], cr, cg, cb, weight);
+                }
             }
         }
         row[w] = 0;

@@ -38,8 +38,12 @@ public:
 
 private:
     void AccumulateLine(Vec2 p0, Vec2 p1, int width, int height);
+    void Touch(uint8_t* rowBlocks, int x0, int x1) const;
 
+    static constexpr int kBlock = 16;  // pixels per block of the touched map
     std::vector<float> area_;
+    std::vector<uint8_t> touched_;  // per row and block: an edge wrote there
+    int blocksPerRow_ = 0;
     std::vector<Vec2> clipped_;
     std::vector<Vec2> scratch_;
 };

@@ -27,7 +27,7 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fb::RegisterRenderTypes();
-        fb::TypeRegistry::Global().Add<fb::Camera>();
+        fb::RegisterCameraTypes();
         dir.Write("content/project.json", R"({"firstScene": "Start"})");
         fb::Log::StartCapture();
         fb::Log::SetQuiet(true);

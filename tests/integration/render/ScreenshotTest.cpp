@@ -1,0 +1,173 @@
+// Headless pictures of the fixture scenes in tests/fixtures/render, compared
+// with the checked-in PNGs there (expected/NAME.png) pixel by pixel with a
+// small tolerance. A picture that differs is written to the build folder and
+// the test names it; when the change is meant, copy it over the expected one
+// (or run with FB_UPDATE_SCREENSHOTS=1 to rewrite them all).
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/anim/AnimTypes.h"
+#include "platform/camera/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/RenderTypes.h"
+
+namespace fbtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = std::string(FB_SOURCE_DIR) + "/tests/fixtures/render";
+constexpr int kWidth = 320, kHeight = 240;
+constexpr int kTolerance = 12;  // per colour channel, out of 255
+
+struct Comparison {
+    bool sameSize = false;
+    long differing = 0;
+    int worst = 0;
+};
+
+SDL_Surface* LoadArgb(const std::string& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    return argb;
+}
+
+// Compares two PNGs; writes a picture of where they differ (magenta) to `diffPath`.
+Comparison Compare(const std::string& expected, const std::string& actual, const std::string& diffPath) {
+    Comparison c;
+    SDL_Surface* a = LoadArgb(expected);
+    SDL_Surface* b = LoadArgb(actual);
+    if (a && b && a->w == b->w && a->h == b->h) {
+        c.sameSize = true;
+        SDL_Surface* diff = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
+        for (int y = 0; y < a->h; ++y) {
+            auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
+            auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
+            auto* pd = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(diff->pixels) + y * diff->pitch);
+            for (int x = 0; x < a->w; ++x) {
+                int d = 0;
+                for (int shift : {16, 8, 0}) {
+                    d = std::max(d, std::abs(static_cast<int>((pa[x] >> shift) & 255) -
+                                             static_cast<int>((pb[x] >> shift) & 255)));
+                }
+                c.worst = std::max(c.worst, d);
+                if (d > kTolerance) {
+                    ++c.differing;
+                    pd[x] = 0xffff00ffu;
+                }
+            }
+        }
+        if (c.differing > 0) IMG_SavePNG(diff, diffPath.c_str());
+        SDL_FreeSurface(diff);
+    }
+    if (a) SDL_FreeSurface(a);
+    if (b) SDL_FreeSurface(b);
+    return c;
+}
+
+class Screenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fb::RegisterCameraTypes();
+        fb::RegisterRenderTypes();
+        fb::RegisterAnimTypes();
+        fb::Log::StartCapture();
+        fb::EngineConfig config;
+        config.contentDir = kFixtures + "/content";
+        config.screenWidth = kWidth;
+        config.screenHeight = kHeight;
+        engine = std::make_unique<fb::Engine>(config);
+        render = &fb::InstallRendering(*engine, fb::RenderTarget::Headless());
+    }
+    void TearDown() override {
+        engine.reset();
+        fb::Log::TakeCaptured();
+    }
+
+    // Loads the scene, runs `frames` frames of 1/60 s and checks the last one.
+    void Check(const std::string& scene, int frames) {
+        ASSERT_TRUE(engine->LoadSceneNow(scene)) << "fixture scene " << scene;
+        for (int i = 0; i < frames; ++i) engine->Frame(1.0 / 60.0);
+        ASSERT_FALSE(engine->QuitRequested()) << "content error while running " << scene;
+        fs::path outDir = fs::path(FB_BINARY_DIR) / "render-screenshots";
+        fs::create_directories(outDir);
+        std::string actual = (outDir / (scene + ".png")).string();
+        std::string diff = (outDir / (scene + ".diff.png")).string();
+        std::string expected = kFixtures + "/expected/" + scene + ".png";
+        std::string error;
+        ASSERT_TRUE(fb::SaveScreenshot(*engine, actual, error)) << error;
+        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
+            fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
+            return;
+        }
+        ASSERT_TRUE(fs::exists(expected)) << "no expected picture " << expected << "; the new one is " << actual;
+        Comparison c = Compare(expected, actual, diff);
+        ASSERT_TRUE(c.sameSize) << "the picture changed size: " << actual;
+        EXPECT_EQ(c.differing, 0) << "the picture of " << scene << " changed: " << c.differing
+                                  << " pixels beyond the tolerance (worst " << c.worst << ").\n  new picture: "
+                                  << actual << "\n  where it differs: " << diff << "\n  expected: " << expected;
+    }
+
+    std::unique_ptr<fb::Engine> engine;
+    fb::RenderSystem* render = nullptr;
+};
+
+TEST_F(Screenshot, Shapes) {
+    // A third of a second in: the pulsing box is a third through its clip.
+    Check("Shapes", 20);
+}
+
+TEST_F(Screenshot, TerrainTextAndParticles) {
+    Check("Terrain", 12);
+}
+
+// A UI panel drawn through the same DrawContext calls as the canvas uses: a
+// rounded panel with a frame, a title, colour runs, flags and clipped rows.
+TEST_F(Screenshot, Panel) {
+    render->AddOverlay(0, [](fb::DrawContext& d) {
+        const fb::PixelRect panel{30, 20, 260, 200};
+        d.FillRect({0, 0, static_cast<float>(d.Width()), static_cast<float>(d.Height())}, {0, 0, 0, 0.35f});
+        d.FillRoundedRect(panel, 18, {0.97f, 0.95f, 0.9f, 1});
+        d.StrokeRoundedRect(panel, 18, 4, {0.25f, 0.45f, 0.8f, 1});
+        fb::TextStyle title;
+        title.pixelSize = 22;
+        title.bold = true;
+        title.align = fb::TextAlign::Center;
+        fb::TextSize ts = d.MeasureText("Leaderboard", title);
+        d.DrawText("Leaderboard", {panel.Center().x - ts.width / 2, panel.Top() - 12}, title, {0.15f, 0.2f, 0.35f, 1});
+        fb::TextStyle row;
+        row.pixelSize = 14;
+        const char* flags[3] = {"Flags/fr", "Flags/jp", "Flags/br"};
+        d.PushClip({panel.x + 10, panel.y + 45, panel.w - 20, 100});
+        for (int i = 0; i < 6; ++i) {
+            float y = panel.Top() - 52 - static_cast<float>(i) * 24;
+            fb::Color ink{0.2f, 0.2f, 0.25f, 1};
+            fb::Color yellow{0.85f, 0.65f, 0.0f, 1};
+            std::vector<fb::TextRun> runs = {{std::to_string(i + 1) + ". ", ink},
+                                             {i == 1 ? "Ann >>> 1520" : "Player >>> 900", i == 1 ? yellow : ink}};
+            d.DrawImage(flags[i % 3], {panel.x + 16, y - 14, 16, 11});
+            d.DrawText(runs, {panel.x + 40, y}, row);
+        }
+        d.PopClip();
+        d.FillRoundedRect({panel.x + 70, panel.y + 12, 120, 30}, 15, {0.25f, 0.45f, 0.8f, 1});
+        fb::TextStyle button;
+        button.pixelSize = 16;
+        fb::TextSize bs = d.MeasureText("OK", button);
+        d.DrawText("OK", {panel.Center().x - bs.width / 2, panel.y + 12 + 15 + bs.height / 2}, button, {1, 1, 1, 1});
+    });
+    Check("Panel", 1);
+}
+
+}  // namespace
+}  // namespace fbtest
