@@ -1,0 +1,434 @@
+#include "game/ball/Ball.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/audio/GlobalSound.h"
+#include "game/audio/GlobalSoundPlayer.h"
+#include "game/globals/GameGlobals.h"
+#include "game/objects/Breakable.h"
+#include "game/objects/Dangerous.h"
+#include "game/objects/Monster.h"
+#include "game/objects/Portal.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/camera/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/data/ProjectSettings.h"
+#include "platform/gestures/PanGesture.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody2D.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SpriteRenderer.h"
+
+namespace game {
+namespace {
+
+constexpr float kPixelsPerPower = 18.0f;
+constexpr float kMaxPower = 13.0f;
+constexpr float kLowVelocity = 0.1f;
+constexpr float kStillSeconds = 0.5f;
+// The still time is a sum of 0.02 s steps in floats; 25 of them must count as 0.5 s.
+constexpr float kStillSlack = 1e-4f;
+constexpr float kBounceForce = 1.0f;
+constexpr float kSpikeBreakForce = 3.0f;
+
+// A killed monster, a broken block or anything else already taken out of play in
+// this step (destroyed or deactivated) is left alone.
+bool InPlay(const fb::Component* c) {
+    return c && !c->IsDestroyed() && !c->Object().IsDestroyed() && c->Object().ActiveInHierarchy();
+}
+
+template <class T>
+T* InPlayOn(fb::GameObject& object) {
+    T* c = object.GetComponent<T>();
+    return InPlay(c) ? c : nullptr;
+}
+
+void SetVisible(const fb::Ref<fb::GameObject>& object, bool visible) {
+    if (fb::GameObject* o = object.get()) o->SetActive(visible);
+}
+
+}  // namespace
+
+const fb::TypeInfo& Ball::StaticType() {
+    const fb::EnumNames states = {{"Normal", 0}, {"Fire", 1}, {"Spike", 2}, {"Electric", 3}};
+    static const fb::TypeInfo type = fb::TypeInfo::Define<Ball>("Ball")
+                                         .Field("TrajectoryContainer", &Ball::TrajectoryContainer)
+                                         .Field("TrajectoryPoint", &Ball::TrajectoryPoint)
+                                         .Field("BallExplosion", &Ball::BallExplosion)
+                                         .Field("CheckPointObject", &Ball::CheckPointObject)
+                                         .Field("HandObject", &Ball::HandObject)
+                                         .Field("ShootSound", &Ball::ShootSound)
+                                         .Field("BounceSound", &Ball::BounceSound)
+                                         .Field("ExplodeSound", &Ball::ExplodeSound)
+                                         .Field("ElectricSound", &Ball::ElectricSound)
+                                         .Field("FireShootSound", &Ball::FireShootSound)
+                                         .Field("FireSound", &Ball::FireSound)
+                                         .Field("StateDurationIncrease", &Ball::StateDurationIncrease)
+                                         .Enum("DefaultNormalState", &Ball::DefaultNormalState, "BallStateTypes", states)
+                                         .Private("_ridgidBody2d", &Ball::_ridgidBody2d)
+                                         .Private("_panGesture", &Ball::_panGesture)
+                                         .Private("_transform", &Ball::_transform)
+                                         .Private("_distanceToGround", &Ball::_distanceToGround)
+                                         .Private("_power", &Ball::_power)
+                                         .Private("_trajectory", &Ball::_trajectory)
+                                         .Private("_drawTrajectory", &Ball::_drawTrajectory)
+                                         .Private("_drag", &Ball::_drag)
+                                         .Private("_panStartPoint", &Ball::_panStartPoint)
+                                         .Private("_audioSourceGlobal", &Ball::_audioSourceGlobal)
+                                         .Private("_audioSourceLocal", &Ball::_audioSourceLocal)
+                                         .Enum("_ballState", &Ball::_ballState, "BallStateTypes", states, false)
+                                         .Private("_stateActivationTime", &Ball::_stateActivationTime)
+                                         .Private("_stateDuration", &Ball::_stateDuration)
+                                         .Private("_reminingTime", &Ball::_reminingTime)
+                                         .Private("_lowVelocityTime", &Ball::_lowVelocityTime)
+                                         .Private("_isPanStarted", &Ball::_isPanStarted)
+                                         .Private("_fireBallState", &Ball::_fireBallState)
+                                         .Private("_spikeBallState", &Ball::_spikeBallState)
+                                         .Private("_electricBallState", &Ball::_electricBallState)
+                                         .Private("_contactsClosed", &Ball::_contactsClosed)
+                                         .Op("ActivateStateFireball", &Ball::ActivateStateFireball)
+                                         .Op("ActivateStateSpikeball", &Ball::ActivateStateSpikeball)
+                                         .Op("ActivateStateElectricball", &Ball::ActivateStateElectricball)
+                                         .Op("ActivateStateNormal", &Ball::ActivateStateNormal)
+                                         .Op("DamageBall", &Ball::DamageBall);
+    return type;
+}
+
+// ---- creation and start-up ------------------------------------------------------------
+
+void Ball::OnCreate() {
+    fb::GameObject& o = Object();
+    _ridgidBody2d = o.GetRef<fb::RigidBody2D>();
+    auto child = [&o](const char* name) {
+        fb::GameObject* c = o.FindChild(name);
+        return c ? c->Self() : fb::Ref<fb::GameObject>();
+    };
+    _fireBallState = child("Fireball");
+    _electricBallState = child("Electricball");
+    _spikeBallState = child("Spikeball");
+    _audioSourceLocal = o.GetRef<fb::AudioSource>();
+    _ballState = DefaultNormalState;
+}
+
+void Ball::OnEnabled() {
+    // Shown again (after damage or the portal): contacts count again.
+    _contactsClosed = false;
+}
+
+void Ball::OnStart() {
+    fb::GameObject& o = Object();
+    _transform = o.Self();
+    _distanceToGround = MeasureHalfHeight();
+    if (fb::PanGesture* pan = o.GetComponentInChildren<fb::PanGesture>()) {
+        _panGesture = pan->Self<fb::PanGesture>();
+    }
+    if (fb::RigidBody2D* body = _ridgidBody2d.get()) _drag = body->linearDrag;
+    _audioSourceGlobal = GlobalSound::InstanceSource();
+    CreateTrajectoryPoints();
+    if (fb::PanGesture* pan = _panGesture.get()) {
+        pan->PanStarted.Add(Lifetime(), [this](fb::PanGesture& g, const fb::EventArgs& e) { OnPanStarted(g, e); });
+        pan->Panned.Add(Lifetime(), [this](fb::PanGesture& g, const fb::EventArgs& e) { OnPanned(g, e); });
+        pan->PanCompleted.Add(Lifetime(), [this](fb::PanGesture& g, const fb::EventArgs& e) { OnPanCompleted(g, e); });
+        pan->PanCancelled.Add(Lifetime(), [this](fb::PanGesture& g, const fb::EventArgs& e) { OnPanCancelled(g, e); });
+    }
+}
+
+float Ball::MeasureHalfHeight() {
+    fb::GameObject& o = Object();
+    if (fb::Renderer* r = o.GetComponentInChildren<fb::Renderer>()) return r->Bounds().extents.y;
+    // No renderer: the ball's own solid collider tells its size.
+    for (fb::Collider2D* c : o.GetComponents<fb::Collider2D>()) {
+        if (c->isTrigger) continue;
+        if (fb::PhysicsWorld* world = fb::PhysicsWorld::Of(GetEngine())) world->Sync();
+        return c->Bounds().extents.y;
+    }
+    return 0;
+}
+
+// ---- power-up states -------------------------------------------------------------------
+
+void Ball::ActivateStateFireball() { ActivateState(BallStateTypes::Fire); }
+void Ball::ActivateStateSpikeball() { ActivateState(BallStateTypes::Spike); }
+void Ball::ActivateStateElectricball() { ActivateState(BallStateTypes::Electric); }
+
+void Ball::ActivateState(BallStateTypes state) {
+    ResetStates();
+    if (state != DefaultNormalState) {
+        const float now = Time().Now();
+        if (state != _ballState) {
+            _stateDuration = 0;
+            _stateActivationTime = now;
+        } else if (_stateActivationTime == -1) {
+            _stateActivationTime = now;
+        }
+        _stateDuration += StateDurationIncrease;
+    }
+    _ballState = state;
+    switch (state) {
+        case BallStateTypes::Electric:
+            GlobalSoundPlayer::PlayLoopSound(_audioSourceLocal, ElectricSound);
+            SetVisible(_electricBallState, true);
+            break;
+        case BallStateTypes::Spike:
+            SetVisible(_spikeBallState, true);
+            break;
+        case BallStateTypes::Fire:
+            GlobalSoundPlayer::PlayLoopSound(_audioSourceLocal, FireSound);
+            SetVisible(_fireBallState, true);
+            break;
+        case BallStateTypes::Normal:
+            break;
+    }
+}
+
+void Ball::ActivateStateNormal() {
+    ResetStates();
+    _ballState = DefaultNormalState;
+    _stateActivationTime = -1;
+    _stateDuration = 0;
+    if (DefaultNormalState != BallStateTypes::Normal) ActivateState(DefaultNormalState);
+}
+
+void Ball::ResetStates() {
+    if (fb::AudioSource* local = _audioSourceLocal.get()) {
+        local->Stop();
+        local->loop = false;
+        local->clip = {};
+    }
+    SetVisible(_fireBallState, false);
+    SetVisible(_electricBallState, false);
+    SetVisible(_spikeBallState, false);
+}
+
+void Ball::SetActiveFireballEffect(bool active) {
+    if (_ballState == BallStateTypes::Fire) SetVisible(_fireBallState, active);
+}
+
+void Ball::UpdateStateTimer() {
+    if (_stateActivationTime != -1) {
+        const float now = Time().Now();
+        _reminingTime = fb::Clamp(_stateDuration - (now - _stateActivationTime), 0.0f,
+                                  std::numeric_limits<float>::max());
+        if (_reminingTime == 0) ActivateStateNormal();
+    } else {
+        _reminingTime = -1;
+    }
+}
+
+void Ball::OnUpdate() {
+    UpdateStateTimer();
+    if (_drawTrajectory) SetTrajectory(CalculateDirection() * _power);
+}
+
+// ---- grounding -------------------------------------------------------------------------
+
+void Ball::OnStep() {
+    fb::RigidBody2D* body = _ridgidBody2d.get();
+    const float speed = body ? body->Velocity().Length() : 0.0f;
+    if (speed < kLowVelocity) {
+        _lowVelocityTime += Time().fixedDeltaTime;
+    } else {
+        _lowVelocityTime = 0;
+    }
+}
+
+bool Ball::IsGrounded() {
+    fb::Engine& engine = GetEngine();
+    const int terrain = engine.LayerIndex("TerrainLayer");
+    fb::PhysicsWorld* world = fb::PhysicsWorld::Of(engine);
+    if (terrain >= 0 && terrain < 32 && world) {
+        const float length = (1 + GROUND_DISTANCE_MARGIN) * _distanceToGround;
+        if (world->Raycast(Object().Position().xy(), {0, -1}, length, 1u << terrain)) return true;
+    }
+    return _lowVelocityTime >= kStillSeconds - kStillSlack;
+}
+
+// ---- aiming and launch -----------------------------------------------------------------
+
+float Ball::CalculateDistance() const {
+    const fb::PanGesture* pan = _panGesture.get();
+    return pan ? fb::Distance(pan->ScreenPosition(), _panStartPoint) : 0.0f;
+}
+
+fb::Vec2 Ball::CalculateDirection() const {
+    const fb::PanGesture* pan = _panGesture.get();
+    return pan ? (_panStartPoint - pan->ScreenPosition()).Normalized() : fb::Vec2{};
+}
+
+float Ball::CalculatePower() const { return fb::Clamp(CalculateDistance() / kPixelsPerPower, 0.0f, kMaxPower); }
+
+void Ball::OnPanStarted(fb::PanGesture& sender, const fb::EventArgs&) {
+    if (!IsGrounded()) return;
+    _isPanStarted = true;
+    if (fb::Camera* camera = fb::Camera::Main(GetEngine())) {
+        _panStartPoint = camera->WorldToScreen(Object().Position());
+    } else {
+        _panStartPoint = sender.StartScreenPosition();
+    }
+    SetVisible(HandObject, false);
+    GameGlobals::PlayerData.ShowHand = false;
+    _drawTrajectory = true;
+    ShowTrajectory(true);
+    _power = CalculatePower();
+    SetTrajectory(CalculateDirection() * _power);
+}
+
+void Ball::OnPanned(fb::PanGesture&, const fb::EventArgs&) { _power = CalculatePower(); }
+
+void Ball::OnPanCompleted(fb::PanGesture&, const fb::EventArgs&) {
+    _drawTrajectory = false;
+    ShowTrajectory(false);
+    if (!IsGrounded() || !_isPanStarted) return;
+    _isPanStarted = false;
+    const fb::Vec2 impulse = CalculateDirection() * _power;
+    if (fb::RigidBody2D* body = _ridgidBody2d.get(); body && impulse.LengthSquared() > 0) body->AddImpulse(impulse);
+    OnBallFired(fb::EventArgs{});
+}
+
+void Ball::OnPanCancelled(fb::PanGesture&, const fb::EventArgs&) {
+    // A drag taken away (touch layer off, ball hidden) is never a release.
+    _drawTrajectory = false;
+    _isPanStarted = false;
+    ShowTrajectory(false);
+}
+
+void Ball::ShowTrajectory(bool visible) { SetVisible(TrajectoryContainer, visible); }
+
+void Ball::CreateTrajectoryPoints() {
+    fb::GameObject* container = TrajectoryContainer.get();
+    if (container && TrajectoryPoint) {
+        const fb::Vec3 at = Object().Position();
+        for (int i = 0; i < MAX_TRAJECTORY_POINTS; ++i) {
+            fb::GameObject* dot = GetEngine().Instantiate(TrajectoryPoint, at, 0, container);
+            if (!dot) break;
+            if (auto* sprite = dot->GetComponentInChildren<fb::SpriteRenderer>(true)) {
+                const float fade = static_cast<float>(i) / static_cast<float>(MAX_TRAJECTORY_POINTS);
+                sprite->color.a = fb::Clamp01((sprite->color.a - fade) * 0.5f);
+            }
+            _trajectory.push_back(dot->Self());
+        }
+    }
+    ShowTrajectory(false);
+}
+
+void Ball::SetTrajectory(fb::Vec2 velocity) {
+    const fb::GameObject* self = _transform.get();
+    if (!self) return;
+    const fb::Vec3 p = self->Position();
+    for (size_t i = 0; i < _trajectory.size(); ++i) {
+        fb::GameObject* dot = _trajectory[i].get();
+        if (!dot) continue;
+        const fb::Vec2 at = GetTrajectoryPosition(p.xy(), velocity, static_cast<float>(i));
+        dot->SetPosition({at.x, at.y, p.z});
+    }
+}
+
+fb::Vec2 Ball::GetTrajectoryPosition(fb::Vec2 startingPosition, fb::Vec2 startingVelocity, float n) const {
+    fb::Engine& engine = GetEngine();
+    const float t = Time().fixedDeltaTime;
+    const fb::PhysicsWorld* world = fb::PhysicsWorld::Of(engine);
+    const fb::Vec2 g = world ? world->Gravity() : engine.Project().gravity;
+    const float k = fb::Clamp(1 - t * _drag, 0.0f, 1.0f);
+    const fb::Vec2 a = startingVelocity * t;
+    const fb::Vec2 b = g * (t * t);
+    float s1 = 0, s2 = 0;
+    for (int j = 1; static_cast<float>(j - 1) < n; ++j) {
+        const float kj = std::pow(k, static_cast<float>(j));
+        s1 += kj;
+        s2 += (n - static_cast<float>(j) + 1) * kj;
+    }
+    return startingPosition + a * s1 + b * s2;
+}
+
+// ---- contacts --------------------------------------------------------------------------
+
+void Ball::OnContactBegin(const fb::Contact2D& contact) {
+    if (_contactsClosed || !contact.otherObject) return;
+    fb::GameObject& other = *contact.otherObject;
+    Dangerous* dangerous = InPlayOn<Dangerous>(other);
+    Breakable* breakable = InPlayOn<Breakable>(other);
+    const float force = contact.relativeSpeed;
+    const bool damaged = CheckDangerousCollistion(dangerous);
+    if (force > kBounceForce && !damaged) GlobalSoundPlayer::PlaySound(_audioSourceGlobal, BounceSound);
+    CheckBreakableCollision(breakable, force);
+}
+
+void Ball::OnTriggerBegin(fb::Collider2D& other) {
+    if (_contactsClosed) return;
+    CheckDangerousCollistion(InPlayOn<Dangerous>(other.Object()));
+    CheckPortalCollistion(InPlayOn<Portal>(other.Object()));
+}
+
+void Ball::OnTriggerStay(fb::Collider2D& other) {
+    if (_contactsClosed) return;
+    CheckDangerousCollistion(InPlayOn<Dangerous>(other.Object()));
+}
+
+bool Ball::CheckDangerousCollistion(Dangerous* dangerous) {
+    if (!InPlay(dangerous)) return false;
+    using Kind = Dangerous::DangerousTypes;
+    if (dangerous->Type == Kind::Fire && _ballState == BallStateTypes::Fire) return false;
+    if (dangerous->Type == Kind::Electric && _ballState == BallStateTypes::Electric) return false;
+    if (Monster* monster = dangerous->Object().GetComponent<Monster>();
+        monster && _ballState != BallStateTypes::Normal) {
+        OnBallMonsterKill(fb::EventArgs{});
+        monster->Kill();
+        if (_ballState == BallStateTypes::Spike) return false;
+    }
+    DamageBall();
+    return true;
+}
+
+void Ball::CheckBreakableCollision(Breakable* breakable, float force) {
+    if (!InPlay(breakable)) return;
+    using Kind = Breakable::BreakableTypes;
+    bool breaks = false;
+    if (_ballState == BallStateTypes::Spike) {
+        breaks = (breakable->Type == Kind::WoodenBox || breakable->Type == Kind::StoneBlock) && force >= kSpikeBreakForce;
+    } else if (_ballState == BallStateTypes::Fire) {
+        breaks = breakable->Type == Kind::WoodenBox;
+    }
+    if (!breaks) return;
+    breakable->PlayBreakEffect();
+    GetEngine().Destroy(&breakable->Object());
+}
+
+void Ball::CheckPortalCollistion(Portal* portal) {
+    if (!InPlay(portal)) return;
+    _contactsClosed = true;
+    OnBallInPortal(fb::EventArgs{});
+}
+
+void Ball::DamageBall() {
+    if (BallExplosion) {
+        GetEngine().Instantiate(BallExplosion, Object().Position(), 0);
+        GlobalSoundPlayer::PlaySound(_audioSourceGlobal, ExplodeSound);
+    }
+    _contactsClosed = true;
+    OnBallDamaged(fb::EventArgs{});
+}
+
+// ---- events ----------------------------------------------------------------------------
+
+void Ball::OnBallFired(const fb::EventArgs& e) {
+    if (!IsActiveAndEnabled()) return;
+    GlobalSoundPlayer::PlaySound(_audioSourceGlobal,
+                                 _ballState == BallStateTypes::Fire ? FireShootSound : ShootSound);
+    BallFired.Raise(*this, e);
+}
+
+void Ball::OnBallDamaged(const fb::EventArgs& e) {
+    ActivateStateNormal();
+    BallDamaged.Raise(*this, e);
+}
+
+void Ball::OnBallMonsterKill(const fb::EventArgs& e) { BallMonsterKill.Raise(*this, e); }
+
+void Ball::OnBallInPortal(const fb::EventArgs& e) {
+    ActivateStateNormal();
+    BallInPortal.Raise(*this, e);
+}
+
+}  // namespace game

@@ -1,0 +1,141 @@
+#pragma once
+// The player's ball: power-up states with their timers, effects and loop sounds;
+// aiming by a drag on its touch area with a dotted preview of the flight, and the
+// launch; the grounded test; contacts with hazards, monsters, breakables and the
+// portal; and the four events the level manager listens to.
+//
+// What the ball object carries (content/templates/Ball.json): a dynamic RigidBody2D
+// (mass 1, gravity scale 1, so the preview matches the flight), a collider, a
+// renderer on it or below it (its bounds give the half-height), an AudioSource (loop
+// sounds), the hidden children "Fireball", "Spikeball", "Electricball", and a
+// PanGesture on it or below it (the child "TouchController" with the touch trigger).
+//
+// Contacts: the damage and portal reports end the ball's interest in contacts and
+// overlaps until it is shown again (the level manager hides it at once); a killed
+// monster or a broken block (destroyed or deactivated) is never handled twice.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+
+namespace fb {
+class AudioSource;
+class PanGesture;
+class RigidBody2D;
+}  // namespace fb
+
+namespace game {
+
+class Breakable;
+class Dangerous;
+class Portal;
+
+class Ball : public fb::Component {
+public:
+    static const fb::TypeInfo& StaticType();
+
+    enum class BallStateTypes : int32_t { Normal = 0, Fire = 1, Spike = 2, Electric = 3 };
+
+    static constexpr float GROUND_DISTANCE_MARGIN = 3.0f;
+    static constexpr int MAX_TRAJECTORY_POINTS = 30;
+
+    fb::Ref<fb::GameObject> TrajectoryContainer;
+    fb::TemplateRef TrajectoryPoint;
+    fb::TemplateRef BallExplosion;
+    fb::TemplateRef CheckPointObject;
+    fb::Ref<fb::GameObject> HandObject;
+    fb::ClipRef ShootSound;
+    fb::ClipRef BounceSound;
+    fb::ClipRef ExplodeSound;
+    fb::ClipRef ElectricSound;
+    fb::ClipRef FireShootSound;
+    fb::ClipRef FireSound;
+    float StateDurationIncrease = 10;
+    BallStateTypes DefaultNormalState = BallStateTypes::Normal;
+
+    // Raised with the ball as sender and empty arguments.
+    fb::Event<Ball> BallFired;
+    fb::Event<Ball> BallDamaged;
+    fb::Event<Ball> BallInPortal;
+    fb::Event<Ball> BallMonsterKill;
+
+    // A short ray down hits "TerrainLayer", or the ball has been nearly still for 0.5 s.
+    bool IsGrounded();
+    BallStateTypes BallState() const { return _ballState; }
+    // Seconds left of the running power-up; -1 when no timer runs.
+    float ReminingTime() const { return _reminingTime; }
+
+    void ActivateStateFireball();
+    void ActivateStateSpikeball();
+    void ActivateStateElectricball();
+    // Back to the resting state (DefaultNormalState), without a timer.
+    void ActivateStateNormal();
+    // Shows or hides the flames, only while the ball is in the Fire state.
+    void SetActiveFireballEffect(bool active);
+    // The explosion (when BallExplosion is set) and the damage report.
+    void DamageBall();
+
+protected:
+    virtual void OnBallFired(const fb::EventArgs& e);
+    virtual void OnBallDamaged(const fb::EventArgs& e);
+    virtual void OnBallMonsterKill(const fb::EventArgs& e);
+    virtual void OnBallInPortal(const fb::EventArgs& e);
+
+    void OnCreate() override;
+    void OnEnabled() override;
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnStep() override;
+    void OnContactBegin(const fb::Contact2D& contact) override;
+    void OnTriggerBegin(fb::Collider2D& other) override;
+    void OnTriggerStay(fb::Collider2D& other) override;
+
+private:
+    void ActivateState(BallStateTypes state);
+    void ResetStates();
+    void UpdateStateTimer();
+
+    void OnPanStarted(fb::PanGesture& sender, const fb::EventArgs& e);
+    void OnPanned(fb::PanGesture& sender, const fb::EventArgs& e);
+    void OnPanCompleted(fb::PanGesture& sender, const fb::EventArgs& e);
+    void OnPanCancelled(fb::PanGesture& sender, const fb::EventArgs& e);
+    float CalculateDistance() const;
+    fb::Vec2 CalculateDirection() const;
+    float CalculatePower() const;
+    void SetTrajectory(fb::Vec2 velocity);
+    fb::Vec2 GetTrajectoryPosition(fb::Vec2 startingPosition, fb::Vec2 startingVelocity, float n) const;
+    void CreateTrajectoryPoints();
+    void ShowTrajectory(bool visible);
+    float MeasureHalfHeight();
+
+    bool CheckDangerousCollistion(Dangerous* dangerous);
+    void CheckBreakableCollision(Breakable* breakable, float force);
+    void CheckPortalCollistion(Portal* portal);
+
+    fb::Ref<fb::RigidBody2D> _ridgidBody2d;
+    fb::Ref<fb::PanGesture> _panGesture;
+    fb::Ref<fb::GameObject> _transform;
+    float _distanceToGround = 0;
+    float _power = 0;
+    std::vector<fb::Ref<fb::GameObject>> _trajectory;
+    bool _drawTrajectory = false;
+    float _drag = 0;
+    fb::Vec2 _panStartPoint;
+    fb::Ref<fb::AudioSource> _audioSourceGlobal;
+    fb::Ref<fb::AudioSource> _audioSourceLocal;
+    BallStateTypes _ballState = BallStateTypes::Normal;
+    float _stateActivationTime = -1;
+    float _stateDuration = 0;
+    float _reminingTime = -1;
+    float _lowVelocityTime = 0;
+    bool _isPanStarted = false;
+    fb::Ref<fb::GameObject> _fireBallState;
+    fb::Ref<fb::GameObject> _spikeBallState;
+    fb::Ref<fb::GameObject> _electricBallState;
+    // Set by the damage and portal reports; cleared when the ball is shown again.
+    bool _contactsClosed = false;
+};
+
+}  // namespace game

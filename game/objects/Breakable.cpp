@@ -1,0 +1,28 @@
+#include "game/objects/Breakable.h"
+
+#include "game/audio/GlobalSound.h"
+#include "game/audio/GlobalSoundPlayer.h"
+#include "platform/core/Engine.h"
+
+namespace game {
+
+const fb::TypeInfo& Breakable::StaticType() {
+    static const fb::TypeInfo type =
+        fb::TypeInfo::Define<Breakable>("Breakable")
+            .Field("BreakEffect", &Breakable::BreakEffect)
+            .Field("BreakSound", &Breakable::BreakSound)
+            .Enum("Type", &Breakable::Type, "BreakableTypes", {{"Undefined", 0}, {"WoodenBox", 1}, {"StoneBlock", 2}})
+            .Private("_audioSource", &Breakable::_audioSource)
+            .Op("PlayBreakEffect", &Breakable::PlayBreakEffect);
+    return type;
+}
+
+void Breakable::OnStart() { _audioSource = GlobalSound::InstanceSource(); }
+
+void Breakable::PlayBreakEffect() {
+    if (BreakEffect.empty()) return;
+    GetEngine().Instantiate(BreakEffect, Object().Position(), 0);
+    GlobalSoundPlayer::PlaySound(_audioSource, BreakSound);
+}
+
+}  // namespace game
