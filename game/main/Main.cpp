@@ -10,6 +10,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/ProjectSettings.h"
+#include "platform/gestures/GesturesModule.h"
+#include "platform/physics/PhysicsModule.h"
 
 namespace {
 
@@ -31,7 +33,13 @@ int main(int argc, char** argv) {
     fb::AppHooks hooks;
     hooks.registerTypes = [] {
         fb::RegisterCameraTypes();
+        fb::RegisterPhysicsTypes();
+        fb::RegisterGestureTypes();
         game::RegisterGlobalsTypes();
+    };
+    hooks.install = [](fb::Engine& engine, const fb::AppOptions&) {
+        fb::InstallPhysics(engine);
+        fb::InstallGestures(engine);
     };
     hooks.boot = Boot;
     hooks.services.goTo = [](fb::Engine&, const std::string& scene) {
