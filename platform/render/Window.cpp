@@ -2,10 +2,9 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cctype>
 
 #include "platform/core/Engine.h"
+#include "platform/input/sdl/SdlInput.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/WindowState.h"
 
@@ -62,6 +61,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
 
     std::unique_ptr<Window> w(new Window());
     w->state_ = std::move(state);
+    w->input_ = std::make_unique<SdlInput>();
     w->ReportSize(engine);
     InstallRendering(engine, RenderTarget::ForWindow(*w));
     return w;
@@ -109,101 +109,30 @@ bool Window::PumpEvents(Engine& engine) {
     if (state_->minimised && !closed_) {
         // Nothing to show: sleep until something happens (or a few times a second,
         // so that timers still run).
-        if (SDL_WaitEventTimeout(&e, 250)) Translate(engine, &e);
+        if (SDL_WaitEventTimeout(&e, 250)) Handle(engine, &e);
     }
-    while (SDL_PollEvent(&e)) Translate(engine, &e);
+    while (SDL_PollEvent(&e)) Handle(engine, &e);
     ReportSize(engine);
     state_->minimised =
         (SDL_GetWindowFlags(state_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
     return !closed_;
 }
 
-namespace {
-
-std::string KeyName(SDL_Keycode key) {
-    std::string name = SDL_GetKeyName(key);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
-
-}  // namespace
-
-// A minimal translation of mouse, touch, wheel, keys and text into the engine's
-// input; positions become pixels from the bottom-left.
-void Window::Translate(Engine& engine, const void* sdlEvent) {
+// The window's own events (closing, F11); everything else is input.
+void Window::Handle(Engine& engine, const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
-    InputState& input = engine.Input();
-    const float height = static_cast<float>(engine.ScreenHeight());
-    auto fromWindow = [&](float x, float y) { return Vec2{x * pointsToPixels.x, height - y * pointsToPixels.y}; };
-    switch (e.type) {
-        case SDL_QUIT:
-            closed_ = true;
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                input.QueueDown(InputState::kMousePointer, fromWindow(static_cast<float>(e.button.x),
-                                                                       static_cast<float>(e.button.y)));
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                input.QueueUp(InputState::kMousePointer,
-                              fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID) {
-                input.QueueMove(InputState::kMousePointer,
-                                fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-            }
-            break;
-        case SDL_MOUSEWHEEL: {
-            InputEvent w;
-            w.kind = InputEventKind::Wheel;
-            w.pointer = InputState::kMousePointer;
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            w.position = fromWindow(static_cast<float>(mx), static_cast<float>(my));
-            w.wheelSteps = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
-            input.Queue(std::move(w));
-            break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            int id = static_cast<int>(e.tfinger.fingerId & 0x3fffffff);
-            Vec2 p{e.tfinger.x * static_cast<float>(engine.ScreenWidth()), height * (1.0f - e.tfinger.y)};
-            InputEventKind kind = e.type == SDL_FINGERDOWN   ? InputEventKind::PointerDown
-                                  : e.type == SDL_FINGERUP ? InputEventKind::PointerUp
-                                                           : InputEventKind::PointerMove;
-            input.QueuePointer(kind, id, p);
-            break;
-        }
-        case SDL_KEYDOWN: {
-            if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_F11) {
-                ToggleFullscreen();
-                break;
-            }
-            InputEvent k;
-            k.kind = InputEventKind::Key;
-            k.text = KeyName(e.key.keysym.sym);
-            input.Queue(std::move(k));
-            break;
-        }
-        case SDL_TEXTINPUT: {
-            InputEvent t;
-            t.kind = InputEventKind::Text;
-            t.text = e.text.text;
-            input.Queue(std::move(t));
-            break;
-        }
-        default:
-            break;
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        closed_ = true;
+        return;
     }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ReportSize(engine);
+    SdlScreen screen;
+    screen.drawableWidth = engine.ScreenWidth();
+    screen.drawableHeight = engine.ScreenHeight();
+    screen.pixelScaleX = pointsToPixels.x;
+    screen.pixelScaleY = pointsToPixels.y;
+    input_->Translate(e, screen, engine.Input());
 }
 
 }  // namespace fb

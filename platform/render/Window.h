@@ -2,7 +2,8 @@
 // The game's window: titled "Flingball", resizable, 1280x720 by default, HiDPI
 // aware (the engine's screen size is the drawable size in pixels), vsync on, F11
 // toggles fullscreen. Each frame PumpEvents feeds the window's events into the
-// engine's input (y flipped once, here, to the engine's bottom-left origin) and
+// engine's input (through fb_sdl_input, which flips y to the engine's bottom-left
+// origin) and
 // reports the drawable size and DPI; the render system draws and presents.
 // While the window is minimised or hidden, PumpEvents waits for events instead
 // of letting the loop spin.
@@ -15,6 +16,7 @@
 namespace fb {
 
 class Engine;
+class SdlInput;
 struct WindowState;
 
 struct WindowOptions {
@@ -46,9 +48,10 @@ public:
 private:
     Window() = default;
     void ReportSize(Engine& engine);
-    void Translate(Engine& engine, const void* sdlEvent);
+    void Handle(Engine& engine, const void* sdlEvent);
 
     std::shared_ptr<WindowState> state_;
+    std::unique_ptr<SdlInput> input_;
     bool closed_ = false;
     Vec2 pointsToPixels{1, 1};
 };
