@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "tests/unit/anim/AnimTestSupport.h"
 
 namespace fbtest {
@@ -68,6 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{R"({"states": {"A": {}}, "transitions": [{"to": "A", "when": {"IsClosed": 0}}]})",
                             "transitions[0].when.IsClosed: expected true or false"},
                     BadFile{R"({"states": {"A": {}}, "defaultState": "B"})", "defaultState: no state named 'B'"}));
+
+// The game's own animation files: every one must load.
+TEST(AnimationFile, EveryContentAnimationLoads) {
+    namespace fs = std::filesystem;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(FB_CONTENT_DIR) + "/animations")) {
+        if (entry.path().extension() != ".json") continue;
+        std::string error;
+        EXPECT_TRUE(fb::AnimationController::Load(FB_CONTENT_DIR, entry.path().stem().string(), error)) << error;
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
 
 TEST_F(AnimTest, MissingAnimationFileStopsTheRunWithContentError) {
     StartEngine();
