@@ -326,6 +326,8 @@ void PhysicsWorld::CreateBody(RigidBody2D& body) {
     GameObject& o = body.Object();
     Vec2 p = o.Position().xy();
     float r = o.Rotation();
+    if (!Finite(p)) p = {};
+    if (!std::isfinite(r)) r = 0;
     b2BodyDef def;
     def.type = TypeOf(body.bodyType);
     def.position = B2(p);
@@ -428,6 +430,8 @@ void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
         def.type = b2_staticBody;
         c.ownPosition_ = o.Position().xy();
         c.ownRotation_ = o.Rotation();
+        if (!Finite(c.ownPosition_)) c.ownPosition_ = {};
+        if (!std::isfinite(c.ownRotation_)) c.ownRotation_ = 0;
         def.position = B2(c.ownPosition_);
         def.angle = c.ownRotation_ * kRadPerDeg;
         body = world_->CreateBody(&def);
@@ -450,11 +454,10 @@ void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
     FixtureSink sink(body, def, c.fixtures_);
     c.BuildShape(c.builtFrame_, sink);
     c.built_ = true;
-    // New shapes may overlap what rested against the old ones.
-    if (c.ownBody_) {
-        WakeOverlapping(body);
-    } else if (!c.fixtures_.empty()) {
+    // New shapes may overlap sleeping bodies, which Box2D would otherwise not check.
+    if (!c.fixtures_.empty()) {
         body->SetAwake(true);
+        WakeOverlapping(body);
     }
 }
 
@@ -538,7 +541,7 @@ void PhysicsWorld::SyncPlacements(float step) {
         if (c.ownBody_) {
             Vec2 p = o.Position().xy();
             float r = o.Rotation();
-            if (p != c.ownPosition_ || r != c.ownRotation_) {
+            if ((p != c.ownPosition_ || r != c.ownRotation_) && Finite(p) && std::isfinite(r)) {
                 WakeOverlapping(c.body_);
                 c.body_->SetTransform(B2(p), r * kRadPerDeg);
                 c.ownPosition_ = p;
@@ -554,10 +557,12 @@ void PhysicsWorld::SyncPlacements(float step) {
         GameObject& o = b.Object();
         Vec2 p = o.Position().xy();
         float r = o.Rotation();
-        if (p != b.syncedPosition_ || r != b.syncedRotation_) {
-            // Game code moved the object: the body jumps there.
+        if ((p != b.syncedPosition_ || r != b.syncedRotation_) && Finite(p) && std::isfinite(r)) {
+            // Game code moved the object: the body jumps there (never to a NaN).
+            if (b.body_->GetType() == b2_staticBody) WakeOverlapping(b.body_);
             b.body_->SetTransform(B2(p), r * kRadPerDeg);
             b.body_->SetAwake(true);
+            if (b.body_->GetType() == b2_staticBody) WakeOverlapping(b.body_);
             b.syncedPosition_ = p;
             b.syncedRotation_ = r;
         }

@@ -10,8 +10,9 @@
 // disabled, hidden or destroyed: at the next step, or at the end of the frame in which
 // its object was destroyed.
 //
-// Game code never runs inside a Box2D callback, and changes made from call-ins are
-// applied between steps. Settings come from content/project.json: "gravity",
+// Game code never runs inside a Box2D callback. Bodies and colliders that come or go
+// are taken over lazily: before the next step, right after the call-ins of a step, at
+// the end of the frame, or when a query or a body's velocity needs them. Settings come from content/project.json: "gravity",
 // "fixedStep", "layers" with "ignoreCollisions", "raycastsHitTriggers", and an optional
 // "physics" section {"velocityIterations": 8, "positionIterations": 3}.
 

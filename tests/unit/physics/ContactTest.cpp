@@ -74,6 +74,28 @@ TEST_F(PhysicsTest, ASleepingBodyInATriggerKeepsGettingStays) {
     EXPECT_EQ(stays, 10);
 }
 
+TEST_F(PhysicsTest, ATriggerSwitchedOnOverASleepingBallBeginsAtOnce) {
+    Start();
+    Ground(0);
+    fb::GameObject* ball = Ball("Ball", {0, 0.25f}, 0.25f);
+    Log(ball);
+    // One area with a static body of its own, one on a static RigidBody2D.
+    fb::GameObject* fire = Zone("Fire", {0, 0.5f}, {2, 2});
+    fb::GameObject* wall = Zone("Wall", {0, 0.5f}, {2, 2});
+    wall->AddComponent<fb::RigidBody2D>()->bodyType = fb::RigidBody2D::BodyType::Static;
+    fire->SetActive(false);
+    wall->SetActive(false);
+    for (fb::GameObject* zone : {fire, wall}) {
+        Steps(60);
+        ASSERT_FALSE(ball->GetComponent<fb::RigidBody2D>()->IsAwake());
+        TakeLines();
+        zone->SetActive(true);
+        Steps(1);
+        EXPECT_THAT(Kinds(TakeLines(), "Ball:"), ElementsAre("Ball:TriggerBegin:" + zone->Name()));
+        zone->SetActive(false);
+    }
+}
+
 TEST_F(PhysicsTest, ACrateDestroyedInItsContactCallInStopsCollidingAtOnce) {
     Start();
     Ground(0);
