@@ -67,6 +67,7 @@ private:
     bool builtTrigger_ = false;
     float builtFriction_ = 0, builtBounciness_ = 0;
     int layer_ = 0;
+    const GameObject* builtParent_ = nullptr;  // re-parenting may change the body
     Vec2 ownPosition_;
     float ownRotation_ = 0;
 };

@@ -440,6 +440,7 @@ void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
     c.body_ = body;
     c.rigidBody_ = rigidBody;
     c.layer_ = o.Layer();
+    c.builtParent_ = o.Parent();
     c.ShapeKey(c.builtKey_);
     c.builtFrame_ = FrameFor(o, *bodyObject);
     c.builtTrigger_ = c.isTrigger;
@@ -520,6 +521,10 @@ void PhysicsWorld::SyncPlacements(float step) {
         Collider2D& c = *cp;
         if (!c.built_) continue;
         GameObject& o = c.Object();
+        if (o.Parent() != c.builtParent_) {
+            Build(c, BodyFor(c));
+            continue;
+        }
         if (o.Layer() != c.layer_) {
             c.layer_ = o.Layer();
             for (b2Fixture* f : c.fixtures_) f->Refilter();

@@ -59,6 +59,27 @@ TEST_F(PhysicsTest, AChildsColliderMovesWithTheBodyAboveIt) {
     EXPECT_NEAR(foot->Position().y, 0.5f, 0.02f);
 }
 
+TEST_F(PhysicsTest, ACollidersBodyFollowsItsObjectsParent) {
+    Start();
+    fb::GameObject* cart = engine->CreateObject("Cart");
+    cart->SetPosition({0, 10, 0});
+    auto* rb = cart->AddComponent<fb::RigidBody2D>();
+    rb->gravityScale = 0;
+    fb::GameObject* crate = engine->CreateObject("Crate");
+    crate->SetPosition({5, 10, 0});
+    auto* box = crate->AddComponent<fb::BoxCollider2D>();
+    Steps(1);
+    EXPECT_EQ(box->AttachedRigidBody(), nullptr);
+    crate->SetParent(cart, true);
+    EXPECT_EQ(box->AttachedRigidBody(), rb);
+    rb->SetVelocity({0, -5});
+    Steps(10);
+    EXPECT_NEAR(box->Bounds().center.y, 9.0f, 1e-3f);  // carried by the cart's body
+    crate->SetParent(nullptr, true);
+    EXPECT_EQ(box->AttachedRigidBody(), nullptr);
+    EXPECT_NEAR(box->Bounds().center.x, 5.0f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, ACollidersOrderOnItsObjectDoesNotMatter) {
     Start();
     fb::GameObject* o = engine->CreateObject("Box");
