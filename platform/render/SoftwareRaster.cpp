@@ -67,7 +67,6 @@ void SoftwareRaster::AccumulateLine(Vec2 p0, Vec2 p1, int width, int height) {
     const float maxX = static_cast<float>(width);
     for (int y = yStart; y < yEnd; ++y) {
         float* row = area_.data() + static_cast<size_t>(y) * stride;
-        uint8_t* blocks = touched_.data() + static_cast<size_t>(y) * static_cast<size_t>(blocksPerRow_);
         float dy = std::min(static_cast<float>(y + 1), p1.y) - std::max(static_cast<float>(y), p0.y);
         float xNext = x + dxdy * dy;
         float d = dy * dir;
@@ -77,7 +76,7 @@ void SoftwareRaster::AccumulateLine(Vec2 p0, Vec2 p1, int width, int height) {
         float x0Floor = static_cast<float>(x0i);
         int x1i = CeilPos(x1);
         float x1Ceil = static_cast<float>(x1i);
-        Touch(blocks, x0i, x1i + 1);
+        cells_.push_back({y, x0i, x1i + 1});
         if (x1i <= x0i + 1) {
             float xmf = 0.5f * (x0 + x1) - x0Floor;
             row[x0i] += d - d * xmf;
@@ -104,10 +103,6 @@ void SoftwareRaster::AccumulateLine(Vec2 p0, Vec2 p1, int width, int height) {
     }
 }
 
-void SoftwareRaster::Touch(uint8_t* rowBlocks, int x0, int x1) const {
-    for (int b = x0 / kBlock, e = x1 / kBlock; b <= e; ++b) rowBlocks[b] = 1;
-}
-
 void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
                                   std::span<const std::span<const Vec2>> outlines, Color color) {
     if (color.a <= 0.0f) return;
@@ -131,8 +126,7 @@ void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
     const size_t stride = static_cast<size_t>(w) + 2;
     if (area_.size() < stride * static_cast<size_t>(h)) area_.assign(stride * static_cast<size_t>(h), 0.0f);
-    blocksPerRow_ = (w + 2) / kBlock + 1;
-    touched_.assign(static_cast<size_t>(blocksPerRow_) * static_cast<size_t>(h), 0);
+    cells_.clear();
 
     const float left = static_cast<float>(r.x0), right = static_cast<float>(r.x1);
     for (auto outline : outlines) {
@@ -160,30 +154,56 @@ void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
     const uint32_t solid = 0xff000000u | (cr << 16) | (cg << 8) | cb;
     const float alpha = Clamp01(color.a) * 256.0f;
     const bool opaque = color.a >= 1.0f;
-    // What to do with a pixel follows from the running coverage, which changes
-    // only at cells an edge wrote to.
+    // Bucket the written cells by row.
+    rowStart_.assign(static_cast<size_t>(h) + 1, 0);
+    for (const Cells& c : cells_) ++rowStart_[static_cast<size_t>(c.y) + 1];
+    for (int y = 0; y < h; ++y) rowStart_[static_cast<size_t>(y) + 1] += rowStart_[static_cast<size_t>(y)];
+    byRow_.resize(cells_.size());
+    {
+        std::vector<int>& next = scratchStart_;
+        next.assign(rowStart_.begin(), rowStart_.end() - 1);
+        for (const Cells& c : cells_) byRow_[static_cast<size_t>(next[static_cast<size_t>(c.y)]++)] = c;
+    }
+
+    // What to do with a pixel follows from the running coverage.
     enum Mode { Skip, Solid, Mix };
     for (int y = 0; y < h; ++y) {
+        Cells* first = byRow_.data() + rowStart_[static_cast<size_t>(y)];
+        Cells* last = byRow_.data() + rowStart_[static_cast<size_t>(y) + 1];
+        if (first == last) continue;
+        // A row holds a handful of crossings: insertion sort by start.
+        for (Cells* i = first + 1; i < last; ++i) {
+            Cells c = *i;
+            Cells* j = i;
+            while (j > first && (j - 1)->x0 > c.x0) {
+                *j = *(j - 1);
+                --j;
+            }
+            *j = c;
+        }
         float* row = area_.data() + static_cast<size_t>(y) * stride;
-        const uint8_t* blocks = touched_.data() + static_cast<size_t>(y) * static_cast<size_t>(blocksPerRow_);
         uint32_t* px = target.pixels + static_cast<size_t>(r.y0 + y) * target.pitch + r.x0;
         float acc = 0;
         Mode mode = Skip;
         int weight = 0;
-        for (int x0 = 0; x0 < w; x0 += kBlock) {
-            const int x1 = std::min(w, x0 + kBlock);
-            if (!blocks[x0 / kBlock]) {
-                if (mode == Solid) {
-                    std::fill(px + x0, px + x1, solid);
-                } else if (mode == Mix) {
-                    for (int x = x0; x < x1; ++x) px[x] = Blend(px[x], cr, cg, cb, weight);
-                }
-                continue;
+        int x = 0;  // the first pixel not yet done
+        auto run = [&](int from, int to) {
+            if (from >= to) return;
+            if (mode == Solid) {
+                std::fill(px + from, px + to, solid);
+            } else if (mode == Mix) {
+                for (int i = from; i < to; ++i) px[i] = Blend(px[i], cr, cg, cb, weight);
             }
-            for (int x = x0; x < x1; ++x) {
-                const float v = row[x];
+        };
+        for (Cells* c = first; c < last;) {
+            int s0 = c->x0, s1 = c->x1;
+            for (++c; c < last && c->x0 <= s1 + 1; ++c) s1 = std::max(s1, c->x1);
+            s0 = std::max(s0, x);
+            run(x, std::min(s0, w));
+            for (int i = s0; i <= s1; ++i) {
+                const float v = row[i];
+                row[i] = 0;
                 if (v != 0.0f) {
-                    row[x] = 0;
                     acc += v;
                     const float cover = std::min(std::fabs(acc), 1.0f);
                     if (cover < 0.002f) {
@@ -195,15 +215,16 @@ void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
                         weight = static_cast<int>(alpha * cover);
                     }
                 }
+                if (i >= w) continue;  // the spare cells past the region's edge
                 if (mode == Solid) {
-                    px[x] = solid;
+                    px[i] = solid;
                 } else if (mode == Mix) {
-                    px[x] = Blend(px[x], cr, cg, cb, weight);
+                    px[i] = Blend(px[i], cr, cg, cb, weight);
                 }
             }
+            x = std::max(x, s1 + 1);
         }
-        row[w] = 0;
-        row[w + 1] = 0;
+        run(x, w);
     }
 }
 

@@ -38,12 +38,17 @@ public:
 
 private:
     void AccumulateLine(Vec2 p0, Vec2 p1, int width, int height);
-    void Touch(uint8_t* rowBlocks, int x0, int x1) const;
 
-    static constexpr int kBlock = 16;  // pixels per block of the touched map
+    // The cells [x0, x1] of a row that an edge wrote to; between them the
+    // coverage holds still, so those stretches are filled as runs.
+    struct Cells {
+        int y, x0, x1;
+    };
     std::vector<float> area_;
-    std::vector<uint8_t> touched_;  // per row and block: an edge wrote there
-    int blocksPerRow_ = 0;
+    std::vector<Cells> cells_;
+    std::vector<int> rowStart_;
+    std::vector<Cells> byRow_;
+    std::vector<int> scratchStart_;
     std::vector<Vec2> clipped_;
     std::vector<Vec2> scratch_;
 };
