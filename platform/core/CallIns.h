@@ -8,7 +8,9 @@ namespace fb {
 
 class CallIns {
 public:
-    static bool Live(const Component& c) { return c.live_ && !c.destroyed_ && c.object_->ActiveInHierarchy(); }
+    static bool Live(const Component& c) {
+        return c.live_ && !c.IsDestroyed() && c.object_->ActiveInHierarchy() && !c.object_->IsDestroyed();
+    }
     static void ContactBegin(Component& c, const Contact2D& contact) {
         if (Live(c)) c.OnContactBegin(contact);
     }
