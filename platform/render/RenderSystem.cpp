@@ -116,6 +116,7 @@ void RenderSystem::OnRender(Engine& engine) {
 
 void RenderSystem::DrawFrame(Engine& engine) {
     if (!context_) return;
+    context_->SetContentDir(engine.Config().contentDir);
     Camera* camera = Camera::Main(engine);
     context_->BeginFrame(camera ? camera->background : Color{0, 0, 0, 1});
     stats_ = {};

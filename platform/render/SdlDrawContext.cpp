@@ -38,6 +38,14 @@ SdlDrawContext::~SdlDrawContext() {
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
 }
 
+void SdlDrawContext::SetContentDir(const std::string& dir) {
+    if (dir == contentDir_) return;
+    contentDir_ = dir;
+    for (auto& [k, t] : images_) SDL_DestroyTexture(t.texture);
+    images_.clear();
+    missingImages_.clear();
+}
+
 void SdlDrawContext::BeginFrame(Color background) {
     ++frame_;
     int w = 0, h = 0;

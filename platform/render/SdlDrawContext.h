@@ -33,6 +33,8 @@ public:
     // Triangles through the renderer even on the software target (tests compare both paths).
     void SetUseGeometry(bool geometry) { forceGeometry_ = geometry; }
     SDL_Renderer* Renderer() const { return renderer_; }
+    // Where image names are looked up; a change forgets the images loaded so far.
+    void SetContentDir(const std::string& dir);
     SDL_Surface* Surface() const { return surface_; }
 
     int Width() const override { return width_; }
