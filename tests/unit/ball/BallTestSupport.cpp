@@ -1,6 +1,5 @@
 #include "tests/unit/ball/BallTestSupport.h"
 
-#include <filesystem>
 
 #include "game/audio/GameAudioModule.h"
 #include "game/ball/BallModule.h"
@@ -56,6 +55,7 @@ void BallTest::TearDown() {
 }
 
 void BallTest::WriteTemplate(const std::string& name, const json& root) {
+    if (name == "TestBall") customBall = true;
     dir.Write("content/templates/" + name + ".json", root.dump(2));
 }
 
@@ -122,7 +122,7 @@ fb::Engine& BallTest::Start(const json& objects, fb::Vec2 ballAt, const Options&
                                                    {{"type", "PanGesture"}}})}},
                       {{"name", "Trajectory"}},
                       {{"name", "Hand"}, {"active", false}, {"components", json::array({Sprite("Box")})}}})}};
-    if (!std::filesystem::exists(dir / "content/templates/TestBall.json")) WriteTemplate("TestBall", ball);
+    if (!customBall) dir.Write("content/templates/TestBall.json", ball.dump(2));
 
     json scene = json::array({{{"name", "Main Camera"},
                                {"position", {0, 0, -10}},

@@ -54,7 +54,8 @@ protected:
     // the effects player, the ball "Ball" (from the template "TestBall") at `ballAt`, and
     // `objects`. One frame has run when it returns (the ball has started).
     fb::Engine& Start(const json& objects, fb::Vec2 ballAt = {0, 0}, const Options& options = {});
-    // Writes a template into the content folder (before Start).
+    // Writes a template into the content folder (before Start). A "TestBall" written
+    // here replaces the standard test ball for the rest of the test.
     void WriteTemplate(const std::string& name, const json& root);
 
     void Frames(int n, double seconds = 1.0 / 60.0);
@@ -83,6 +84,7 @@ protected:
     std::unique_ptr<fb::Engine> engine;
     std::vector<std::string> events;
     size_t soundsTaken = 0;
+    bool customBall = false;
 };
 
 }  // namespace balltest
