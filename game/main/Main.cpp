@@ -7,6 +7,7 @@
 #include "game/ball/BallModule.h"
 #include "game/globals/GameGlobals.h"
 #include "game/globals/GlobalsModule.h"
+#include "game/labs/LabsModule.h"
 #include "game/objects/ObjectsModule.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/app/Application.h"
@@ -22,6 +23,7 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/render/Window.h"
 #include "platform/ui/UiSetup.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/ui/UiTree.h"
 
 namespace {
@@ -37,6 +39,7 @@ void RegisterTypes() {
     game::RegisterGameAudioTypes();
     game::RegisterObjectTypes();
     game::RegisterBallTypes();
+    game::RegisterLabTypes();
 }
 
 void Install(fb::Engine& engine, const fb::AppOptions& options) {
@@ -81,7 +84,11 @@ std::unique_ptr<fb::AppWindow> OpenWindow(fb::Engine& engine, const fb::AppOptio
 // Headless runs draw only when a picture is asked for, so replays and benchmarks
 // run at simulation speed.
 bool Screenshot(fb::Engine& engine, const std::string& file, std::string& error) {
-    if (!engine.GetSystem<fb::RenderSystem>()) fb::InstallRendering(engine, fb::RenderTarget::Headless());
+    if (!engine.GetSystem<fb::RenderSystem>()) {
+        fb::InstallRendering(engine, fb::RenderTarget::Headless());
+        // The canvas joins a renderer at its next frame; this first picture needs it now.
+        if (auto* ui = engine.GetSystem<fb::UiSystem>()) ui->AttachToRenderer(engine);
+    }
     return fb::SaveScreenshot(engine, file, error);
 }
 
