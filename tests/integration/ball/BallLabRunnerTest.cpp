@@ -36,6 +36,21 @@ protected:
         }
         throw std::runtime_error("no component " + type);
     }
+    static bool Has(const json& dump, const std::string& path) {
+        for (const auto& o : dump["objects"]) {
+            if (o["path"] == path) return true;
+        }
+        return false;
+    }
+    static const json& Lab(const json& dump) { return Fields(Object(dump, "BallLab"), "BallLabManager"); }
+    // The clips started (one-shots and loops), in order.
+    static std::vector<std::string> Sounds(const json& dump) {
+        std::vector<std::string> out;
+        for (const auto& r : dump["audio"]["records"]) {
+            if (r["event"] == "oneshot" || r["event"] == "play") out.push_back(r["clip"]);
+        }
+        return out;
+    }
     static std::pair<double, double> XY(const json& object) {
         return {object["position"][0].get<double>(), object["position"][1].get<double>()};
     }
@@ -77,6 +92,52 @@ TEST_F(BallLabRunnerTest, TheFlightFollowsThePreviewDots) {
         EXPECT_NEAR(at.second, dot.second, 1e-3) << "after " << 5 * k << " steps";
         EXPECT_GT(at.second, start.second) << "still in the air, clear of everything";
     }
+}
+
+TEST_F(BallLabRunnerTest, AFireBallBreaksTheCrateButNotTheStone) {
+    auto r = Run("fire-breaks-the-crate.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const json after = Dump("after.json");
+    EXPECT_FALSE(Has(after, "Crate"));
+    EXPECT_TRUE(Has(after, "StoneBlock"));
+    EXPECT_EQ(Lab(after)["_fired"], 1);
+    EXPECT_EQ(Lab(after)["_damaged"], 0);
+    EXPECT_EQ(Fields(Object(after, "Ball"), "Ball")["_ballState"], "Fire");
+    const auto sounds = Sounds(after);
+    EXPECT_THAT(sounds, ::testing::IsSupersetOf({"FireLoop", "FireLaunch", "BreakCrate"}));
+    EXPECT_THAT(sounds, ::testing::Not(::testing::Contains("Launch")));
+}
+
+TEST_F(BallLabRunnerTest, TheFlamesHurtANormalBallOnceAndTheLabBringsItBack) {
+    auto r = Run("lob-into-flames.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const json landed = Dump("landed.json");
+    EXPECT_EQ(Lab(landed)["_damaged"], 1);
+    EXPECT_EQ(Object(landed, "Ball")["active"], false) << "taken away at once";
+    const double x = XY(Object(landed, "Ball")).first;
+    EXPECT_GT(x, -2.5 - 0.5);
+    EXPECT_LT(x, -0.3 + 0.5) << "hidden where it met the flames";
+    EXPECT_THAT(Sounds(landed), ::testing::Contains("Explosion"));
+
+    const json later = Dump("later.json");
+    EXPECT_EQ(Lab(later)["_damaged"], 1);
+    EXPECT_EQ(Object(later, "Ball")["active"], true);
+    EXPECT_NEAR(XY(Object(later, "Ball")).first, -9, 1e-3) << "back at the spawn point";
+}
+
+TEST_F(BallLabRunnerTest, AFireBallRollsThroughTheFlamesUnharmed) {
+    auto r = Run("fire-lob-into-flames.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const json landed = Dump("landed.json");
+    EXPECT_EQ(Lab(landed)["_damaged"], 0);
+    EXPECT_EQ(Object(landed, "Ball")["active"], true);
+    const double x = XY(Object(landed, "Ball")).first;
+    EXPECT_GT(x, -2.5 - 0.5);
+    EXPECT_LT(x, -0.3 + 0.5) << "in the flames";
+    // Rolling on, the spike strip is another matter.
+    const json later = Dump("later.json");
+    EXPECT_EQ(Lab(later)["_damaged"], 1);
+    EXPECT_EQ(Fields(Object(later, "Ball"), "Ball")["_ballState"], "Normal");
 }
 
 }  // namespace
