@@ -7,7 +7,10 @@
 #include "game/ball/BallModule.h"
 #include "game/globals/GameGlobals.h"
 #include "game/globals/GlobalsModule.h"
+#include "game/level/LevelModule.h"
+#include "game/menus/MenusModule.h"
 #include "game/labs/LabsModule.h"
+#include "game/objects/LevelObjectsModule.h"
 #include "game/objects/ObjectsModule.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/app/Application.h"
@@ -40,6 +43,9 @@ void RegisterTypes() {
     game::RegisterObjectTypes();
     game::RegisterBallTypes();
     game::RegisterLabTypes();
+    game::RegisterLevelObjectTypes();
+    game::RegisterMenuTypes();
+    game::RegisterLevelTypes();
 }
 
 void Install(fb::Engine& engine, const fb::AppOptions& options) {
@@ -49,6 +55,7 @@ void Install(fb::Engine& engine, const fb::AppOptions& options) {
     fb::AudioSystem& audio =
         fb::InstallAudio(engine, options.headless ? fb::AudioBackendKind::Null : fb::AudioBackendKind::Mixer);
     engine.AddDumpSection("audio", [&audio](nlohmann::json& out) { out = audio.DumpJson(); });
+    game::InstallLevel(engine);
 }
 
 bool Boot(fb::Engine& engine, const fb::AppOptions& options) {

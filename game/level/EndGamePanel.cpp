@@ -1,0 +1,132 @@
+#include "game/level/EndGamePanel.h"
+
+#include <algorithm>
+
+#include "game/audio/GlobalSound.h"
+#include "game/audio/GlobalSoundPlayer.h"
+#include "game/globals/GameGlobals.h"
+#include "game/scores/SocialManagerFlags.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/gestures/TouchLayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UiText.h"
+
+namespace game {
+namespace {
+
+void ShowObject(const fb::Ref<fb::Button>& button, bool visible) {
+    if (fb::Button* b = button.get()) b->Object().SetActive(visible);
+}
+
+fb::TouchLayer* SceneTouchLayer(fb::Engine& engine) { return engine.FindComponent<fb::TouchLayer>(true); }
+
+}  // namespace
+
+const fb::TypeInfo& EndGamePanel::StaticType() {
+    static const fb::TypeInfo type = fb::TypeInfo::Define<EndGamePanel>("EndGamePanel")
+                                         .Field("MainPanelText", &EndGamePanel::MainPanelText)
+                                         .Field("ButtonNextLevel", &EndGamePanel::ButtonNextLevel)
+                                         .Field("ButtonPlayAgain", &EndGamePanel::ButtonPlayAgain)
+                                         .Field("ButtonMainMenu", &EndGamePanel::ButtonMainMenu)
+                                         .Field("ButtonExtraLife", &EndGamePanel::ButtonExtraLife)
+                                         .Field("SuccessSound", &EndGamePanel::SuccessSound)
+                                         .Field("FailSound", &EndGamePanel::FailSound)
+                                         .Private("_originalTimeScale", &EndGamePanel::_originalTimeScale)
+                                         .Private("_audioSource", &EndGamePanel::_audioSource)
+                                         .Op("Hide", &EndGamePanel::Hide);
+    return type;
+}
+
+void EndGamePanel::OnCreate() {
+    _originalTimeScale = GetEngine().TimeScale();
+    _audioSource = GlobalSound::InstanceSource();
+}
+
+void EndGamePanel::ShowLevelEnd(const std::string& displayText, int levelNumber, bool isLevelSuccessful,
+                                int jumpsCount) {
+    std::vector<LevelInfo>& levels = GameGlobals::Levels;
+    const bool known = levelNumber >= 1 && static_cast<size_t>(levelNumber) <= levels.size();
+    if (isLevelSuccessful) {
+        PlayResultSound(true);
+        // A level without a record (records not loaded, a number past the list) books nothing.
+        if (known) {
+            LevelInfo& record = levels[static_cast<size_t>(levelNumber) - 1];
+            // A best below 1 is none; a completion counts at least one jump, so it is never stored as "none".
+            const int jumps = std::max(1, jumpsCount);
+            if (record.BestJumpsCount < 1 || jumps < record.BestJumpsCount) record.BestJumpsCount = jumps;
+            if (levelNumber < GameGlobals::MAX_LEVEL && static_cast<size_t>(levelNumber) < levels.size()) {
+                levels[static_cast<size_t>(levelNumber)].IsEnabled = true;
+            }
+            GameGlobals::SaveLevelInfo();
+        }
+    } else {
+        PlayResultSound(false);
+    }
+    GameGlobals::SavePlayerInfo();
+    ShowButtons(isLevelSuccessful && levelNumber >= 1 && levelNumber < GameGlobals::MAX_LEVEL, !isLevelSuccessful);
+    Open(displayText);
+}
+
+void EndGamePanel::ShowSmashEnd(const std::string& displayText, bool isLevelSuccessful) {
+    SetPlayAgainCaption("Play Again");
+    if (isLevelSuccessful) {
+        PlayResultSound(true);
+        GameGlobals::PlayerData.Smash += GameGlobals::SmashTemp;
+        SocialManagerFlags::Synchronise_BatSmashScore = true;
+    } else {
+        PlayResultSound(false);
+    }
+    GameGlobals::SavePlayerInfo();
+    ShowButtons(false, !isLevelSuccessful);
+    Open(displayText);
+}
+
+void EndGamePanel::ShowEndlessEnd(const std::string& displayText, bool isLevelSuccessful) {
+    if (isLevelSuccessful) {
+        PlayResultSound(true);
+        SetPlayAgainCaption("Next");
+        GameGlobals::PlayerData.Distance += GameGlobals::DistanceTemp;
+        GameGlobals::PlayerData.Checkpoint += 1;
+        SocialManagerFlags::Synchronise_DistanceScore = true;
+    } else {
+        SetPlayAgainCaption("Play Again");
+        PlayResultSound(false);
+    }
+    GameGlobals::SavePlayerInfo();
+    GameGlobals::DistanceTemp = 0;
+    ShowButtons(false, !isLevelSuccessful);
+    Open(displayText);
+}
+
+void EndGamePanel::Hide() {
+    fb::Engine& engine = GetEngine();
+    GameGlobals::HandleTouchLayer(SceneTouchLayer(engine), true);
+    engine.SetTimeScale(_originalTimeScale);
+    Object().SetActive(false);
+}
+
+void EndGamePanel::PlayResultSound(bool isLevelSuccessful) {
+    GlobalSoundPlayer::PlaySound(_audioSource, isLevelSuccessful ? SuccessSound : FailSound);
+}
+
+void EndGamePanel::ShowButtons(bool showNextLevel, bool showExtraLife) {
+    ShowObject(ButtonNextLevel, showNextLevel);
+    ShowObject(ButtonExtraLife, showExtraLife);
+}
+
+void EndGamePanel::SetPlayAgainCaption(const char* caption) {
+    fb::Button* button = ButtonPlayAgain.get();
+    fb::GameObject* holder = button ? button->Object().FindChild("Text") : nullptr;
+    if (fb::UiText* text = holder ? holder->GetComponent<fb::UiText>() : nullptr) text->text = caption;
+}
+
+void EndGamePanel::Open(const std::string& displayText) {
+    fb::Engine& engine = GetEngine();
+    GameGlobals::HandleTouchLayer(SceneTouchLayer(engine), false);
+    engine.SetTimeScale(0);
+    Object().SetActive(true);
+    if (fb::UiText* text = MainPanelText.get()) text->text = displayText;
+}
+
+}  // namespace game

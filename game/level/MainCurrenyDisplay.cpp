@@ -1,0 +1,22 @@
+#include "game/level/MainCurrenyDisplay.h"
+
+#include <string>
+
+#include "game/globals/GameGlobals.h"
+#include "platform/ui/UiText.h"
+
+namespace game {
+
+const fb::TypeInfo& MainCurrenyDisplay::StaticType() {
+    static const fb::TypeInfo type = fb::TypeInfo::Define<MainCurrenyDisplay>("MainCurrenyDisplay")
+                                         .Private("_currencyText", &MainCurrenyDisplay::_currencyText);
+    return type;
+}
+
+void MainCurrenyDisplay::OnCreate() { _currencyText = Object().GetRef<fb::UiText>(); }
+
+void MainCurrenyDisplay::OnStep() {
+    if (fb::UiText* text = _currencyText.get()) text->text = "x " + std::to_string(GameGlobals::PlayerData.MainCurrency);
+}
+
+}  // namespace game

@@ -1,0 +1,708 @@
+#include "game/level/MainManager.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "game/audio/GlobalSound.h"
+#include "game/audio/GlobalSoundPlayer.h"
+#include "game/ball/Ball.h"
+#include "game/globals/GameGlobals.h"
+#include "game/level/EndGamePanel.h"
+#include "game/level/SlideMenuPanelButton.h"
+#include "game/menus/BackButton.h"
+#include "game/objects/BatSmashManager.h"
+#include "game/objects/PickUpObject.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/camera/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/gestures/PanGesture.h"
+#include "platform/gestures/ScaleGesture.h"
+#include "platform/gestures/TransformFollower.h"
+#include "platform/physics/CircleCollider2D.h"
+#include "platform/physics/RigidBody2D.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiText.h"
+
+namespace game {
+namespace {
+
+constexpr const char* NL = "\n";
+using Difficulty = GameGlobals::BatSmashDifficulty;
+
+std::string Fixed(float value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
+    return buffer;
+}
+
+// "{0}" in `pattern` replaced by `value`.
+std::string Format(std::string pattern, const std::string& value) {
+    const size_t at = pattern.find("{0}");
+    if (at != std::string::npos) pattern.replace(at, 3, value);
+    return pattern;
+}
+
+fb::UiText* LabelOn(fb::GameObject* object) { return object ? object->GetComponent<fb::UiText>() : nullptr; }
+
+template <class T>
+fb::Ref<T> RefTo(T* component) {
+    return component ? component->template Self<T>() : fb::Ref<T>();
+}
+
+void SetActive(const fb::Ref<fb::UiText>& label, bool active) {
+    if (fb::UiText* text = label.get()) text->Object().SetActive(active);
+}
+
+void SetText(const fb::Ref<fb::UiText>& label, const std::string& value) {
+    if (fb::UiText* text = label.get()) text->text = value;
+}
+
+// Places a UI instance under the canvas, keeping its own layout.
+void PlaceInCanvas(fb::GameObject& element, fb::GameObject* canvas) {
+    if (canvas) element.SetParent(canvas, false);
+    if (fb::RectTransform* rect = element.GetComponent<fb::RectTransform>()) rect->Refresh();
+}
+
+int& SmashBest(Difficulty difficulty) {
+    PlayerInfo& p = GameGlobals::PlayerData;
+    switch (difficulty) {
+        case Difficulty::Hard: return p.HardSmash;
+        case Difficulty::Medium: return p.MediumSmash;
+        default: return p.EasySmash;
+    }
+}
+
+}  // namespace
+
+const fb::TypeInfo& MainManager::StaticType() {
+    static const fb::TypeInfo type =
+        fb::TypeInfo::Define<MainManager>("MainManager")
+            .Field("IsBatSmash", &MainManager::IsBatSmash)
+            .Field("IsEndless", &MainManager::IsEndless)
+            .Field("LevelNumber", &MainManager::LevelNumber)
+            .Field("PlayerLives", &MainManager::PlayerLives)
+            .Field("ShowUICounters", &MainManager::ShowUICounters)
+            .Field("MainCanvas", &MainManager::MainCanvas)
+            .Field("BallObject", &MainManager::BallObject)
+            .Field("BallSpawnSpot", &MainManager::BallSpawnSpot)
+            .Field("LevelEdgeTopLeft", &MainManager::LevelEdgeTopLeft)
+            .Field("LevelEdgeBottomRight", &MainManager::LevelEdgeBottomRight)
+            .Field("EndGameDialog", &MainManager::EndGameDialog)
+            .Field("LifeImage", &MainManager::LifeImage)
+            .Field("BackButtonVisible", &MainManager::BackButtonVisible)
+            .Field("SlideMenuVisible", &MainManager::SlideMenuVisible)
+            .Field("BackButtonNavigationTarget", &MainManager::BackButtonNavigationTarget)
+            .Field("BackButtonShowDialog", &MainManager::BackButtonShowDialog)
+            .Private("_ball", &MainManager::_ball)
+            .Private("_ballTouchCollider", &MainManager::_ballTouchCollider)
+            .Private("_ballTouchColliderBaseRadius", &MainManager::_ballTouchColliderBaseRadius)
+            .Private("_ballObjectInstance", &MainManager::_ballObjectInstance)
+            .Private("_mainCanvasInstance", &MainManager::_mainCanvasInstance)
+            .Private("_checkPointObjectInstance", &MainManager::_checkPointObjectInstance)
+            .Private("_panGesture", &MainManager::_panGesture)
+            .Private("_scaleGesture", &MainManager::_scaleGesture)
+            .Private("_originalScale", &MainManager::_originalScale)
+            .Private("_levelEdgeLeft", &MainManager::_levelEdgeLeft)
+            .Private("_levelEdgeRight", &MainManager::_levelEdgeRight)
+            .Private("_levelEdgeTop", &MainManager::_levelEdgeTop)
+            .Private("_levelEdgeBottom", &MainManager::_levelEdgeBottom)
+            .Private("_playerLifeImages", &MainManager::_playerLifeImages)
+            .Private("_endGameDialog", &MainManager::_endGameDialog)
+            .Private("_jumpsText", &MainManager::_jumpsText)
+            .Private("_distanceText", &MainManager::_distanceText)
+            .Private("_smashText", &MainManager::_smashText)
+            .Private("_timeRemainingText", &MainManager::_timeRemainingText)
+            .Private("_smashTimeRemainingText", &MainManager::_smashTimeRemainingText)
+            .Private("_jumpsCount", &MainManager::_jumpsCount)
+            .Private("_levelBest", &MainManager::_levelBest)
+            .Private("_audioSourceGlobal", &MainManager::_audioSourceGlobal)
+            .Private("_initialPositionX", &MainManager::_initialPositionX)
+            .Private("_smashStartTime", &MainManager::_smashStartTime)
+            .Private("_smashTimeRemaining", &MainManager::_smashTimeRemaining)
+            .Private("_batSmashManager", &MainManager::_batSmashManager)
+            .Private("_cameraFollow", &MainManager::_cameraFollow)
+            .Private("_batSmashLevelBest", &MainManager::_batSmashLevelBest)
+            .Private("_batSmashLevelName", &MainManager::_batSmashLevelName)
+            .Private("_runOver", &MainManager::_runOver)
+            .Private("_mainCamera", &MainManager::_mainCamera)
+            .Op("InitialisePlayerLives", &MainManager::InitialisePlayerLives)
+            .Op("SetPickUpObjects", &MainManager::SetPickUpObjects)
+            .Op("ManagePlayerLives", &MainManager::ManagePlayerLives)
+            .Op("BatSmashCompleted", &MainManager::BatSmashCompleted)
+            .Op("NextLevelButtonPressed", &MainManager::NextLevelButtonPressed)
+            .Op("ExitButtonPressed", &MainManager::ExitButtonPressed)
+            .Op("PlayAgainButtonPressed", &MainManager::PlayAgainButtonPressed)
+            .Op("ExtraLifeButtonPressed", &MainManager::ExtraLifeButtonPressed);
+    return type;
+}
+
+// ---- set-up on creation -----------------------------------------------------------------
+
+void MainManager::OnCreate() {
+    fb::Engine& engine = GetEngine();
+    GameGlobals::DistanceTemp = 0;
+    GameGlobals::SmashTemp = 0;
+    PlayerLives = std::max(0, PlayerLives);
+    if (fb::GameObject* spawn = BallSpawnSpot.get()) _initialPositionX = spawn->Position().x;
+
+    fb::Camera* camera = MainCamera();
+    if (camera) {
+        if (auto* follower = camera->GetComponent<fb::TransformFollower>()) follower->speed = 20;
+    }
+    SetPickUpObjects();
+
+    fb::GameObject* canvas = MainCanvas ? engine.Instantiate(MainCanvas) : nullptr;
+    if (!canvas) return;
+    _mainCanvasInstance = canvas->Self();
+
+    if (BackButton* back = canvas->GetComponentInChildren<BackButton>(true)) {
+        back->Object().SetActive(BackButtonVisible);
+        back->NavigationTarget = BackButtonNavigationTarget;
+        back->ShowDialog = BackButtonShowDialog;
+    }
+
+    const bool menuShown = SlideMenuVisible && !IsBatSmash;
+    if (fb::GameObject* panel = canvas->FindChild("SlideMenuPanel")) {
+        panel->SetActive(menuShown);
+        for (SlideMenuPanelButton* button : panel->GetComponentsInChildren<SlideMenuPanelButton>()) {
+            button->ButtonPressed.Add(Lifetime(), [this](SlideMenuPanelButton& sender,
+                                                         const SlideMenuPanelButtonEventArgs& e) {
+                OnSlideMenuButtonPressed(sender, e);
+            });
+            if (auto* price = button->Object().GetComponentInChildren<fb::UiText>(true)) {
+                price->text = std::to_string(GameGlobals::GetSlideMenuPrice(button->ButtonType));
+            }
+        }
+    }
+    if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) toggle->SetActive(menuShown);
+
+    if (LevelNumber > 0) {
+        const auto& levels = GameGlobals::Levels;
+        const bool known = static_cast<size_t>(LevelNumber) <= levels.size();
+        const int best = known ? levels[static_cast<size_t>(LevelNumber) - 1].BestJumpsCount : 0;
+        _levelBest = best < 1 ? "-" : std::to_string(best);
+    }
+
+    if (fb::GameObject* message = canvas->FindChild("SceneMessageText")) {
+        std::string greeting;
+        if (!IsEndless && !IsBatSmash) greeting = "Level " + std::to_string(LevelNumber);
+        if (IsEndless) greeting = "Checkpoint " + std::to_string(GameGlobals::PlayerData.Checkpoint);
+        if (IsBatSmash) greeting = "Welcome to Dir Odedo!";
+        if (fb::UiText* text = LabelOn(message)) text->text = greeting;
+        message->SetActive(ShowUICounters);
+    }
+
+    _jumpsText = RefTo(LabelOn(canvas->FindChild("JumpsText")));
+    _distanceText = RefTo(LabelOn(canvas->FindChild("DistanceText")));
+    _smashText = RefTo(LabelOn(canvas->FindChild("SmashText")));
+    _timeRemainingText = RefTo(LabelOn(canvas->FindChild("TimeRemainingText")));
+    _smashTimeRemainingText = RefTo(LabelOn(canvas->FindChild("SmashTimeRemainingText")));
+    SetText(_jumpsText, JumpsLabel());
+    SetActive(_jumpsText, ShowUICounters && !IsEndless && !IsBatSmash);
+    SetText(_distanceText, DistanceLabel());
+    SetActive(_distanceText, ShowUICounters && IsEndless);
+    SetText(_smashText, SmashLabel());
+    SetActive(_smashText, ShowUICounters && IsBatSmash);
+    SetActive(_timeRemainingText, ShowUICounters);
+    SetActive(_smashTimeRemainingText, ShowUICounters && IsBatSmash);
+}
+
+void MainManager::SetPickUpObjects() {
+    // Objects of the scene after this one are not active yet while it is created.
+    float x = 0;
+    for (PickUpObject* pickUp : GetEngine().FindComponents<PickUpObject>(true)) {
+        x += 0.1f;
+        pickUp->InitialAnimProgress = x - std::floor(x);
+    }
+}
+
+// ---- set-up at start-up -------------------------------------------------------------------
+
+void MainManager::OnStart() {
+    fb::Engine& engine = GetEngine();
+    InitialisePlayerLives();
+
+    fb::GameObject* canvas = _mainCanvasInstance.get();
+    if (fb::GameObject* dialog = EndGameDialog ? engine.Instantiate(EndGameDialog) : nullptr) {
+        PlaceInCanvas(*dialog, canvas);
+        if (EndGamePanel* panel = dialog->GetComponent<EndGamePanel>()) {
+            _endGameDialog = panel->Self<EndGamePanel>();
+            auto connect = [this](const fb::Ref<fb::Button>& button, void (MainManager::*action)()) {
+                if (fb::Button* b = button.get()) {
+                    b->Clicked.Add(Lifetime(), [this, action](fb::Button&, const fb::EventArgs&) { (this->*action)(); });
+                }
+            };
+            connect(panel->ButtonNextLevel, &MainManager::NextLevelButtonPressed);
+            connect(panel->ButtonPlayAgain, &MainManager::PlayAgainButtonPressed);
+            connect(panel->ButtonMainMenu, &MainManager::ExitButtonPressed);
+            connect(panel->ButtonExtraLife, &MainManager::ExtraLifeButtonPressed);
+            fb::Button* extraLife = panel->ButtonExtraLife.get();
+            if (fb::UiText* cost = LabelOn(extraLife ? extraLife->Object().FindChild("LifeCostText") : nullptr)) {
+                cost->text = std::to_string(GameGlobals::ExtraLifeCost);
+            }
+            panel->Hide();
+        }
+    }
+
+    // Without a marker the camera is not held on that side, and nothing falls out.
+    _levelEdgeLeft = -FLT_MAX;
+    _levelEdgeTop = FLT_MAX;
+    _levelEdgeRight = FLT_MAX;
+    _levelEdgeBottom = -FLT_MAX;
+    if (fb::GameObject* topLeft = LevelEdgeTopLeft.get()) {
+        _levelEdgeLeft = topLeft->Position().x;
+        _levelEdgeTop = topLeft->Position().y;
+    }
+    if (fb::GameObject* bottomRight = LevelEdgeBottomRight.get()) {
+        _levelEdgeRight = bottomRight->Position().x;
+        _levelEdgeBottom = bottomRight->Position().y;
+    }
+
+    const fb::Vec3 spawnAt = BallSpawnSpot ? BallSpawnSpot->Position() : fb::Vec3{};
+    if (fb::GameObject* ball = BallObject ? engine.Instantiate(BallObject, spawnAt, 0) : nullptr) {
+        _ballObjectInstance = ball->Self();
+    }
+    SpawnNewBall(0.5f);
+
+    fb::Camera* camera = MainCamera();
+    if (fb::GameObject* ball = _ballObjectInstance.get()) {
+        _ball = RefTo(ball->GetComponent<Ball>());
+        fb::GameObject* touch = ball->FindChild("TouchController");
+        if (auto* trigger = touch ? touch->GetComponent<fb::CircleCollider2D>() : nullptr) {
+            _ballTouchCollider = trigger->Self<fb::CircleCollider2D>();
+            _ballTouchColliderBaseRadius = trigger->radius;
+            // The touch area covers the same part of the screen at every zoom, from the start.
+            if (camera) trigger->radius = camera->size / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
+        }
+    }
+
+    if (camera) {
+        fb::GameObject& cameraObject = camera->Object();
+        if (auto* pan = cameraObject.GetComponent<fb::PanGesture>()) {
+            _panGesture = pan->Self<fb::PanGesture>();
+            pan->movementThreshold = 0.5f;
+            pan->PanStarted.Add(Lifetime(), [this](fb::PanGesture&, const fb::EventArgs&) { OnPanStarted(); });
+        }
+        if (auto* scale = cameraObject.GetComponent<fb::ScaleGesture>()) {
+            _scaleGesture = scale->Self<fb::ScaleGesture>();
+            scale->scalingThreshold = 0.5f;
+            scale->minPointsDistance = 0.5f;
+            scale->Scaled.Add(Lifetime(), [this](fb::ScaleGesture&, const fb::EventArgs&) { OnScaled(); });
+        }
+        _originalScale = cameraObject.LocalScale();
+    }
+
+    if (Ball* ball = _ball.get()) {
+        ball->BallFired.Add(Lifetime(), [this](Ball&, const fb::EventArgs&) { OnBallFired(); });
+        ball->BallDamaged.Add(Lifetime(), [this](Ball&, const fb::EventArgs&) { OnBallDamaged(); });
+        ball->BallInPortal.Add(Lifetime(), [this](Ball&, const fb::EventArgs&) { OnBallInPortal(); });
+        ball->BallMonsterKill.Add(Lifetime(), [this](Ball&, const fb::EventArgs&) { OnBallMonsterKill(); });
+    }
+
+    _audioSourceGlobal = GlobalSound::InstanceSource();
+
+    if (Ball* ball = _ball.get(); ball && ShowUICounters && GameGlobals::PlayerData.ShowHand) {
+        if (fb::GameObject* hand = ball->HandObject.get()) hand->SetActive(true);
+    }
+
+    if (IsBatSmash) {
+        fb::GameObject* arena = engine.Find("BatSmashManager");
+        BatSmashManager* manager = arena ? arena->GetComponent<BatSmashManager>() : nullptr;
+        _batSmashManager = RefTo(manager);
+        const Difficulty difficulty = manager ? manager->Difficulty : Difficulty::Easy;
+        switch (difficulty) {
+            case Difficulty::Hard: _batSmashLevelName = "Hard"; break;
+            case Difficulty::Medium: _batSmashLevelName = "Medium"; break;
+            default: _batSmashLevelName = "Easy"; break;
+        }
+        _batSmashLevelBest = SmashBest(difficulty);
+        if (camera) {
+            camera->size = 8.5f;
+            camera->Object().SetLocalScale(_originalScale);
+        }
+        if (auto* trigger = _ballTouchCollider.get()) {
+            trigger->radius = 8.5f / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
+        }
+        _smashStartTime = Time().Now();
+        if (Ball* ball = _ball.get()) {
+            ball->StateDurationIncrease = 30;
+            ball->DefaultNormalState = Ball::BallStateTypes::Spike;
+            ball->ActivateStateNormal();
+        }
+    }
+}
+
+void MainManager::InitialisePlayerLives() {
+    if (!ShowUICounters || !LifeImage) return;
+    fb::GameObject* canvas = _mainCanvasInstance.get();
+    for (int i = 0; i < PlayerLives; ++i) {
+        fb::GameObject* icon = GetEngine().Instantiate(LifeImage);
+        if (!icon) return;
+        PlaceInCanvas(*icon, canvas);
+        if (fb::RectTransform* rect = icon->GetComponent<fb::RectTransform>()) {
+            const float w = rect->size.x;
+            rect->anchoredPosition = {GameGlobals::UI_MARGINS.x + 1.5f * w * static_cast<float>(i),
+                                      -GameGlobals::UI_MARGINS.y};
+            rect->Refresh();
+        }
+        _playerLifeImages.push_back(icon->Self());
+    }
+}
+
+// ---- play ---------------------------------------------------------------------------------
+
+void MainManager::OnStep() {
+    fb::GameObject* ballObject = _ballObjectInstance.get();
+    Ball* ball = _ball.get();
+    if (ballObject) GameGlobals::DistanceTemp = std::fabs(_initialPositionX - ballObject->Position().x);
+
+    SetText(_jumpsText, JumpsLabel());
+    SetText(_timeRemainingText, std::string(TIME_REMAINING_TEXT) + Fixed(ball ? ball->ReminingTime() : -1, 2));
+    SetText(_distanceText, DistanceLabel());
+    SetText(_smashText, SmashLabel());
+
+    if (IsBatSmash && _batSmashManager) {
+        const float elapsed = Time().Now() - _smashStartTime;
+        _smashTimeRemaining = std::clamp(_batSmashManager->Duration - elapsed, 0.0f, FLT_MAX);
+        SetText(_smashTimeRemainingText, std::string(SMASH_TIME_REMAINING_TEXT) + Fixed(_smashTimeRemaining, 2));
+        if (_smashTimeRemaining <= 0) BatSmashCompleted();
+    }
+
+    if (fb::UiText* label = _timeRemainingText.get(); label && ball) {
+        const bool running = ball->ReminingTime() != -1;
+        if (running != label->Object().ActiveSelf()) label->Object().SetActive(running);
+    }
+
+    if (ball && ballObject && ballObject->ActiveInHierarchy() && !_runOver &&
+        ballObject->Position().y < _levelEdgeBottom) {
+        ball->DamageBall();
+    }
+}
+
+void MainManager::OnBallFired() {
+    _cameraFollow = true;
+    ++_jumpsCount;
+}
+
+void MainManager::OnBallDamaged() {
+    // One damage costs one life: after the end of the run, or while the ball waits
+    // to come back, nothing more is taken.
+    if (_runOver || BallHidden()) return;
+    PlayerLives = std::max(0, PlayerLives - 1);
+    ManagePlayerLives();
+    SpawnNewBall(2.0f);
+}
+
+void MainManager::OnBallMonsterKill() {
+    if (IsBatSmash) ++GameGlobals::SmashTemp;
+}
+
+void MainManager::OnBallInPortal() {
+    if (BallHidden()) return;
+    const PlayerInfo& player = GameGlobals::PlayerData;
+    if (IsEndless) {
+        if (!EndRun()) return;
+        std::string message = "Congratulations!";
+        message += NL;
+        message += "You've reached checkpoint " + std::to_string(player.Checkpoint + 1);
+        message += NL;
+        message += NL;
+        message += "Distance jumped : " + Fixed(GameGlobals::DistanceTemp, 1);
+        message += NL;
+        message += "Total Distance : " + Fixed(player.Distance + GameGlobals::DistanceTemp, 1);
+        if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowEndlessEnd(message, true);
+        return;
+    }
+    if (LevelNumber < 1 || !EndRun()) return;
+
+    const auto& levels = GameGlobals::Levels;
+    const bool known = static_cast<size_t>(LevelNumber) <= levels.size();
+    const int best = known ? levels[static_cast<size_t>(LevelNumber) - 1].BestJumpsCount : 0;
+    // A completion without a launch counts as one jump, as the panel stores it.
+    const int jumps = std::max(1, _jumpsCount);
+    std::string result;
+    if (!known) {
+        // No record to compare with or to store into: only the attempt.
+        result = Format("Your attempt : {0} jumps", std::to_string(jumps));
+    } else if (best < 1 || jumps < best) {
+        result = Format("<color=yellow>New level best : {0} jumps !!!</color>", std::to_string(jumps));
+        _levelBest = std::to_string(jumps);
+    } else {
+        result = Format("Level best : {0} jumps", std::to_string(best));
+        result += NL;
+        result += Format("Your attempt : {0} jumps", std::to_string(jumps));
+    }
+    std::string message;
+    if (LevelNumber < GameGlobals::MAX_LEVEL) {
+        message = "Congratulations!";
+        message += NL;
+        message += "Level completed!";
+    } else {
+        message = "!!! You are Awesome !!!";
+        message += NL;
+        message += "Final Level completed!";
+    }
+    message += NL;
+    message += NL;
+    message += result;
+    if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowLevelEnd(message, LevelNumber, true, _jumpsCount);
+}
+
+void MainManager::BatSmashCompleted() {
+    if (!EndRun()) return;
+    const int s = GameGlobals::SmashTemp;
+    std::string text = NL;
+    text += NL;
+    if (s > _batSmashLevelBest) {
+        _batSmashLevelBest = s;
+        text += "<color=yellow>New " + _batSmashLevelName + " Dir Odedo best: " + std::to_string(s) + "</color>";
+        const BatSmashManager* manager = _batSmashManager.get();
+        SmashBest(manager ? manager->Difficulty : Difficulty::Easy) = s;
+    } else {
+        text += _batSmashLevelName + " Dir Odedo best: " + std::to_string(_batSmashLevelBest);
+        text += NL;
+        text += "Bats Smashed : " + std::to_string(s);
+    }
+    text += NL;
+    text += "Total Smash : " + std::to_string(GameGlobals::PlayerData.Smash + s);
+    if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowSmashEnd("Dir Odedo Completed!" + text, true);
+}
+
+void MainManager::ManagePlayerLives() {
+    if (!ShowUICounters) return;
+    for (size_t k = 1; k <= _playerLifeImages.size(); ++k) {
+        if (fb::GameObject* icon = _playerLifeImages[k - 1].get()) icon->SetActive(static_cast<int>(k) <= PlayerLives);
+    }
+}
+
+void MainManager::SpawnNewBall(float secondsDelay) { StartRoutine(SpawnNewBallRoutine(secondsDelay)); }
+
+fb::Routine MainManager::SpawnNewBallRoutine(float secondsDelay) {
+    if (fb::GameObject* ball = _ballObjectInstance.get()) ball->SetActive(false);
+    co_await fb::WaitSeconds{secondsDelay};
+    if (PlayerLives <= 0) {
+        ShowFailure();
+        co_return;
+    }
+    // A run that ended while the ball was away (the arena's time ran out) stays ended.
+    if (_runOver) co_return;
+    fb::GameObject* ball = _ballObjectInstance.get();
+    if (!ball) co_return;
+    if (fb::GameObject* spawn = BallSpawnSpot.get()) ball->SetPosition(spawn->Position());
+    if (auto* body = ball->GetComponent<fb::RigidBody2D>()) {
+        body->SetVelocity({0, 0});
+        body->SetAngularVelocity(0);
+    }
+    ball->SetActive(true);
+    _cameraFollow = true;
+}
+
+void MainManager::ShowFailure() {
+    if (!EndRun()) return;
+    EndGamePanel* panel = _endGameDialog.get();
+    if (!panel) return;
+    std::string f = NL;
+    f += "Don't give up, try again!";
+    // One panel per run: with both mode flags set, the arena's wins (as in its greeting).
+    if (IsBatSmash) {
+        panel->ShowSmashEnd("Failed..." + f, false);
+    } else if (IsEndless) {
+        panel->ShowEndlessEnd("Failed..." + f, false);
+    } else {
+        panel->ShowLevelEnd("Level Failed..." + f, LevelNumber, false, _jumpsCount);
+    }
+}
+
+bool MainManager::EndRun() {
+    if (_runOver) return false;
+    _runOver = true;
+    return true;
+}
+
+// ---- the end-of-run panel's buttons ------------------------------------------------------
+
+void MainManager::NextLevelButtonPressed() {
+    if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
+    GameGlobals::LoadSceneThroughLoader("Level" + std::to_string(LevelNumber + 1));
+}
+
+void MainManager::ExitButtonPressed() {
+    if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
+    GameGlobals::LoadSceneThroughLoader("MainMenuScene");
+}
+
+void MainManager::PlayAgainButtonPressed() {
+    if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
+    std::string target;
+    if (!IsEndless && !IsBatSmash) target = "Level" + std::to_string(LevelNumber);
+    if (IsEndless) target = "EndlessScene";
+    if (IsBatSmash) {
+        const BatSmashManager* manager = _batSmashManager.get();
+        switch (manager ? manager->Difficulty : Difficulty::Easy) {
+            case Difficulty::Hard: target = "BatSmashHardScene"; break;
+            case Difficulty::Medium: target = "BatSmashMediumScene"; break;
+            default: target = "BatSmashEasyScene"; break;
+        }
+    }
+    GameGlobals::LoadSceneThroughLoader(target);
+}
+
+void MainManager::ExtraLifeButtonPressed() {
+    if (!_runOver) return;  // only an ended run is resumed
+    PlayerInfo& player = GameGlobals::PlayerData;
+    if (player.MainCurrency < GameGlobals::ExtraLifeCost) {
+        Refuse();
+        return;
+    }
+    player.MainCurrency -= GameGlobals::ExtraLifeCost;
+    GameGlobals::SavePlayerInfo();  // a failed save is logged there; the life is given all the same
+    PlayerLives += 1;
+    ManagePlayerLives();
+    if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
+    _runOver = false;
+    SpawnNewBall(0.5f);
+}
+
+// ---- power-up menu -----------------------------------------------------------------------
+
+void MainManager::OnSlideMenuButtonPressed(SlideMenuPanelButton&, const SlideMenuPanelButtonEventArgs& e) {
+    using Type = GameGlobals::SlideMenuPanelButtonTypes;
+    if (e.ButtonType != Type::Fireball && e.ButtonType != Type::SpikeBall && e.ButtonType != Type::ElectricBall &&
+        e.ButtonType != Type::CheckPoint) {
+        return;  // not a purchase: costs nothing, does nothing
+    }
+    const int price = GameGlobals::GetSlideMenuPrice(e.ButtonType);
+    Ball* ball = _ball.get();
+    // Checked before charged: nothing is sold for a ball that is away, or without the money.
+    if (!ball || BallHidden() || GameGlobals::PlayerData.MainCurrency < price) {
+        Refuse();
+        return;
+    }
+    if (e.ButtonType == Type::CheckPoint) {
+        BuyCheckPoint(price);
+        return;
+    }
+    GameGlobals::PlayerData.MainCurrency -= price;
+    switch (e.ButtonType) {
+        case Type::Fireball: ball->ActivateStateFireball(); break;
+        case Type::SpikeBall: ball->ActivateStateSpikeball(); break;
+        case Type::ElectricBall: ball->ActivateStateElectricball(); break;
+        default: break;
+    }
+}
+
+void MainManager::BuyCheckPoint(int price) {
+    Ball* ball = _ball.get();
+    fb::GameObject* spawn = BallSpawnSpot.get();
+    if (!ball || !spawn || !ball->IsGrounded()) {
+        Refuse();
+        return;
+    }
+    const fb::Vec3 at = ball->Object().Position();
+    fb::GameObject* marker = _checkPointObjectInstance.get();
+    if (!marker) {
+        marker = ball->CheckPointObject ? GetEngine().Instantiate(ball->CheckPointObject, at, 0) : nullptr;
+        if (!marker) {
+            Refuse();
+            return;
+        }
+        _checkPointObjectInstance = marker->Self();
+    }
+    GameGlobals::PlayerData.MainCurrency -= price;
+    marker->SetPosition(at);
+    spawn->SetPosition(marker->Position());
+}
+
+void MainManager::Refuse() {
+    if (GlobalSound* sound = GlobalSound::Instance()) GlobalSoundPlayer::PlaySound(_audioSourceGlobal, sound->ErrorSound);
+}
+
+bool MainManager::BallHidden() const {
+    const fb::GameObject* ball = _ballObjectInstance.get();
+    return !ball || !ball->ActiveInHierarchy();
+}
+
+// ---- camera ------------------------------------------------------------------------------
+
+fb::Camera* MainManager::MainCamera() {
+    if (fb::Camera* camera = _mainCamera.get()) return camera;
+    fb::Engine& engine = GetEngine();
+    fb::GameObject* named = engine.FindAny("Main Camera");
+    fb::Camera* camera = named ? named->GetComponent<fb::Camera>() : nullptr;
+    if (!camera) camera = fb::Camera::Main(engine);
+    _mainCamera = RefTo(camera);
+    return camera;
+}
+
+void MainManager::OnPanStarted() { _cameraFollow = false; }
+
+void MainManager::OnScaled() {
+    if (!ShowUICounters) return;
+    fb::Camera* camera = MainCamera();
+    fb::ScaleGesture* gesture = _scaleGesture.get();
+    if (!camera || !gesture) return;
+    const float d = gesture->DeltaScale();
+    const float size =
+        std::clamp((2 - d) * camera->size, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE);
+    camera->size = size;
+    camera->Object().SetLocalScale(_originalScale);
+    if (auto* trigger = _ballTouchCollider.get()) {
+        trigger->radius = size / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
+    }
+}
+
+void MainManager::OnAfterUpdate() {
+    fb::Camera* camera = MainCamera();
+    if (!camera) return;
+    fb::GameObject& cameraObject = camera->Object();
+    fb::Vec3 c = cameraObject.Position();
+    if (_cameraFollow) {
+        if (const fb::GameObject* ball = _ballObjectInstance.get()) {
+            const float t = std::clamp(3 * Time().deltaTime, 0.0f, 1.0f);
+            const fb::Vec3 b = ball->Position();
+            c.x += (b.x - c.x) * t;
+            c.y += (b.y - c.y) * t;
+        }
+    }
+    c.x = std::clamp(c.x, _levelEdgeLeft, std::max(_levelEdgeLeft, _levelEdgeRight));
+    c.y = std::clamp(c.y, _levelEdgeBottom, std::max(_levelEdgeBottom, _levelEdgeTop));
+    cameraObject.SetPosition(c);
+}
+
+// ---- labels ------------------------------------------------------------------------------
+
+std::string MainManager::JumpsLabel() const {
+    std::string s = JUMPS_COUNT_TEXT;
+    s += std::to_string(_jumpsCount);
+    s += NL;
+    s += LEVEL_BEST_TEXT;
+    s += _levelBest;
+    return s;
+}
+
+std::string MainManager::DistanceLabel() const {
+    std::string s = TOTAL_DISTANCE_TEXT;
+    s += Fixed(GameGlobals::PlayerData.Distance, 1);
+    s += NL;
+    s += CURRENT_DISTANCE_TEXT;
+    s += Fixed(GameGlobals::DistanceTemp, 1);
+    return s;
+}
+
+std::string MainManager::SmashLabel() const {
+    std::string s = TOTAL_SMASH_TEXT;
+    s += std::to_string(GameGlobals::PlayerData.Smash);
+    s += NL;
+    s += NL;
+    s += CURRENT_SMASH_TEXT;
+    s += std::to_string(GameGlobals::SmashTemp);
+    s += NL;
+    s += LEVEL_BEST_SMASH_TEXT;
+    s += std::to_string(_batSmashLevelBest);
+    return s;
+}
+
+}  // namespace game

@@ -1,0 +1,144 @@
+#pragma once
+// The level manager, one per playable scene: it sets the scene up (canvas with its
+// labels and power-up menu, end-of-run panel, life icons, the ball), counts jumps,
+// distance, smashed bats, time and lives, zooms and follows with the camera, and
+// ends the run. Its mode comes from two flags: neither set, a numbered level
+// (`LevelNumber`); `IsEndless`, the endless course; `IsBatSmash`, a Dir Odedo arena.
+//
+// A run ends once: the portal, the arena's time-up and the failure after the last life
+// all go through one latch (`_runOver`) that only a bought extra life clears; damage
+// after the end, or while the ball is hidden, is ignored. Lives never go below 0.
+
+#include <string>
+#include <vector>
+
+#include "game/level/SlideMenuPanelButtonEventArgs.h"
+#include "platform/core/Component.h"
+
+namespace fb {
+class AudioSource;
+class Camera;
+class CircleCollider2D;
+class PanGesture;
+class ScaleGesture;
+class UiText;
+}  // namespace fb
+
+namespace game {
+
+class Ball;
+class BatSmashManager;
+class EndGamePanel;
+class SlideMenuPanelButton;
+
+class MainManager : public fb::Component {
+public:
+    static const fb::TypeInfo& StaticType();
+
+    bool IsBatSmash = false;
+    bool IsEndless = false;
+    int LevelNumber = -100;  // below 1: not a numbered level
+    int PlayerLives = 3;
+    bool ShowUICounters = true;
+    fb::TemplateRef MainCanvas;
+    fb::TemplateRef BallObject;
+    fb::Ref<fb::GameObject> BallSpawnSpot;
+    fb::Ref<fb::GameObject> LevelEdgeTopLeft;
+    fb::Ref<fb::GameObject> LevelEdgeBottomRight;
+    fb::TemplateRef EndGameDialog;
+    fb::TemplateRef LifeImage;
+    bool BackButtonVisible = true;
+    bool SlideMenuVisible = true;
+    std::string BackButtonNavigationTarget = "LevelsScene";
+    bool BackButtonShowDialog = true;
+
+    void InitialisePlayerLives();
+    void SetPickUpObjects();
+    void ManagePlayerLives();
+    // Hides the ball now; after `secondsDelay` of game time it shows it at the spawn
+    // spot again, or, with no lives left, ends the run as failed.
+    void SpawnNewBall(float secondsDelay);
+    void BatSmashCompleted();
+
+    // The end-of-run panel's buttons.
+    void NextLevelButtonPressed();
+    void ExitButtonPressed();
+    void PlayAgainButtonPressed();
+    void ExtraLifeButtonPressed();
+
+    // The power-up menu's purchases.
+    void OnSlideMenuButtonPressed(SlideMenuPanelButton& sender, const SlideMenuPanelButtonEventArgs& e);
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnStep() override;
+    void OnAfterUpdate() override;
+
+private:
+    static constexpr const char* JUMPS_COUNT_TEXT = "Jumps : ";
+    static constexpr const char* LEVEL_BEST_TEXT = "Level best : ";
+    static constexpr const char* TOTAL_DISTANCE_TEXT = "Total Distance : ";
+    static constexpr const char* CURRENT_DISTANCE_TEXT = "Current Distance : ";
+    static constexpr const char* TOTAL_SMASH_TEXT = "Total Smash : ";
+    static constexpr const char* CURRENT_SMASH_TEXT = "Current Smash : ";
+    static constexpr const char* LEVEL_BEST_SMASH_TEXT = "Level best : ";
+    static constexpr const char* TIME_REMAINING_TEXT = "Time : ";
+    static constexpr const char* SMASH_TIME_REMAINING_TEXT = "Smash Time : ";
+
+    // Ball events and gestures.
+    void OnBallFired();
+    void OnBallDamaged();
+    void OnBallInPortal();
+    void OnBallMonsterKill();
+    void OnPanStarted();
+    void OnScaled();
+
+    fb::Routine SpawnNewBallRoutine(float secondsDelay);
+    void ShowFailure();
+    void BuyCheckPoint(int price);
+    bool BallHidden() const;
+    fb::Camera* MainCamera();
+    void Refuse();
+    // Ends the run; false when it has already ended.
+    bool EndRun();
+
+    std::string JumpsLabel() const;
+    std::string DistanceLabel() const;
+    std::string SmashLabel() const;
+
+    fb::Ref<Ball> _ball;
+    fb::Ref<fb::CircleCollider2D> _ballTouchCollider;
+    float _ballTouchColliderBaseRadius = 0;
+    fb::Ref<fb::GameObject> _ballObjectInstance;
+    fb::Ref<fb::GameObject> _mainCanvasInstance;
+    fb::Ref<fb::GameObject> _checkPointObjectInstance;
+    fb::Ref<fb::PanGesture> _panGesture;
+    fb::Ref<fb::ScaleGesture> _scaleGesture;
+    fb::Vec3 _originalScale{1, 1, 1};
+    float _levelEdgeLeft = 0;
+    float _levelEdgeRight = 0;
+    float _levelEdgeTop = 0;
+    float _levelEdgeBottom = 0;
+    std::vector<fb::Ref<fb::GameObject>> _playerLifeImages;
+    fb::Ref<EndGamePanel> _endGameDialog;
+    fb::Ref<fb::UiText> _jumpsText;
+    fb::Ref<fb::UiText> _distanceText;
+    fb::Ref<fb::UiText> _smashText;
+    fb::Ref<fb::UiText> _timeRemainingText;
+    fb::Ref<fb::UiText> _smashTimeRemainingText;
+    int _jumpsCount = 0;
+    std::string _levelBest = "-";
+    fb::Ref<fb::AudioSource> _audioSourceGlobal;
+    float _initialPositionX = 0;
+    float _smashStartTime = -1;
+    float _smashTimeRemaining = -1;
+    fb::Ref<BatSmashManager> _batSmashManager;
+    bool _cameraFollow = false;
+    int _batSmashLevelBest = 0;
+    std::string _batSmashLevelName = "Easy";
+    bool _runOver = false;
+    fb::Ref<fb::Camera> _mainCamera;
+};
+
+}  // namespace game

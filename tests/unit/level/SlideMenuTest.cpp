@@ -1,0 +1,197 @@
+// The power-up menu: prices on the buttons, purchases checked before they are charged,
+// the checkpoint marker, the toggle, and the menu's absence in the arena.
+
+#include "game/globals/GameGlobals.h"
+#include "game/level/SlideMenuButton.h"
+#include "game/level/SlideMenuPanel.h"
+#include "platform/anim/Animator.h"
+#include "platform/physics/RigidBody2D.h"
+#include "platform/ui/Button.h"
+#include "tests/unit/level/LevelTestSupport.h"
+
+namespace leveltest {
+namespace {
+
+using game::GameGlobals;
+using State = game::Ball::BallStateTypes;
+using Sounds = std::vector<std::string>;
+
+class SlideMenuTest : public LevelTest {
+protected:
+    void Press(const std::string& path) { Canvas().FindByPath(path)->GetComponent<fb::Button>()->Click(); }
+    void Buy(const std::string& button) { Press("SlideMenuPanel/" + button); }
+    int& Currency() { return GameGlobals::PlayerData.MainCurrency; }
+    fb::GameObject* Marker() { return FieldOf<fb::Ref<fb::GameObject>>(Manager(), "_checkPointObjectInstance").get(); }
+    fb::Vec3 Spawn() { return Find("SpawnSpot")->Position(); }
+    void StartGrounded() {
+        Start();
+        UntilBallShown();
+        Run(0.6f);
+        ASSERT_TRUE(TheBall().IsGrounded());
+        TakeSounds();
+    }
+    void Launch() {
+        BallObject().SetPosition({BallObject().Position().x, 6, 0});
+        Body().SetVelocity({0, 6});
+        Run(0.04f);
+        ASSERT_FALSE(TheBall().IsGrounded());
+    }
+};
+
+TEST_F(SlideMenuTest, EachButtonShowsItsPrice) {
+    Start();
+    EXPECT_EQ(LabelText("SlideMenuPanel/Fire/Price"), "10");
+    EXPECT_EQ(LabelText("SlideMenuPanel/Spike/Price"), "20");
+    EXPECT_EQ(LabelText("SlideMenuPanel/Electric/Price"), "15");
+    EXPECT_EQ(LabelText("SlideMenuPanel/Check/Price"), "50");
+    EXPECT_EQ(LabelText("SlideMenuPanel/Nothing/Price"), "0");
+    EXPECT_EQ(LabelText("SlideMenuPanel/Fire/Caption"), "Fire");  // only the first label is the price
+}
+
+TEST_F(SlideMenuTest, ExactlyEnoughBuysOnceThenTheNextIsRefused) {
+    StartGrounded();
+    Currency() = 10;
+    Buy("Fire");
+    EXPECT_EQ(Currency(), 0);
+    EXPECT_EQ(TheBall().BallState(), State::Fire);
+    Buy("Spike");
+    EXPECT_EQ(TakeSounds(), Sounds({"Refusal"}));
+    EXPECT_EQ(Currency(), 0);
+    EXPECT_EQ(TheBall().BallState(), State::Fire);
+}
+
+TEST_F(SlideMenuTest, BuyingTheRunningPowerUpAgainChargesAgainAndLengthensIt) {
+    StartGrounded();
+    Currency() = 100;
+    Buy("Electric");
+    Buy("Electric");
+    EXPECT_EQ(Currency(), 70);
+    Frames(1);
+    EXPECT_NEAR(TheBall().ReminingTime(), 20, 0.05);
+    Buy("Spike");
+    EXPECT_EQ(Currency(), 50);
+    EXPECT_EQ(TheBall().BallState(), State::Spike);
+}
+
+TEST_F(SlideMenuTest, TwoCheckpointsMoveOneMarkerAndTheSpawnSpotFollows) {
+    StartGrounded();
+    Currency() = 120;
+    Buy("Check");
+    ASSERT_NE(Marker(), nullptr);
+    fb::GameObject* first = Marker();
+    EXPECT_NEAR(Marker()->Position().x, BallObject().Position().x, 1e-5);
+    BallObject().SetPosition({6, 0.6f, 0});
+    Run(0.8f);
+    ASSERT_TRUE(TheBall().IsGrounded());
+    Buy("Check");
+    EXPECT_EQ(Currency(), 20);
+    EXPECT_EQ(Marker(), first);
+    EXPECT_NEAR(Marker()->Position().x, 6, 0.05);
+    EXPECT_EQ(Spawn(), Marker()->Position());
+    // The next respawn is at the checkpoint.
+    TheBall().DamageBall();
+    Run(2.1f);
+    ASSERT_TRUE(BallObject().ActiveSelf());
+    EXPECT_NEAR(BallObject().Position().x, 6, 0.05);
+}
+
+TEST_F(SlideMenuTest, ACheckpointThatCannotBePlacedCostsNothing) {
+    StartGrounded();
+    Currency() = 60;
+    Launch();
+    Buy("Check");
+    EXPECT_EQ(TakeSounds(), Sounds({"Refusal"}));
+    EXPECT_EQ(Currency(), 60);
+    EXPECT_EQ(Marker(), nullptr);
+    EXPECT_EQ(Spawn(), fb::Vec3(0, 0.6f, 0));
+}
+
+TEST_F(SlideMenuTest, ACheckpointWithoutAMarkerTemplateCostsNothing) {
+    StartGrounded();
+    TheBall().CheckPointObject = {};
+    Currency() = 60;
+    Buy("Check");
+    EXPECT_EQ(TakeSounds(), Sounds({"Refusal"}));
+    EXPECT_EQ(Currency(), 60);
+}
+
+TEST_F(SlideMenuTest, NothingIsSoldWhileTheBallIsAway) {
+    StartGrounded();
+    Currency() = 200;
+    TheBall().DamageBall();
+    ASSERT_FALSE(BallObject().ActiveSelf());
+    TakeSounds();
+    for (const char* button : {"Fire", "Spike", "Electric", "Check"}) Buy(button);
+    EXPECT_EQ(TakeSounds(), Sounds(4, "Refusal"));
+    EXPECT_EQ(Currency(), 200);
+    EXPECT_EQ(Marker(), nullptr);
+}
+
+TEST_F(SlideMenuTest, AButtonThatIsNoPurchaseDoesNothing) {
+    StartGrounded();
+    Currency() = 0;
+    Buy("Nothing");
+    EXPECT_EQ(TakeSounds(), Sounds());
+    EXPECT_EQ(Currency(), 0);
+    EXPECT_EQ(TheBall().BallState(), State::Normal);
+}
+
+TEST_F(SlideMenuTest, TheToggleSlidesThePanelAndSaysWhichWayNext) {
+    Start();
+    auto& panel = *Canvas().FindChild("SlideMenuPanel")->GetComponent<game::SlideMenuPanel>();
+    auto& animator = *panel.GetComponent<fb::Animator>();
+    EXPECT_EQ(LabelText("SlideMenuButton/Text"), "start");
+    EXPECT_TRUE(panel.IsOnScreen());
+    Press("SlideMenuButton");
+    EXPECT_FALSE(panel.IsOnScreen());
+    EXPECT_FALSE(animator.GetBool("IsOnScreen"));
+    EXPECT_EQ(LabelText("SlideMenuButton/Text"), "<<<");
+    Press("SlideMenuButton");
+    EXPECT_TRUE(panel.IsOnScreen());
+    EXPECT_TRUE(animator.GetBool("IsOnScreen"));
+    EXPECT_EQ(LabelText("SlideMenuButton/Text"), ">>>");
+}
+
+TEST_F(SlideMenuTest, PressesWhilePausedAreIgnored) {
+    StartGrounded();
+    Currency() = 100;
+    engine->SetTimeScale(0);
+    Buy("Fire");
+    Press("SlideMenuButton");
+    EXPECT_EQ(Currency(), 100);
+    EXPECT_EQ(TheBall().BallState(), State::Normal);
+    EXPECT_EQ(LabelText("SlideMenuButton/Text"), "start");
+    EXPECT_TRUE(Canvas().FindChild("SlideMenuPanel")->GetComponent<game::SlideMenuPanel>()->IsOnScreen());
+}
+
+TEST_F(SlideMenuTest, AToggleWithoutItsPanelDoesNothing) {
+    Start();
+    Canvas().FindChild("SlideMenuButton")->GetComponent<game::SlideMenuButton>()->MenuPanel = {};
+    Press("SlideMenuButton");
+    EXPECT_EQ(LabelText("SlideMenuButton/Text"), "start");
+}
+
+TEST_F(SlideMenuTest, TheArenaAndScenesWithoutTheMenuHideItUntouched) {
+    const json arena = json::array({{{"name", "BatSmashManager"}, {"components", json::array({{{"type", "BatSmashManager"}}})}}});
+    struct Case {
+        json manager, objects;
+    };
+    for (const Case& c : {Case{{{"IsBatSmash", true}}, arena}, Case{{{"SlideMenuVisible", false}}, json::array()}}) {
+        SceneOptions options;
+        options.manager = c.manager;
+        options.objects = c.objects;
+        Start(options);
+        EXPECT_FALSE(Canvas().FindChild("SlideMenuPanel")->ActiveSelf());
+        EXPECT_FALSE(Canvas().FindChild("SlideMenuButton")->ActiveSelf());
+        EXPECT_EQ(LabelText("SlideMenuPanel/Fire/Price"), "?");  // no price written, no handler
+        Canvas().FindChild("SlideMenuPanel")->SetActive(true);
+        UntilBallShown();
+        Currency() = 100;
+        Buy("Fire");
+        EXPECT_EQ(Currency(), 100) << c.manager.dump();
+        engine.reset();
+    }
+}
+
+}  // namespace
+}  // namespace leveltest
