@@ -13,6 +13,7 @@ const fb::TypeInfo& Breakable::StaticType() {
             .Field("BreakSound", &Breakable::BreakSound)
             .Enum("Type", &Breakable::Type, "BreakableTypes", {{"Undefined", 0}, {"WoodenBox", 1}, {"StoneBlock", 2}})
             .Private("_audioSource", &Breakable::_audioSource)
+            .Private("_broken", &Breakable::_broken)
             .Op("PlayBreakEffect", &Breakable::PlayBreakEffect);
     return type;
 }
@@ -20,6 +21,8 @@ const fb::TypeInfo& Breakable::StaticType() {
 void Breakable::OnStart() { _audioSource = GlobalSound::InstanceSource(); }
 
 void Breakable::PlayBreakEffect() {
+    if (_broken || IsDestroyed() || Object().IsDestroyed()) return;
+    _broken = true;
     if (BreakEffect.empty()) return;
     GetEngine().Instantiate(BreakEffect, Object().Position(), 0);
     GlobalSoundPlayer::PlaySound(_audioSource, BreakSound);

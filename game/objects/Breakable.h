@@ -1,6 +1,7 @@
 #pragma once
 // A crate or block that a powered-up ball smashes. The ball decides whether it
-// breaks, calls PlayBreakEffect and then destroys the object.
+// breaks, calls PlayBreakEffect and then destroys the object. Kinds outside the
+// named ones never break.
 
 #include <cstdint>
 
@@ -21,6 +22,8 @@ public:
 
     // Without a BreakEffect nothing happens, not even the sound; otherwise the effect
     // appears at the breakable (no rotation) and BreakSound plays on the shared source.
+    // A breakable breaks once: later calls, and calls once its object is on its way
+    // out, do nothing.
     void PlayBreakEffect();
 
 protected:
@@ -28,6 +31,7 @@ protected:
 
 private:
     fb::Ref<fb::AudioSource> _audioSource;  // the shared effects source
+    bool _broken = false;
 };
 
 }  // namespace game

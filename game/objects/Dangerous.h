@@ -1,6 +1,7 @@
 #pragma once
 // Marks an object that hurts the ball, and says what kind of danger it is. The ball
-// applies the damage rules on contact and while it overlaps the object's trigger.
+// applies the damage rules on contact and while it overlaps the object's trigger; the
+// component itself has no behaviour. Kinds outside the named ones hurt every ball.
 
 #include <cstdint>
 

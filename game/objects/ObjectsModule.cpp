@@ -2,8 +2,12 @@
 
 #include "game/objects/Breakable.h"
 #include "game/objects/Dangerous.h"
+#include "game/objects/DoorTrigger.h"
+#include "game/objects/LightningWall.h"
 #include "game/objects/Monster.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Rotation2D.h"
+#include "game/objects/TeleportPoint.h"
 
 namespace game {
 
@@ -13,6 +17,10 @@ void RegisterObjectTypes() {
     r.Add<Breakable>();
     r.Add<Monster>();
     r.Add<Portal>();
+    r.Add<LightningWall>();
+    r.Add<DoorTrigger>();
+    r.Add<TeleportPoint>();
+    r.Add<Rotation2D>();
 }
 
 }  // namespace game
