@@ -16,7 +16,10 @@ const fb::TypeInfo& MainCurrenyDisplay::StaticType() {
 void MainCurrenyDisplay::OnCreate() { _currencyText = Object().GetRef<fb::UiText>(); }
 
 void MainCurrenyDisplay::OnStep() {
-    if (fb::UiText* text = _currencyText.get()) text->text = "x " + std::to_string(GameGlobals::PlayerData.MainCurrency);
+    fb::UiText* text = _currencyText.get();
+    if (!text) return;
+    text->text = "x ";
+    text->text += std::to_string(GameGlobals::PlayerData.MainCurrency);
 }
 
 }  // namespace game

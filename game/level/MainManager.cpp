@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
@@ -36,6 +38,13 @@ std::string Fixed(float value, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
     return buffer;
+}
+
+// Joins texts into one string (by appending: GCC 12 warns wrongly about literal + string&&).
+std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out += p;
+    return out;
 }
 
 // "{0}" in `pattern` replaced by `value`.
@@ -188,8 +197,8 @@ void MainManager::OnCreate() {
 
     if (fb::GameObject* message = canvas->FindChild("SceneMessageText")) {
         std::string greeting;
-        if (!IsEndless && !IsBatSmash) greeting = "Level " + std::to_string(LevelNumber);
-        if (IsEndless) greeting = "Checkpoint " + std::to_string(GameGlobals::PlayerData.Checkpoint);
+        if (!IsEndless && !IsBatSmash) greeting = Cat({"Level ", std::to_string(LevelNumber)});
+        if (IsEndless) greeting = Cat({"Checkpoint ", std::to_string(GameGlobals::PlayerData.Checkpoint)});
         if (IsBatSmash) greeting = "Welcome to Dir Odedo!";
         if (fb::UiText* text = LabelOn(message)) text->text = greeting;
         message->SetActive(ShowUICounters);
@@ -360,14 +369,14 @@ void MainManager::OnStep() {
     if (ballObject) GameGlobals::DistanceTemp = std::fabs(_initialPositionX - ballObject->Position().x);
 
     SetText(_jumpsText, JumpsLabel());
-    SetText(_timeRemainingText, std::string(TIME_REMAINING_TEXT) + Fixed(ball ? ball->ReminingTime() : -1, 2));
+    SetText(_timeRemainingText, Cat({TIME_REMAINING_TEXT, Fixed(ball ? ball->ReminingTime() : -1, 2)}));
     SetText(_distanceText, DistanceLabel());
     SetText(_smashText, SmashLabel());
 
     if (IsBatSmash && _batSmashManager) {
         const float elapsed = Time().Now() - _smashStartTime;
         _smashTimeRemaining = std::clamp(_batSmashManager->Duration - elapsed, 0.0f, FLT_MAX);
-        SetText(_smashTimeRemainingText, std::string(SMASH_TIME_REMAINING_TEXT) + Fixed(_smashTimeRemaining, 2));
+        SetText(_smashTimeRemainingText, Cat({SMASH_TIME_REMAINING_TEXT, Fixed(_smashTimeRemaining, 2)}));
         if (_smashTimeRemaining <= 0) BatSmashCompleted();
     }
 
@@ -407,12 +416,12 @@ void MainManager::OnBallInPortal() {
         if (!EndRun()) return;
         std::string message = "Congratulations!";
         message += NL;
-        message += "You've reached checkpoint " + std::to_string(player.Checkpoint + 1);
+        message += Cat({"You've reached checkpoint ", std::to_string(player.Checkpoint + 1)});
         message += NL;
         message += NL;
-        message += "Distance jumped : " + Fixed(GameGlobals::DistanceTemp, 1);
+        message += Cat({"Distance jumped : ", Fixed(GameGlobals::DistanceTemp, 1)});
         message += NL;
-        message += "Total Distance : " + Fixed(player.Distance + GameGlobals::DistanceTemp, 1);
+        message += Cat({"Total Distance : ", Fixed(player.Distance + GameGlobals::DistanceTemp, 1)});
         if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowEndlessEnd(message, true);
         return;
     }
@@ -458,17 +467,17 @@ void MainManager::BatSmashCompleted() {
     text += NL;
     if (s > _batSmashLevelBest) {
         _batSmashLevelBest = s;
-        text += "<color=yellow>New " + _batSmashLevelName + " Dir Odedo best: " + std::to_string(s) + "</color>";
+        text += Cat({"<color=yellow>New ", _batSmashLevelName, " Dir Odedo best: ", std::to_string(s), "</color>"});
         const BatSmashManager* manager = _batSmashManager.get();
         SmashBest(manager ? manager->Difficulty : Difficulty::Easy) = s;
     } else {
-        text += _batSmashLevelName + " Dir Odedo best: " + std::to_string(_batSmashLevelBest);
+        text += Cat({_batSmashLevelName, " Dir Odedo best: ", std::to_string(_batSmashLevelBest)});
         text += NL;
-        text += "Bats Smashed : " + std::to_string(s);
+        text += Cat({"Bats Smashed : ", std::to_string(s)});
     }
     text += NL;
-    text += "Total Smash : " + std::to_string(GameGlobals::PlayerData.Smash + s);
-    if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowSmashEnd("Dir Odedo Completed!" + text, true);
+    text += Cat({"Total Smash : ", std::to_string(GameGlobals::PlayerData.Smash + s)});
+    if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowSmashEnd(Cat({"Dir Odedo Completed!", text}), true);
 }
 
 void MainManager::ManagePlayerLives() {
@@ -508,11 +517,11 @@ void MainManager::ShowFailure() {
     f += "Don't give up, try again!";
     // One panel per run: with both mode flags set, the arena's wins (as in its greeting).
     if (IsBatSmash) {
-        panel->ShowSmashEnd("Failed..." + f, false);
+        panel->ShowSmashEnd(Cat({"Failed...", f}), false);
     } else if (IsEndless) {
-        panel->ShowEndlessEnd("Failed..." + f, false);
+        panel->ShowEndlessEnd(Cat({"Failed...", f}), false);
     } else {
-        panel->ShowLevelEnd("Level Failed..." + f, LevelNumber, false, _jumpsCount);
+        panel->ShowLevelEnd(Cat({"Level Failed...", f}), LevelNumber, false, _jumpsCount);
     }
 }
 
@@ -526,7 +535,7 @@ bool MainManager::EndRun() {
 
 void MainManager::NextLevelButtonPressed() {
     if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
-    GameGlobals::LoadSceneThroughLoader("Level" + std::to_string(LevelNumber + 1));
+    GameGlobals::LoadSceneThroughLoader(Cat({"Level", std::to_string(LevelNumber + 1)}));
 }
 
 void MainManager::ExitButtonPressed() {
@@ -537,7 +546,7 @@ void MainManager::ExitButtonPressed() {
 void MainManager::PlayAgainButtonPressed() {
     if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
     std::string target;
-    if (!IsEndless && !IsBatSmash) target = "Level" + std::to_string(LevelNumber);
+    if (!IsEndless && !IsBatSmash) target = Cat({"Level", std::to_string(LevelNumber)});
     if (IsEndless) target = "EndlessScene";
     if (IsBatSmash) {
         const BatSmashManager* manager = _batSmashManager.get();

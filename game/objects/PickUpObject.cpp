@@ -48,7 +48,11 @@ const fb::TypeInfo& PickUpObject::StaticType() {
     return type;
 }
 
-std::string PickUpObject::ValueText(int value) { return "+" + std::to_string(value); }
+std::string PickUpObject::ValueText(int value) {
+    std::string text = "+";
+    text += std::to_string(value);
+    return text;
+}
 
 void PickUpObject::OnStart() {
     _audioSource = GlobalSound::InstanceSource();
