@@ -84,6 +84,38 @@ TEST_F(HazardsTest, TheGamesHazardsFollowTheBallsTable) {
     }
 }
 
+TEST_F(HazardsTest, KindsOutsideTheNamedOnesHurtEveryBallAndNeverBreak) {
+    for (State state : {State::Fire, State::Spike, State::Electric}) {
+        SCOPED_TRACE(StateName(state));
+        Start(json::array({Block("Odd", {2, 0}, {1, 1}, "Triggers", true, json::array({{{"type", "Dangerous"}, {"Type", 9}}})),
+                           Block("Box", {-2, 0}, {1, 1}, "Objects", false,
+                                 json::array({{{"type", "Breakable"},
+                                               {"Type", 5},
+                                               {"BreakEffect", {{"template", "CrateDebris"}}}}}))}));
+        EnterState(TheBall(), state);
+        Body().SetVelocity({-6, 0});
+        Steps(30);
+        EXPECT_TRUE(Exists("Box"));
+        Body().SetVelocity({6, 0});
+        Steps(40);
+        EXPECT_THAT(TakeEvents(), ElementsAre("damaged"));
+    }
+}
+
+TEST_F(HazardsTest, WithoutTheEffectsPlayerEverythingWorksSilently) {
+    Start(json::array({At("Crate", "Crate", {1.5f, 0}), At("Monster", "Monster", {-3, 0}), At("Bat", "Bat", {0, 6})}),
+          {.withEffectsPlayer = false});
+    TheBall().ActivateStateSpikeball();
+    Body().SetVelocity({6, 0});
+    Steps(30);
+    EXPECT_FALSE(Exists("Crate"));
+    Body().SetVelocity({-8, 0});
+    Steps(40);
+    EXPECT_THAT(TakeEvents(), ElementsAre("kill"));
+    EXPECT_FALSE(Exists("Monster"));
+    EXPECT_THAT(TakeSounds(), IsEmpty());
+}
+
 TEST_F(HazardsTest, ThePortalReportsTheBall) {
     Start(json::array({At("Portal", "Portal", {2, 0})}));
     TheBall().ActivateStateFireball();

@@ -101,8 +101,11 @@ fb::Engine& ObjectsTest::Load(const json& objects, const Options& options) {
     engine.reset();
     events.clear();
     soundsTaken = 0;
-    json scene = json::array({{{"name", "GlobalSound"},
-                               {"components", json::array({{{"type", "GlobalSound"}}, {{"type", "AudioSource"}}})}}});
+    json scene = json::array();
+    if (options.withEffectsPlayer) {
+        scene.push_back({{"name", "GlobalSound"},
+                         {"components", json::array({{{"type", "GlobalSound"}}, {{"type", "AudioSource"}}})}});
+    }
     if (options.withBall) scene.push_back(TestBall(options.ballAt, options.ballChildren));
     for (const auto& o : objects) scene.push_back(o);
     const std::string file = dir.Write("Lab.json", json{{"objects", scene}}.dump(1));

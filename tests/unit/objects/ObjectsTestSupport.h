@@ -46,6 +46,7 @@ struct Options {
     fb::Vec2 gravity{0, 0};
     fb::Vec2 ballAt{0, 0};
     bool withBall = true;
+    bool withEffectsPlayer = true;  // the GlobalSound object with the shared source
     json ballChildren = json::array();  // more objects under the test ball
 };
 
