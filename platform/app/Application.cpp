@@ -112,6 +112,7 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
                 Log::Line(player->Error());
                 return 2;
             }
+            if (status == ScriptPlayer::Status::Quit) break;
             if (status == ScriptPlayer::Status::Finished) {
                 if (options.headless) break;
                 player.reset();  // the window goes on under the player's hands

@@ -199,7 +199,8 @@ bool ScriptPlayer::Fail(const ScriptCommand& c, const std::string& what) {
 ScriptPlayer::Status ScriptPlayer::BeforeFrame(Engine& engine) {
     if (!error_.empty()) return Status::Failed;
     while (framesLeft_ == 0) {
-        if (quit_ || queue_.empty()) return Status::Finished;
+        if (quit_) return Status::Quit;
+        if (queue_.empty()) return Status::Finished;
         ScriptCommand c = queue_.front();
         queue_.pop_front();
         if (!Execute(engine, c)) return Status::Failed;

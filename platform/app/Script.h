@@ -46,7 +46,8 @@ class ScriptPlayer {
 public:
     ScriptPlayer(Script script, RunnerServices services);
 
-    enum class Status { RunFrame, Finished, Failed };
+    // Finished: the script ran out; Quit: it said `quit`.
+    enum class Status { RunFrame, Finished, Quit, Failed };
     // Carries out the commands due before the next frame.
     Status BeforeFrame(Engine& engine);
     const std::string& Error() const { return error_; }

@@ -71,11 +71,13 @@ TEST(ScriptTest, PlayerFeedsInputBetweenFramesAndStopsAtQuit) {
     ASSERT_TRUE(fb::Script::Parse("down 0 100 50\nframes 1\nmove 0 140 60\nframes 1\nquit\nframes 9\n", "t", s, error));
     fb::ScriptPlayer player(std::move(s), {});
     std::vector<fb::Vec2> seen;
-    while (player.BeforeFrame(engine) == fb::ScriptPlayer::Status::RunFrame) {
+    fb::ScriptPlayer::Status status;
+    while ((status = player.BeforeFrame(engine)) == fb::ScriptPlayer::Status::RunFrame) {
         engine.Frame(1.0 / 60);
         ASSERT_EQ(engine.Input().Pointers().size(), 1u);
         seen.push_back(engine.Input().Pointers()[0].position);
     }
+    EXPECT_EQ(status, fb::ScriptPlayer::Status::Quit);  // not merely the end of the script
     EXPECT_EQ(seen, (std::vector<fb::Vec2>{{100, 50}, {140, 60}}));
     EXPECT_EQ(engine.Time().frameCount, 2);
 }
