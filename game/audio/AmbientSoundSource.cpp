@@ -1,12 +1,9 @@
 #include "game/audio/AmbientSoundSource.h"
 
-#include "game/globals/GameGlobals.h"
+#include "game/audio/GlobalSoundPlayer.h"
 #include "platform/core/Engine.h"
 
 namespace game {
-namespace {
-float EffectsVolume() { return GameGlobals::GameSettings.SFXVolume / 100.0f; }
-}  // namespace
 
 const fb::TypeInfo& AmbientSoundSource::StaticType() {
     static const fb::TypeInfo type = fb::TypeInfo::Define<AmbientSoundSource>("AmbientSoundSource")
@@ -18,7 +15,7 @@ const fb::TypeInfo& AmbientSoundSource::StaticType() {
 
 void AmbientSoundSource::OnCreate() {
     _audioSourceLocal = Object().GetRef<fb::AudioSource>();
-    if (fb::AudioSource* source = _audioSourceLocal.get()) source->volume = EffectsVolume();
+    if (fb::AudioSource* source = _audioSourceLocal.get()) source->volume = GlobalSoundPlayer::EffectsVolume();
 }
 
 void AmbientSoundSource::OnStart() {
@@ -37,7 +34,7 @@ void AmbientSoundSource::OnStep() {
     float d = (Object().Position().xy() - camera->Position().xy()).Length();
     // A reach of 0 or less is heard only at the camera's own position.
     float nearness = MaxDistance > 0 ? fb::Clamp01(1.0f - d / MaxDistance) : (d <= 0 ? 1.0f : 0.0f);
-    source->volume = nearness * EffectsVolume();
+    source->volume = nearness * GlobalSoundPlayer::EffectsVolume();
 }
 
 }  // namespace game

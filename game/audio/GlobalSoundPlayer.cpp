@@ -3,9 +3,8 @@
 #include "game/globals/GameGlobals.h"
 
 namespace game {
-namespace {
-float EffectsVolume() { return GameGlobals::GameSettings.SFXVolume / 100.0f; }
-}  // namespace
+
+float GlobalSoundPlayer::EffectsVolume() { return GameGlobals::GameSettings.SFXVolume / 100.0f; }
 
 void GlobalSoundPlayer::PlaySound(fb::AudioSource* source, const fb::ClipRef& clip) {
     if (!source || clip.empty()) return;

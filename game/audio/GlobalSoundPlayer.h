@@ -13,6 +13,9 @@ public:
 
     // Once, over whatever `source` plays, at its volume × SFXVolume / 100 (read now).
     // The source's clip and loop flag stay as they are.
+    // The saved effects volume as the audio system takes it (0..1).
+    static float EffectsVolume();
+
     static void PlaySound(fb::AudioSource* source, const fb::ClipRef& clip);
     static void PlaySound(const fb::Ref<fb::AudioSource>& source, const fb::ClipRef& clip) {
         PlaySound(source.get(), clip);

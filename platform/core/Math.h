@@ -74,6 +74,8 @@ inline Vec2 MoveTowards(Vec2 current, Vec2 target, float maxStep) {
 }
 
 constexpr float kPi = 3.14159265358979323846f;
+constexpr float kRadPerDeg = kPi / 180.0f;
+constexpr float kDegPerRad = 180.0f / kPi;
 constexpr float DegToRad(float d) { return d * kPi / 180.0f; }
 
 }  // namespace fb

@@ -18,8 +18,6 @@
 
 namespace fb {
 namespace {
-constexpr float kRadPerDeg = kPi / 180.0f;
-constexpr float kDegPerRad = 180.0f / kPi;
 // Box2D refuses line segments and polygon edges shorter than its slop.
 constexpr float kWeldDistance = 1.5f * b2_linearSlop;
 constexpr float kMinTriangleArea = 1e-5f;

@@ -8,10 +8,6 @@
 #include "platform/physics/PhysicsWorld.h"
 
 namespace fb {
-namespace {
-constexpr float kRadPerDeg = kPi / 180.0f;
-constexpr float kDegPerRad = 180.0f / kPi;
-}  // namespace
 
 const TypeInfo& RigidBody2D::StaticType() {
     static const TypeInfo type = TypeInfo::Define<RigidBody2D>("RigidBody2D")

@@ -28,13 +28,13 @@ struct Canvas {
     int width, height;
 };
 
-const fb::Color kRed{1, 0, 0, 1};
+const fb::Color kInk{1, 0, 0, 1};
 
 TEST(SoftwareRaster, FractionalEdgesGivePartialCoverage) {
     Canvas c(32, 16);
     fb::SoftwareRaster r;
     std::vector<Vec2> box{{4.25f, 2}, {10.75f, 2}, {10.75f, 6}, {4.25f, 6}};
-    r.FillOutline(c.Buffer(), c.All(), box, kRed);
+    r.FillOutline(c.Buffer(), c.All(), box, kInk);
     EXPECT_NEAR(c.Red(4, 3), 0.75f, 0.01f);
     EXPECT_NEAR(c.Red(7, 3), 1.0f, 0.01f);
     EXPECT_NEAR(c.Red(10, 3), 0.75f, 0.01f);
@@ -58,7 +58,7 @@ TEST(SoftwareRaster, CoveredAmountIsTheAreaForConvexConcaveAndEitherWinding) {
     for (const auto& k : cases) {
         Canvas c(32, 32);
         fb::SoftwareRaster r;
-        r.FillOutline(c.Buffer(), c.All(), k.points, kRed);
+        r.FillOutline(c.Buffer(), c.All(), k.points, kInk);
         EXPECT_NEAR(c.RedSum(), std::fabs(fb::SignedArea(k.points)), 1.0f) << k.name;
     }
 }
@@ -68,7 +68,7 @@ TEST(SoftwareRaster, ShapesBeyondTheClipAreCutAtIt) {
     fb::SoftwareRaster r;
     // Far wider than the canvas on both sides, clipped to columns 5..14.
     std::vector<Vec2> band{{-1000, 4}, {1000, 4}, {1000, 8}, {-1000, 8}};
-    r.FillOutline(c.Buffer(), {5, 0, 15, 20}, band, kRed);
+    r.FillOutline(c.Buffer(), {5, 0, 15, 20}, band, kInk);
     EXPECT_NEAR(c.RedSum(), 10 * 4, 0.1f);
     EXPECT_NEAR(c.Red(5, 5), 1.0f, 0.01f);
     EXPECT_NEAR(c.Red(4, 5), 0.0f, 0.01f);
@@ -99,7 +99,7 @@ TEST(SoftwareRaster, RingLeavesItsHoleEmpty) {
     std::vector<Vec2> inner(set.points.rbegin() + static_cast<long>(set.points.size() - e.innerEnd),
                             set.points.rbegin() + static_cast<long>(set.points.size() - e.innerBegin));
     std::span<const Vec2> parts[2] = {outer, inner};
-    r.FillOutlines(c.Buffer(), c.All(), parts, kRed);
+    r.FillOutlines(c.Buffer(), c.All(), parts, kInk);
     EXPECT_NEAR(c.Red(20, 20), 0.0f, 0.01f);
     EXPECT_NEAR(c.Red(20, 5), 1.0f, 0.01f);
     EXPECT_NEAR(c.Red(20, 2), 0.0f, 0.01f);
