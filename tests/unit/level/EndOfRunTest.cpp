@@ -39,6 +39,9 @@ struct BookingRow {
     std::vector<std::string> message;        // parts of the panel's text
     std::string caption;                     // the replay button's caption
     std::string sound;
+
+    // Test listings name the row rather than printing its bytes.
+    friend void PrintTo(const BookingRow& row, std::ostream* out) { *out << row.name; }
 };
 
 void Jumps(LevelTest& t, int n) {
