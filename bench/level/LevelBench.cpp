@@ -9,48 +9,23 @@
 #include <memory>
 #include <unistd.h>
 
-#include "game/audio/GameAudioModule.h"
 #include "game/ball/Ball.h"
-#include "game/ball/BallModule.h"
 #include "game/globals/GameGlobals.h"
-#include "game/globals/GlobalsModule.h"
-#include "game/level/LevelModule.h"
-#include "game/menus/MenusModule.h"
-#include "game/objects/LevelObjectsModule.h"
-#include "game/objects/ObjectsModule.h"
-#include "platform/anim/AnimTypes.h"
+#include "game/main/GameModules.h"
 #include "platform/audio/AudioModule.h"
-#include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/gestures/GesturesModule.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/RigidBody2D.h"
-#include "platform/render/RenderTypes.h"
-#include "platform/ui/UiSetup.h"
 
 namespace {
 
-void RegisterTypes() {
-    fb::RegisterCameraTypes();
-    fb::RegisterPhysicsTypes();
-    fb::RegisterGestureTypes();
-    fb::RegisterRenderTypes();
-    fb::RegisterAnimTypes();
-    fb::RegisterUiTypes();
-    game::RegisterGlobalsTypes();
-    game::RegisterGameAudioTypes();
-    game::RegisterObjectTypes();
-    game::RegisterBallTypes();
-    game::RegisterLevelObjectTypes();
-    game::RegisterMenuTypes();
-    game::RegisterLevelTypes();
-}
 
 void Level2WithTheBallInFlight(benchmark::State& state) {
     auto data = std::filesystem::temp_directory_path() / ("fb-level-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(data);
-    RegisterTypes();
+    game::RegisterGameTypes();
     fb::Log::SetQuiet(true);
     game::GameGlobals::Initialise(data.string());
     game::GameGlobals::LoadAllData();
@@ -58,11 +33,7 @@ void Level2WithTheBallInFlight(benchmark::State& state) {
     config.contentDir = FB_CONTENT_DIR;
     config.dataDir = data.string();
     auto engine = std::make_unique<fb::Engine>(config);
-    fb::InstallPhysics(*engine);
-    fb::InstallUi(*engine);
-    fb::InstallGestures(*engine);
-    fb::InstallAudio(*engine, fb::AudioBackendKind::Null);
-    game::InstallLevel(*engine);
+    game::InstallGameSystems(*engine, fb::AudioBackendKind::Null);
     if (!engine->LoadSceneNow("Level2")) {
         state.SkipWithError("Level2 was refused");
         return;

@@ -3,60 +3,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/audio/GameAudioModule.h"
-#include "game/ball/BallModule.h"
 #include "game/globals/GameGlobals.h"
-#include "game/globals/GlobalsModule.h"
-#include "game/level/LevelModule.h"
-#include "game/menus/MenusModule.h"
-#include "game/labs/LabsModule.h"
-#include "game/objects/LevelObjectsModule.h"
-#include "game/objects/ObjectsModule.h"
-#include "platform/anim/AnimTypes.h"
+#include "game/main/GameModules.h"
 #include "platform/app/Application.h"
-#include "platform/audio/AudioModule.h"
-#include "platform/audio/AudioSystem.h"
-#include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/ProjectSettings.h"
-#include "platform/gestures/GesturesModule.h"
-#include "platform/physics/PhysicsModule.h"
 #include "platform/render/RenderSystem.h"
-#include "platform/render/RenderTypes.h"
 #include "platform/render/Window.h"
-#include "platform/ui/UiSetup.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiTree.h"
 
 namespace {
-
-void RegisterTypes() {
-    fb::RegisterCameraTypes();
-    fb::RegisterPhysicsTypes();
-    fb::RegisterGestureTypes();
-    fb::RegisterRenderTypes();
-    fb::RegisterAnimTypes();
-    fb::RegisterUiTypes();
-    game::RegisterGlobalsTypes();
-    game::RegisterGameAudioTypes();
-    game::RegisterObjectTypes();
-    game::RegisterBallTypes();
-    game::RegisterLabTypes();
-    game::RegisterLevelObjectTypes();
-    game::RegisterMenuTypes();
-    game::RegisterLevelTypes();
-}
-
-void Install(fb::Engine& engine, const fb::AppOptions& options) {
-    fb::InstallPhysics(engine);
-    fb::InstallUi(engine);
-    fb::InstallGestures(engine);
-    fb::AudioSystem& audio =
-        fb::InstallAudio(engine, options.headless ? fb::AudioBackendKind::Null : fb::AudioBackendKind::Mixer);
-    engine.AddDumpSection("audio", [&audio](nlohmann::json& out) { out = audio.DumpJson(); });
-    game::InstallLevel(engine);
-}
 
 bool Boot(fb::Engine& engine, const fb::AppOptions& options) {
     game::GameGlobals::Initialise(engine.Config().dataDir);
@@ -103,8 +61,10 @@ bool Screenshot(fb::Engine& engine, const std::string& file, std::string& error)
 
 int main(int argc, char** argv) {
     fb::AppHooks hooks;
-    hooks.registerTypes = RegisterTypes;
-    hooks.install = Install;
+    hooks.registerTypes = game::RegisterGameTypes;
+    hooks.install = [](fb::Engine& engine, const fb::AppOptions& options) {
+        game::InstallGameSystems(engine, options.headless ? fb::AudioBackendKind::Null : fb::AudioBackendKind::Mixer);
+    };
     hooks.boot = Boot;
     hooks.openWindow = OpenWindow;
     hooks.services.goTo = [](fb::Engine&, const std::string& scene) {

@@ -1,10 +1,7 @@
 #include "tests/unit/ball/BallTestSupport.h"
 
-
-#include "game/audio/GameAudioModule.h"
-#include "game/ball/BallModule.h"
 #include "game/globals/GameGlobals.h"
-#include "game/objects/ObjectsModule.h"
+#include "game/main/GameModules.h"
 #include "platform/audio/AudioModule.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -15,7 +12,6 @@
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
-#include "platform/render/RenderTypes.h"
 
 namespace balltest {
 namespace {
@@ -36,13 +32,7 @@ json Sprite(const char* shape = "Circle") { return {{"type", "SpriteRenderer"}, 
 }  // namespace
 
 void BallTest::SetUp() {
-    fb::RegisterCameraTypes();
-    fb::RegisterPhysicsTypes();
-    fb::RegisterGestureTypes();
-    fb::RegisterRenderTypes();
-    game::RegisterGameAudioTypes();
-    game::RegisterObjectTypes();
-    game::RegisterBallTypes();
+    game::RegisterGameTypes();
     game::GameGlobals::PlayerData.ShowHand = true;
     fb::Log::StartCapture();
     fb::Log::SetQuiet(true);

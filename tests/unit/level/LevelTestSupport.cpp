@@ -2,16 +2,9 @@
 
 #include <filesystem>
 
-#include "game/audio/GameAudioModule.h"
-#include "game/ball/BallModule.h"
 #include "game/globals/GameGlobals.h"
-#include "game/globals/GlobalsModule.h"
-#include "game/level/LevelModule.h"
-#include "game/menus/MenusModule.h"
-#include "game/objects/LevelObjectsModule.h"
-#include "game/objects/ObjectsModule.h"
+#include "game/main/GameModules.h"
 #include "game/scores/SocialManagerFlags.h"
-#include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioModule.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
@@ -21,9 +14,7 @@
 #include "platform/physics/CircleCollider2D.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/RigidBody2D.h"
-#include "platform/render/RenderTypes.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/UiSetup.h"
 #include "platform/ui/UiText.h"
 
 namespace leveltest {
@@ -221,19 +212,7 @@ void WriteContent(fbtest::TempDir& dir, const SceneOptions& o) {
 }  // namespace
 
 void LevelTest::SetUp() {
-    fb::RegisterCameraTypes();
-    fb::RegisterPhysicsTypes();
-    fb::RegisterGestureTypes();
-    fb::RegisterRenderTypes();
-    fb::RegisterAnimTypes();
-    fb::RegisterUiTypes();
-    game::RegisterGlobalsTypes();
-    game::RegisterGameAudioTypes();
-    game::RegisterObjectTypes();
-    game::RegisterBallTypes();
-    game::RegisterLevelObjectTypes();
-    game::RegisterMenuTypes();
-    game::RegisterLevelTypes();
+    game::RegisterGameTypes();
     game::GameGlobals::Initialise(dir / "data");
     std::filesystem::create_directories(dir / "data");
     game::SocialManagerFlags::Synchronise_DistanceScore = false;
@@ -262,10 +241,7 @@ fb::Engine& LevelTest::Start(const SceneOptions& options) {
     config.screenHeight = options.screenHeight;
     engine = std::make_unique<fb::Engine>(config);
     soundsTaken = 0;
-    fb::InstallPhysics(*engine);
-    fb::InstallUi(*engine);
-    fb::InstallGestures(*engine);
-    fb::InstallAudio(*engine, fb::AudioBackendKind::Null);
+    game::InstallGameSystems(*engine, fb::AudioBackendKind::Null);
     if (!engine->LoadSceneNow("Lab")) {
         ADD_FAILURE() << "scene refused: " << ::testing::PrintToString(fb::Log::TakeCaptured());
         return *engine;

@@ -1,20 +1,15 @@
 #include "tests/unit/objects/ObjectsTestSupport.h"
 
-#include "game/audio/GameAudioModule.h"
-#include "game/ball/BallModule.h"
 #include "game/globals/GameGlobals.h"
-#include "game/objects/ObjectsModule.h"
-#include "platform/anim/AnimTypes.h"
+#include "game/main/GameModules.h"
 #include "platform/audio/AudioModule.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
-#include "platform/camera/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/gestures/GesturesModule.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
-#include "platform/render/RenderTypes.h"
 
 namespace objtest {
 namespace {
@@ -76,14 +71,7 @@ json Ground(float x0, float x1, float y) {
 }
 
 void ObjectsTest::SetUp() {
-    fb::RegisterCameraTypes();
-    fb::RegisterPhysicsTypes();
-    fb::RegisterGestureTypes();
-    fb::RegisterRenderTypes();
-    fb::RegisterAnimTypes();
-    game::RegisterGameAudioTypes();
-    game::RegisterObjectTypes();
-    game::RegisterBallTypes();
+    game::RegisterGameTypes();
     game::GameGlobals::GameSettings.SFXVolume = 100;
     fb::Log::StartCapture();
     fb::Log::SetQuiet(true);
