@@ -5,6 +5,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
+#include "tests/support/BallStates.h"
 #include "tests/unit/ball/BallTestSupport.h"
 
 namespace balltest {
@@ -13,21 +14,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-void EnterState(game::Ball& ball, State s) {
-    if (s == State::Fire) ball.ActivateStateFireball();
-    if (s == State::Spike) ball.ActivateStateSpikeball();
-    if (s == State::Electric) ball.ActivateStateElectricball();
-}
-
-const char* StateName(State s) {
-    switch (s) {
-        case State::Normal: return "Normal";
-        case State::Fire: return "Fire";
-        case State::Spike: return "Spike";
-        case State::Electric: return "Electric";
-    }
-    return "?";
-}
+using fbtest::EnterState;
+using fbtest::StateName;
 
 json DangerousOf(const char* kind) { return {{"type", "Dangerous"}, {"Type", kind}}; }
 

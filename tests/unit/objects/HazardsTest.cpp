@@ -11,6 +11,7 @@
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/physics/RigidBody2D.h"
 #include "platform/render/LineRenderer.h"
+#include "tests/support/BallStates.h"
 #include "tests/unit/objects/ObjectsTestSupport.h"
 
 namespace objtest {
@@ -19,21 +20,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-void EnterState(game::Ball& ball, State s) {
-    if (s == State::Fire) ball.ActivateStateFireball();
-    if (s == State::Spike) ball.ActivateStateSpikeball();
-    if (s == State::Electric) ball.ActivateStateElectricball();
-}
-
-const char* StateName(State s) {
-    switch (s) {
-        case State::Normal: return "Normal";
-        case State::Fire: return "Fire";
-        case State::Spike: return "Spike";
-        case State::Electric: return "Electric";
-    }
-    return "?";
-}
+using fbtest::EnterState;
+using fbtest::StateName;
 
 enum class Outcome { Damaged, Nothing, KillUnharmed, KillDamaged };
 
