@@ -12,6 +12,7 @@
 
 #include "game/ball/Ball.h"
 #include "platform/core/Engine.h"
+#include "tests/support/FieldAccess.h"
 #include "tests/support/TempDir.h"
 
 namespace fb {
@@ -26,13 +27,7 @@ namespace balltest {
 using nlohmann::json;
 using State = game::Ball::BallStateTypes;
 
-// The ball's declared fields, read through its field table (as the dump does).
-template <class T>
-T& FieldOf(fb::Component& c, const std::string& name) {
-    const fb::FieldInfo* f = c.Type().FindField(name);
-    if (!f) throw std::runtime_error("no field " + name);
-    return *static_cast<T*>(f->access(c));
-}
+using fbtest::FieldOf;
 
 struct Options {
     json gravity = {0, 0};

@@ -16,6 +16,7 @@
 #include "game/level/EndGamePanel.h"
 #include "game/level/MainManager.h"
 #include "platform/core/Engine.h"
+#include "tests/support/FieldAccess.h"
 #include "tests/support/TempDir.h"
 
 namespace fb {
@@ -30,13 +31,7 @@ namespace leveltest {
 
 using nlohmann::json;
 
-// A declared field, read through the component's field table (as the dump does).
-template <class T>
-T& FieldOf(fb::Component& c, const std::string& name) {
-    const fb::FieldInfo* f = c.Type().FindField(name);
-    if (!f) throw std::runtime_error("no field " + name);
-    return *static_cast<T*>(f->access(c));
-}
+using fbtest::FieldOf;
 
 struct SceneOptions {
     json manager = json::object();   // MainManager fields over the defaults

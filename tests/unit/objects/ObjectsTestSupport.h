@@ -13,6 +13,7 @@
 
 #include "game/ball/Ball.h"
 #include "platform/core/Engine.h"
+#include "tests/support/FieldAccess.h"
 #include "tests/support/TempDir.h"
 
 namespace fb {
@@ -24,13 +25,7 @@ namespace objtest {
 using nlohmann::json;
 using State = game::Ball::BallStateTypes;
 
-// A component's declared field, through its field table (as dumps and scenes see it).
-template <class T>
-T& FieldOf(fb::Component& c, const std::string& name) {
-    const fb::FieldInfo* f = c.Type().FindField(name);
-    if (!f) throw std::runtime_error("no field " + name);
-    return *static_cast<T*>(f->access(c));
-}
+using fbtest::FieldOf;
 
 // An instance of a content template at a position, with more keys.
 json At(const std::string& templ, const std::string& name, fb::Vec2 at, json extra = json::object());
