@@ -111,14 +111,7 @@ void GameGlobals::LoadAllData() {
 
 void GameGlobals::BuildLevelsInfo() {
     std::vector<LevelInfo> levels;
-    for (int n = 1; n <= MAX_LEVEL; ++n) {
-        LevelInfo level;
-        level.LevelNumber = n;
-        level.Stars = 1;
-        level.IsEnabled = false;
-        level.BestJumpsCount = 0;
-        levels.push_back(level);
-    }
+    PadLevels(levels);
     levels.front().IsEnabled = true;
     Levels = std::move(levels);
 }

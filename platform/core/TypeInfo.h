@@ -78,6 +78,15 @@ struct VectorOps {
     std::function<const void*(const void*, size_t)> atConst;
 };
 std::unique_ptr<FieldCodec> MakeListCodec(const FieldCodec& element, VectorOps ops);
+template <class V>
+VectorOps VectorOpsOf() {
+    VectorOps ops;
+    ops.size = [](const void* v) { return static_cast<const V*>(v)->size(); };
+    ops.resize = [](void* v, size_t n) { static_cast<V*>(v)->resize(n); };
+    ops.at = [](void* v, size_t i) -> void* { return &(*static_cast<V*>(v))[i]; };
+    ops.atConst = [](const void* v, size_t i) -> const void* { return &(*static_cast<const V*>(v))[i]; };
+    return ops;
+}
 
 struct FieldInfo {
     std::string name;
@@ -200,22 +209,12 @@ private:
         } else if constexpr (RefTraits<V>::isComponentRefList) {
             using E = typename RefTraits<V>::Element;
             const FieldCodec* element = CodecFor<E>();
-            auto codec = std::shared_ptr<FieldCodec>(MakeListCodec(*element, OpsFor<V>()));
+            auto codec = std::shared_ptr<FieldCodec>(MakeListCodec(*element, VectorOpsOf<V>()));
             info_.ownedCodecs_.push_back(codec);
             return codec.get();
         } else {
             return &CodecOf<V>();
         }
-    }
-
-    template <class V>
-    static VectorOps OpsFor() {
-        VectorOps ops;
-        ops.size = [](const void* v) { return static_cast<const V*>(v)->size(); };
-        ops.resize = [](void* v, size_t n) { static_cast<V*>(v)->resize(n); };
-        ops.at = [](void* v, size_t i) -> void* { return &(*static_cast<V*>(v))[i]; };
-        ops.atConst = [](const void* v, size_t i) -> const void* { return &(*static_cast<const V*>(v))[i]; };
-        return ops;
     }
 
     template <class T>

@@ -216,16 +216,6 @@ private:
     std::string name_;
 };
 
-template <class V>
-VectorOps OpsOf() {
-    VectorOps ops;
-    ops.size = [](const void* v) { return static_cast<const V*>(v)->size(); };
-    ops.resize = [](void* v, size_t n) { static_cast<V*>(v)->resize(n); };
-    ops.at = [](void* v, size_t i) -> void* { return &(*static_cast<V*>(v))[i]; };
-    ops.atConst = [](const void* v, size_t i) -> const void* { return &(*static_cast<const V*>(v))[i]; };
-    return ops;
-}
-
 }  // namespace
 
 std::unique_ptr<FieldCodec> MakeEnumCodec(std::string enumName, EnumNames names) {
@@ -398,7 +388,7 @@ const FieldCodec& CodecOf<ImageRef>() {
 #define FB_LIST_CODEC(E)                                                  \
     template <>                                                           \
     const FieldCodec& CodecOf<std::vector<E>>() {                         \
-        static ListCodec codec(CodecOf<E>(), OpsOf<std::vector<E>>());    \
+        static ListCodec codec(CodecOf<E>(), VectorOpsOf<std::vector<E>>());    \
         return codec;                                                     \
     }
 FB_LIST_CODEC(int)
