@@ -33,6 +33,22 @@ bool Float(const std::string& s, float& out) {
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
+ScriptCommand Command(ScriptCommand::Kind kind, int line, Vec2 at = {}, long count = 0) {
+    ScriptCommand c;
+    c.kind = kind;
+    c.line = line;
+    c.at = at;
+    c.count = count;
+    return c;
+}
+
+// Finger 0 down at `at` for one frame, then up for one frame.
+std::vector<ScriptCommand> TapAt(Vec2 at, int line) {
+    using K = ScriptCommand::Kind;
+    return {Command(K::Down, line, at), Command(K::Frames, line, {}, 1), Command(K::Up, line),
+            Command(K::Frames, line, {}, 1)};
+}
+
 bool Whole(const std::string& s, long& out) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size();
@@ -60,13 +76,7 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
         ScriptCommand c;
         c.line = number;
         auto add = [&](ScriptCommand cmd) { out.commands.push_back(std::move(cmd)); };
-        auto frames = [&](long n) {
-            ScriptCommand f;
-            f.kind = ScriptCommand::Kind::Frames;
-            f.line = number;
-            f.count = n;
-            add(f);
-        };
+        auto frames = [&](long n) { add(Command(ScriptCommand::Kind::Frames, number, {}, n)); };
         auto floats = [&](size_t from, size_t count, float* into) {
             for (size_t i = 0; i < count; ++i) {
                 if (!Float(w[from + i], into[i])) return false;
@@ -102,36 +112,19 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
             float p[5];
             if (!args(5) || !floats(1, 5, p) || p[4] < 0) return fail("expected: drag X1 Y1 X2 Y2 SECONDS");
             long steps = std::max(1L, std::lround(p[4] / kFrameSeconds));
-            c.kind = ScriptCommand::Kind::Down;
-            c.at = {p[0], p[1]};
-            add(c);
+            add(Command(ScriptCommand::Kind::Down, number, {p[0], p[1]}));
             frames(1);
             for (long k = 1; k <= steps; ++k) {
                 float t = static_cast<float>(k) / static_cast<float>(steps);
-                ScriptCommand m;
-                m.kind = ScriptCommand::Kind::Move;
-                m.line = number;
-                m.at = {p[0] + (p[2] - p[0]) * t, p[1] + (p[3] - p[1]) * t};
-                add(m);
+                add(Command(ScriptCommand::Kind::Move, number, {p[0] + (p[2] - p[0]) * t, p[1] + (p[3] - p[1]) * t}));
                 frames(1);
             }
-            ScriptCommand u;
-            u.kind = ScriptCommand::Kind::Up;
-            u.line = number;
-            add(u);
+            add(Command(ScriptCommand::Kind::Up, number));
             frames(1);
         } else if (op == "tap") {
             float p[2];
             if (!args(2) || !floats(1, 2, p)) return fail("expected: tap X Y");
-            c.kind = ScriptCommand::Kind::Down;
-            c.at = {p[0], p[1]};
-            add(c);
-            frames(1);
-            ScriptCommand u;
-            u.kind = ScriptCommand::Kind::Up;
-            u.line = number;
-            add(u);
-            frames(1);
+            for (ScriptCommand& t : TapAt({p[0], p[1]}, number)) add(t);
         } else if (op == "click") {
             if (!args(1)) return fail("expected: click NAME");
             c.kind = ScriptCommand::Kind::Click;
@@ -230,33 +223,14 @@ bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
             std::string error;
             std::optional<Vec2> at = services_.findUi(engine, c.text, error);
             if (!at) return Fail(c, "click " + c.text + ": " + error);
-            ScriptCommand down;
-            down.kind = K::Down;
-            down.line = c.line;
-            down.at = *at;
-            ScriptCommand one;
-            one.kind = K::Frames;
-            one.line = c.line;
-            one.count = 1;
-            ScriptCommand up;
-            up.kind = K::Up;
-            up.line = c.line;
-            queue_.push_front(one);
-            queue_.push_front(up);
-            queue_.push_front(one);
-            queue_.push_front(down);
+            std::vector<ScriptCommand> tap = TapAt(*at, c.line);
+            queue_.insert(queue_.begin(), tap.begin(), tap.end());
             return true;
         }
-        case K::Key: {
-            InputEvent e;
-            e.kind = InputEventKind::Key;
-            e.text = c.text;
-            input.Queue(e);
-            return true;
-        }
+        case K::Key:
         case K::Text: {
             InputEvent e;
-            e.kind = InputEventKind::Text;
+            e.kind = c.kind == K::Key ? InputEventKind::Key : InputEventKind::Text;
             e.text = c.text;
             input.Queue(e);
             return true;
