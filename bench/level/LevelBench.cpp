@@ -14,7 +14,7 @@
 #include "game/main/GameModules.h"
 #include "platform/audio/AudioModule.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/gestures/GesturesModule.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/RigidBody2D.h"

@@ -8,7 +8,7 @@
 #include "game/globals/RecordXml.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/ProjectSettings.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"

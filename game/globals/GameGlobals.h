@@ -12,7 +12,7 @@
 #include "game/globals/LevelInfo.h"
 #include "game/globals/PlayerInfo.h"
 #include "game/globals/SettingsInfo.h"
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb {
 class Component;

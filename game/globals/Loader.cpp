@@ -2,7 +2,7 @@
 
 #include "game/globals/GameGlobals.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/ProjectSettings.h"
 
 namespace game {

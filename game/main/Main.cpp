@@ -7,7 +7,7 @@
 #include "game/main/GameModules.h"
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/ProjectSettings.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"

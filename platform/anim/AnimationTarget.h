@@ -5,7 +5,7 @@
 // position, scale and rotation tracks in place of the object's transform.
 // Header only: libraries implement these without linking fb_anim.
 
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb {
 

@@ -4,7 +4,7 @@
 
 #include "platform/anim/AnimationTarget.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace fb {
 

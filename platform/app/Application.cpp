@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/DataFolder.h"
 #include "platform/data/LoadContext.h"
 

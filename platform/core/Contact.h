@@ -2,7 +2,7 @@
 // What a contact-begin call-in reports. Filled by the physics system after each
 // step; the pointers are valid for the duration of the call-in.
 
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb {
 

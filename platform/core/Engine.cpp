@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/ContentCatalog.h"
 #include "platform/data/LoadContext.h"
 #include "platform/data/ObjectBuilder.h"

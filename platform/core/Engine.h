@@ -28,7 +28,7 @@
 #include "platform/core/EngineSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/GameTime.h"
-#include "platform/core/Random.h"
+#include "platform/base/Random.h"
 #include "platform/input/InputState.h"
 
 namespace fb {

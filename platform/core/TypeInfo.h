@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/core/Assets.h"
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 #include "platform/core/Ref.h"
 
 namespace fb {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/ContentCatalog.h"
 #include "platform/data/LoadContext.h"
 #include "platform/data/TemplateLibrary.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb {
 

@@ -9,7 +9,7 @@
 
 #include "platform/core/CallIns.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/ProjectSettings.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/ContactTracker.h"

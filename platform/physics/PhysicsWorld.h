@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/core/EngineSystem.h"
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 #include "platform/physics/RaycastHit.h"
 
 class b2Body;

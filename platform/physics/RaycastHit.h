@@ -1,7 +1,7 @@
 #pragma once
 // The nearest hit of a ray cast.
 
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb::geometry {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 #include "platform/render/DrawContext.h"
 
 namespace fb {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/Random.h"
+#include "platform/base/Random.h"
 #include "platform/render/Renderer.h"
 
 namespace fb {

@@ -6,7 +6,7 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SdlDrawContext.h"
 #include "platform/render/Window.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/render/ImageLibrary.h"
 #include "platform/render/TextLayout.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace fb {
 namespace {

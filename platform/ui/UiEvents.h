@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/Event.h"
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb {
 

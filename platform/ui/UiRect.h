@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Math.h"
+#include "platform/base/Math.h"
 
 namespace fb {
 

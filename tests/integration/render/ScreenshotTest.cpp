@@ -16,7 +16,7 @@
 #include "platform/anim/AnimTypes.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/RenderTypes.h"
 

@@ -13,7 +13,7 @@
 #include "platform/anim/AnimationTarget.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "tests/support/TempDir.h"
 
 namespace fbtest {

@@ -7,7 +7,7 @@
 
 #include "platform/audio/AudioModule.h"
 #include "platform/audio/MixerAudioBackend.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "tests/unit/audio/AudioTestSupport.h"
 
 namespace fbtest {

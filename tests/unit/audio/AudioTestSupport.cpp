@@ -4,7 +4,7 @@
 
 #include "platform/audio/AudioModule.h"
 #include "platform/camera/Camera.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace fbtest {
 

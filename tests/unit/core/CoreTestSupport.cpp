@@ -1,6 +1,6 @@
 #include "tests/unit/core/CoreTestSupport.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace fbtest {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "tests/support/TempDir.h"
 
 namespace fbtest {

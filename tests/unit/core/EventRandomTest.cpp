@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/core/Event.h"
-#include "platform/core/Random.h"
+#include "platform/base/Random.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/globals/GameGlobals.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "tests/unit/audio/AudioTestSupport.h"
 
 namespace fbtest {

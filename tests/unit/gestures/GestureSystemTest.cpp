@@ -10,7 +10,7 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/gestures/GestureSystem.h"
 #include "platform/gestures/GesturesModule.h"
 #include "platform/gestures/PanGesture.h"

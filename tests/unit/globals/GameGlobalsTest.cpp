@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"
 #include "tests/unit/globals/TempFolder.h"

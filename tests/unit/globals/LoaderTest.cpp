@@ -8,7 +8,7 @@
 #include "game/globals/GlobalsModule.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "game/globals/GameGlobals.h"
 #include "game/scores/SocialManagerFlags.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "tests/unit/level/LevelTestSupport.h"
 
 namespace leveltest {

@@ -9,7 +9,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/camera/Camera.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/gestures/GesturesModule.h"
 #include "platform/physics/CircleCollider2D.h"
 #include "platform/physics/PhysicsModule.h"

@@ -1,6 +1,6 @@
 #include "tests/unit/ui/UiTestSupport.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSetup.h"
 
