@@ -31,7 +31,6 @@ constexpr float kStillSeconds = 0.5f;
 // The still time is a sum of 0.02 s steps in floats; 25 of them must count as 0.5 s.
 constexpr float kStillSlack = 1e-4f;
 constexpr float kBounceForce = 1.0f;
-constexpr float kSpikeBreakForce = 3.0f;
 
 // A killed monster, a broken block or anything else already taken out of play in
 // this step (destroyed or deactivated) is left alone.
@@ -368,29 +367,18 @@ void Ball::OnTriggerStay(fb::Collider2D& other) {
 
 bool Ball::CheckDangerousCollistion(Dangerous* dangerous) {
     if (!InPlay(dangerous)) return false;
-    using Kind = Dangerous::DangerousTypes;
-    if (dangerous->Type == Kind::Fire && _ballState == BallStateTypes::Fire) return false;
-    if (dangerous->Type == Kind::Electric && _ballState == BallStateTypes::Electric) return false;
-    if (Monster* monster = dangerous->Object().GetComponent<Monster>();
-        monster && _ballState != BallStateTypes::Normal) {
+    const HazardHit hit = dangerous->HitBy(_ballState);
+    if (hit.killedMonster) {
         OnBallMonsterKill(fb::EventArgs{});
-        monster->Kill();
-        if (_ballState == BallStateTypes::Spike) return false;
+        hit.killedMonster->Kill();
     }
+    if (!hit.hurtsBall) return false;
     DamageBall();
     return true;
 }
 
 void Ball::CheckBreakableCollision(Breakable* breakable, float force) {
-    if (!InPlay(breakable)) return;
-    using Kind = Breakable::BreakableTypes;
-    bool breaks = false;
-    if (_ballState == BallStateTypes::Spike) {
-        breaks = (breakable->Type == Kind::WoodenBox || breakable->Type == Kind::StoneBlock) && force >= kSpikeBreakForce;
-    } else if (_ballState == BallStateTypes::Fire) {
-        breaks = breakable->Type == Kind::WoodenBox;
-    }
-    if (!breaks) return;
+    if (!InPlay(breakable) || !breakable->BrokenBy(_ballState, force)) return;
     breakable->PlayBreakEffect();
     GetEngine().Destroy(&breakable->Object());
 }

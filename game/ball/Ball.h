@@ -10,13 +10,17 @@
 // sounds), the hidden children "Fireball", "Spikeball", "Electricball", and a
 // PanGesture on it or below it (the child "TouchController" with the touch trigger).
 //
-// Contacts: the damage and portal reports end the ball's interest in contacts and
-// overlaps until it is shown again (the level manager hides it at once); a killed
-// monster or a broken block (destroyed or deactivated) is never handled twice.
+// Contacts: hazards and breakables say what a hit by a ball in its state does; the
+// ball asks and acts on the answer. Doors and teleport points act on the ball as a
+// PlayerBall and never name it. The damage and portal reports end the ball's interest
+// in contacts and overlaps until it is shown again (the level manager hides it at
+// once); a killed monster or a broken block (destroyed or deactivated) is never
+// handled twice.
 
-#include <cstdint>
 #include <vector>
 
+#include "game/globals/BallStateTypes.h"
+#include "game/objects/PlayerBall.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 
@@ -32,11 +36,11 @@ class Breakable;
 class Dangerous;
 class Portal;
 
-class Ball : public fb::Component {
+class Ball : public fb::Component, public PlayerBall {
 public:
     static const fb::TypeInfo& StaticType();
 
-    enum class BallStateTypes : int32_t { Normal = 0, Fire = 1, Spike = 2, Electric = 3 };
+    using BallStateTypes = game::BallStateTypes;
 
     static constexpr float GROUND_DISTANCE_MARGIN = 3.0f;
     static constexpr int MAX_TRAJECTORY_POINTS = 30;
@@ -63,7 +67,7 @@ public:
 
     // A short ray down hits "TerrainLayer", or the ball has been nearly still for 0.5 s.
     bool IsGrounded();
-    BallStateTypes BallState() const { return _ballState; }
+    BallStateTypes BallState() const override { return _ballState; }
     // Seconds left of the running power-up; -1 when no timer runs.
     float ReminingTime() const { return _reminingTime; }
 
@@ -73,7 +77,7 @@ public:
     // Back to the resting state (DefaultNormalState), without a timer.
     void ActivateStateNormal();
     // Shows or hides the flames, only while the ball is in the Fire state.
-    void SetActiveFireballEffect(bool active);
+    void SetActiveFireballEffect(bool active) override;
     // The explosion (when BallExplosion is set) and the damage report.
     void DamageBall();
 

@@ -18,6 +18,20 @@ const fb::TypeInfo& Breakable::StaticType() {
     return type;
 }
 
+bool Breakable::BrokenBy(BallStateTypes state, float force) const {
+    switch (state) {
+        case BallStateTypes::Spike:
+            return (Type == BreakableTypes::WoodenBox || Type == BreakableTypes::StoneBlock) &&
+                   force >= SPIKE_BREAK_FORCE;
+        case BallStateTypes::Fire:
+            return Type == BreakableTypes::WoodenBox;
+        case BallStateTypes::Normal:
+        case BallStateTypes::Electric:
+            return false;
+    }
+    return false;
+}
+
 void Breakable::OnStart() { _audioSource = GlobalSound::InstanceSource(); }
 
 void Breakable::PlayBreakEffect() {

@@ -2,7 +2,7 @@
 
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
-#include "game/ball/Ball.h"
+#include "game/objects/PlayerBall.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider2D.h"
@@ -15,7 +15,7 @@ void SetVisible(const fb::Ref<fb::GameObject>& object, bool visible) {
 }
 
 // The ball, when the collider's own object carries it.
-Ball* BallOf(fb::Collider2D& other) { return other.Object().GetComponent<Ball>(); }
+PlayerBall* BallOf(fb::Collider2D& other) { return other.Object().GetComponent<PlayerBall>(); }
 
 }  // namespace
 
@@ -43,13 +43,13 @@ void DoorTrigger::OnCreate() {
 
 void DoorTrigger::OnStart() { _audioSource = GlobalSound::InstanceSource(); }
 
-bool DoorTrigger::IsElectric(const Ball& ball) const {
-    return ball.BallState() == Ball::BallStateTypes::Electric;
+bool DoorTrigger::IsElectric(const PlayerBall& ball) const {
+    return ball.BallState() == BallStateTypes::Electric;
 }
 
 void DoorTrigger::OnTriggerBegin(fb::Collider2D& other) {
     if (State == TriggerStates::Active) return;
-    Ball* ball = BallOf(other);
+    PlayerBall* ball = BallOf(other);
     if (!ball) return;
     if (Type == TriggerTypes::Button) {
         SetVisible(InactiveState, false);
@@ -63,7 +63,7 @@ void DoorTrigger::OnTriggerBegin(fb::Collider2D& other) {
 void DoorTrigger::OnTriggerStay(fb::Collider2D& other) {
     // A ball already resting on the battery charges it as soon as it turns Electric.
     if (State != TriggerStates::Inactive || Type != TriggerTypes::Battery) return;
-    Ball* ball = BallOf(other);
+    PlayerBall* ball = BallOf(other);
     if (ball && IsElectric(*ball)) ChargeBattery();
 }
 

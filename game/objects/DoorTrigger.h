@@ -4,9 +4,9 @@
 // Electric while resting on it. Firing plays the sound, marks the trigger Active for
 // good and sets the door animator's "IsClosed" to false (its animation opens it).
 //
-// Only the object that carries the Ball counts, not a collider below it. Missing
-// pieces (the door or its animator, the looks, the battery's "Charged" child, the
-// effects source) are skipped. Types outside the named ones never fire.
+// Only the object that carries the ball (its PlayerBall) counts, not a collider below
+// it. Missing pieces (the door or its animator, the looks, the battery's "Charged"
+// child, the effects source) are skipped. Types outside the named ones never fire.
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ class AudioSource;
 
 namespace game {
 
-class Ball;
+class PlayerBall;
 
 class DoorTrigger : public fb::Component {
 public:
@@ -44,7 +44,7 @@ protected:
 private:
     void ActivateDoor();
     void ChargeBattery();
-    bool IsElectric(const Ball& ball) const;
+    bool IsElectric(const PlayerBall& ball) const;
 
     fb::Ref<fb::Animator> _doorAnimator;
     fb::Ref<fb::AudioSource> _audioSource;

@@ -2,7 +2,7 @@
 
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
-#include "game/ball/Ball.h"
+#include "game/objects/PlayerBall.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/RigidBody2D.h"
@@ -23,11 +23,11 @@ void TeleportPoint::OnStart() { _audioSource = GlobalSound::InstanceSource(); }
 // Trigger call-ins come after the physics step has finished: the body takes the new
 // velocity now and jumps to the moved object before the next step.
 void TeleportPoint::OnTriggerBegin(fb::Collider2D& other) {
-    Ball* ball = other.Object().GetComponent<Ball>();
+    fb::GameObject& ballObject = other.Object();
+    PlayerBall* ball = ballObject.GetComponent<PlayerBall>();
     TeleportPoint* destination = DestinationPoint.get();
     if (!ball || !destination || destination == this || IsTeleporting) return;
     destination->IsTeleporting = true;
-    fb::GameObject& ballObject = ball->Object();
     if (auto* body = ballObject.GetComponent<fb::RigidBody2D>()) {
         body->SetVelocity({0, 0});
         body->SetAngularVelocity(0);
@@ -39,7 +39,7 @@ void TeleportPoint::OnTriggerBegin(fb::Collider2D& other) {
 
 void TeleportPoint::OnTriggerEnd(fb::Collider2D& other) {
     // Only the ball leaving clears the guard; another body leaving does not.
-    Ball* ball = other.Object().GetComponent<Ball>();
+    PlayerBall* ball = other.Object().GetComponent<PlayerBall>();
     if (!ball) return;
     IsTeleporting = false;
     ball->SetActiveFireballEffect(true);

@@ -6,8 +6,8 @@
 // goes back only after it has left and entered again. Two points that name each other
 // form a two-way pair.
 //
-// Only the object that carries the Ball counts, not a collider below it. A point
-// without a destination, or with itself as destination, does nothing.
+// Only the object that carries the ball (its PlayerBall) counts, not a collider below
+// it. A point without a destination, or with itself as destination, does nothing.
 
 #include "platform/core/Component.h"
 
