@@ -3,6 +3,7 @@
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/globals/GameGlobals.h"
+#include "game/objects/PlayerBall.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -11,13 +12,8 @@
 namespace game {
 namespace {
 
-// The ball lives above this folder, so it is recognised by its type's name.
-bool CarriesBall(const fb::GameObject& object) {
-    for (const auto& c : object.Components()) {
-        if (!c->IsDestroyed() && c->Type().Name() == "Ball") return true;
-    }
-    return false;
-}
+// The ball lives above this folder: it is recognised by the interface it implements.
+bool CarriesBall(const fb::GameObject& object) { return object.GetComponent<PlayerBall>() != nullptr; }
 
 // The floating text's component also lives above this folder: it is reached through
 // its field table, by the field that holds the text to show.

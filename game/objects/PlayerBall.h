@@ -1,7 +1,7 @@
 #pragma once
 // The ball as the level objects see it: what doors and teleport points read and change
-// on a ball touching them. The ball implements it; the objects find it on the other
-// collider's own object, so they never name the ball itself.
+// on a ball touching them (pick-ups only look for it). The ball implements it; the
+// objects find it on the other collider's own object, so they never name the ball.
 
 #include "game/globals/BallStateTypes.h"
 
