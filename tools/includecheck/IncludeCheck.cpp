@@ -11,7 +11,8 @@
 //   (tests/, bench/, tools/) may include anything.
 // - A folder may always include itself (and the folder whose README gave the rule).
 // - `<...>` includes and quoted includes outside our folders are not ours to judge.
-// Also checks that each README's "- `name/`" list names only folders that exist.
+// Also fails on folders that include each other (a cycle of any length), and checks
+// that each README's "- `name/`" list names only folders that exist.
 
 #include <fnmatch.h>
 
@@ -47,6 +48,8 @@ struct Checker {
     std::vector<std::string> problems;
     int includes = 0;
     int files = 0;
+    // folder -> included folder -> the first include that made the arrow ("file:line")
+    std::map<std::string, std::map<std::string, std::string>> arrows;
 
     static bool IsOurPath(const std::string& path) {
         const std::string top = path.substr(0, path.find('/'));
@@ -167,6 +170,8 @@ struct Checker {
                 target = fs::relative(fs::weakly_canonical(beside), fs::weakly_canonical(root)).generic_string();
             }
             ++includes;
+            const std::string to = fs::path(target).parent_path().generic_string();
+            if (to != folder) arrows[folder].emplace(to, relative + ":" + std::to_string(number));
             if (!rule || rule->anything || Under(target, folder) || Under(target, rule->owner)) continue;
             if (std::any_of(rule->entries.begin(), rule->entries.end(),
                             [&](const std::string& e) { return Allows(e, target); })) {
@@ -189,6 +194,48 @@ struct Checker {
                 problems.push_back(fs::relative(readme, root).generic_string() + ":" + std::to_string(number) +
                                    ": lists " + m[1].str() + "/, which does not exist");
             }
+        }
+    }
+
+    // The shortest way back from `from` to `to`, as folders after `from`.
+    std::vector<std::string> PathBack(const std::string& from, const std::string& to) {
+        std::map<std::string, std::string> cameFrom;
+        std::vector<std::string> queue{from};
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            for (const auto& [next, where] : arrows[queue[i]]) {
+                if (cameFrom.count(next)) continue;
+                cameFrom[next] = queue[i];
+                if (next == to) {
+                    std::vector<std::string> path{to};
+                    while (path.back() != from || path.size() == 1) {
+                        path.push_back(cameFrom[path.back()]);
+                        if (path.back() == from) break;
+                    }
+                    std::reverse(path.begin(), path.end());
+                    path.erase(path.begin());
+                    return path;
+                }
+                queue.push_back(next);
+            }
+        }
+        return {};
+    }
+
+    // One cycle for each tangle of folders, from its first folder in name order.
+    void CheckCycles() {
+        std::set<std::string> reported;
+        for (const auto& [folder, targets] : arrows) {
+            if (reported.count(folder)) continue;
+            const auto back = PathBack(folder, folder);
+            if (back.empty()) continue;
+            std::string text = "include cycle: " + folder;
+            std::string at = folder;
+            for (const auto& next : back) {
+                text += " -> " + next + " (" + arrows[at][next] + ")";
+                reported.insert(next);
+                at = next;
+            }
+            problems.push_back(text);
         }
     }
 
@@ -219,6 +266,7 @@ struct Checker {
                 CheckFile(f);
             }
         }
+        CheckCycles();
     }
 };
 

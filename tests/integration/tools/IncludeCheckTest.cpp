@@ -1,5 +1,6 @@
 // fb-include-check on small trees: the folder rules read from their READMEs, and each
-// kind of break reported with its file, line and the rule it breaks.
+// kind of break reported with its file, line and the rule it breaks; folders that
+// include each other, even where every rule allows it, with the includes that do it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,7 +48,9 @@ TEST(IncludeCheck, EachBrokenRuleIsNamedWithItsFileAndLine) {
                             "include only platform/base (platform/core/README.md:3)",
                             "platform/render/Draw.h:2: includes game/ball/Ball.h, but platform/render may include "
                             "only platform/* (platform/README.md:7)",
-                            "4 problem(s) with the folder rules"));
+                            "include cycle: platform/anim -> platform/render (platform/anim/Track.h:2) -> "
+                            "platform/anim (platform/render/Draw.h:3)",
+                            "5 problem(s) with the folder rules"));
 }
 
 TEST(IncludeCheck, AMissingTreeIsAUsageError) {
