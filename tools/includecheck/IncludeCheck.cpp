@@ -94,6 +94,7 @@ struct Checker {
 
         static const std::regex quoted("`([^`]*)`");
         static const std::regex bare("^(and |or )?([A-Za-z0-9_./*-]+)$");
+        text = std::regex_replace(text, std::regex(" and "), ", ");
         std::stringstream items(text);
         for (std::string item; std::getline(items, item, ',');) {
             item = Trim(item);
@@ -298,7 +299,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& p : problems) std::cout << p << "\n";
     if (!problems.empty()) {
-        std::cout << problems.size() << " problem(s) with the folder rules\n";
+        std::cout << problems.size() << " problem(s) with the folder rules in " << checker.includes << " includes of "
+                  << checker.files << " files\n";
         return 1;
     }
     std::cout << checker.includes << " includes in " << checker.files << " files follow the folder rules\n";

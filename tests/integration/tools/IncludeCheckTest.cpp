@@ -29,9 +29,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Inherited rules, "the standard library only", wildcards, prose after the list, a
-// folder including itself (also by a path beside the file), tests/ without a rule and
-// third-party headers in quotes: all allowed.
+// Inherited rules, "the standard library only", wildcards, bare paths joined by "and",
+// prose after the list, a folder including itself (also by a path beside the file),
+// tests/ without a rule and third-party headers in quotes: all allowed.
 TEST(IncludeCheck, ATreeThatKeepsItsRulesPasses) {
     const auto r = Check("good");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -50,7 +50,7 @@ TEST(IncludeCheck, EachBrokenRuleIsNamedWithItsFileAndLine) {
                             "only platform/* (platform/README.md:7)",
                             "include cycle: platform/anim -> platform/render (platform/anim/Track.h:2) -> "
                             "platform/anim (platform/render/Draw.h:3)",
-                            "5 problem(s) with the folder rules"));
+                            "5 problem(s) with the folder rules in 5 includes of 5 files"));
 }
 
 TEST(IncludeCheck, AMissingTreeIsAUsageError) {
