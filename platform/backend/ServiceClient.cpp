@@ -1,8 +1,9 @@
 #include "platform/backend/ServiceClient.h"
 
 #include "platform/backend/HttpTransport.h"
-#include "platform/backend/InProcessTransport.h"
 #include "platform/backend/MemberValues.h"
+
+#include <stdexcept>
 
 namespace fb::backend {
 
@@ -22,8 +23,9 @@ RawAnswer ErrorAnswer(const std::string& answerClass, std::uint64_t id, std::str
 }
 
 std::unique_ptr<Transport> MakeTransport(const ClientOptions& options) {
-    if (!options.serviceUrl.empty()) return std::make_unique<HttpTransport>(options.serviceUrl);
-    return std::make_unique<InProcessTransport>(options.dataFolder / "service.db", options.log);
+    // The embedded service is the game's wiring (game/main), so this library never links it.
+    if (options.serviceUrl.empty()) throw std::invalid_argument("no service address: pass a transport for the embedded service");
+    return std::make_unique<HttpTransport>(options.serviceUrl);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ using ClientClock = std::chrono::steady_clock;
 struct ClientOptions {
     // Holds "device.id" and, for the embedded service, "service.db".
     std::filesystem::path dataFolder;
-    // Empty: the embedded service. Otherwise flingball-server's address, "http://host:port".
+    // flingball-server's address, "http://host:port". Empty only with a transport of the
+    // caller's (the game's embedded service: game/main's MakeScoreServiceClient).
     std::string serviceUrl;
     std::chrono::milliseconds timeout{5000};
     // How often an unreachable service is tried again while nothing is sent.
@@ -50,9 +51,9 @@ struct ClientOptions {
 
 class ServiceClient {
 public:
-    // Throws std::invalid_argument for a service URL that cannot be used.
+    // Over HTTP. Throws std::invalid_argument for a service URL that cannot be used or none.
     explicit ServiceClient(ClientOptions options);
-    // With a transport of the caller's (tests).
+    // With a transport of the caller's (the embedded service, tests).
     ServiceClient(ClientOptions options, std::unique_ptr<Transport> transport);
     ~ServiceClient();  // pending callbacks are dropped
     ServiceClient(const ServiceClient&) = delete;

@@ -5,12 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 
 #include "game/globals/GameGlobals.h"
 #include "tests/support/Process.h"
@@ -23,20 +21,6 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 
 const std::string kSource = FB_SOURCE_DIR;
-
-std::string Fnv1a64(const std::string& bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    std::ostringstream out;
-    out << std::hex;
-    out.width(16);
-    out.fill('0');
-    out << h;
-    return out.str();
-}
 
 class LevelRunnerTest : public ::testing::Test {
 protected:
@@ -85,19 +69,24 @@ protected:
     fbtest::TempDir dir;
 };
 
-TEST_F(LevelRunnerTest, EachReplayNamesTheSceneItWasMadeFor) {
-    const std::regex header("# scene (\\w+) fnv1a64 ([0-9a-f]{16}), seed 1, size 1280x720");
+TEST_F(LevelRunnerTest, EachReplayMatchesTheSceneAndTemplatesItWasMadeFor) {
+    // Made for the runs below: seed 1 at 1280x720.
+    const std::regex header("# scene (\\w+) content fnv1a64 ([0-9a-f]{16}), seed 1, size 1280x720\n");
     int replays = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kSource + "/tests/replays")) {
-        const std::string text = fbtest::TempDir::Read(entry.path().string());
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(text, m, header)) << entry.path() << " has no scene line";
-        const std::string scene = kSource + "/content/scenes/" + m[1].str() + ".json";
-        EXPECT_EQ(Fnv1a64(fbtest::TempDir::Read(scene)), m[2].str())
-            << entry.path().filename() << " is stale: " << m[1] << ".json changed since it was made";
+        if (entry.path().extension() != ".txt") continue;  // the README
+        EXPECT_TRUE(std::regex_search(fbtest::TempDir::Read(entry.path().string()), header))
+            << entry.path() << " has no scene line for seed 1 at 1280x720";
         ++replays;
     }
     EXPECT_GE(replays, 4);
+    // The tool hashes the scene and every template it uses again; a stale replay is
+    // named with the file that changed.
+    const auto r = fbtest::RunProcess(fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/tools/fb-replay-header") +
+                                      " --content " + fbtest::ShellQuote(kSource + "/content") + " --check " +
+                                      fbtest::ShellQuote(kSource + "/tests/replays"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr(std::to_string(replays) + " replay(s) match their content"));
 }
 
 TEST_F(LevelRunnerTest, Level1ReplayCompletesTheLevelAndNextOpensLevel2) {

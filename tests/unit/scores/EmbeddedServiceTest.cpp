@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "game/main/ScoreServiceClient.h"
 #include "game/scores/EventRequests.h"
 #include "game/scores/LeaderboardRequests.h"
 #include "platform/backend/ChangeUserDetailsRequest.h"
@@ -31,7 +32,7 @@ protected:
         backend::ClientOptions options;
         options.dataFolder = folder;
         options.country = "NL";
-        return std::make_unique<backend::ServiceClient>(options);
+        return ::game::MakeScoreServiceClient(options);
     }
     // Sends and runs the client until the answer's callback has run.
     template <class Request>

@@ -260,6 +260,14 @@ TEST_F(ClientFixture, TheDeviceIdIsMadeOnceAndKeptInTheDataFolder) {
     EXPECT_EQ(LoadDeviceInfo(folder).deviceId, fresh.deviceId);
 }
 
+// The embedded service is the game's wiring: the client library alone cannot make one.
+TEST(ServiceClientAddress, NoAddressAndNoTransportIsRefused) {
+    ClientOptions options;
+    options.dataFolder = std::filesystem::temp_directory_path() / ("fb-client-none-" + std::to_string(getpid()));
+    EXPECT_THROW(ServiceClient{options}, std::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(options.dataFolder / "service.db"));
+}
+
 TEST(DeviceIdentity, TheCountryComesFromTheLocaleName) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"en_GB.UTF-8", "GB"}, {"de_DE", "DE"},        {"fr_ca@euro", "CA"}, {"C", std::nullopt},

@@ -1,9 +1,12 @@
-#include "platform/backend/InProcessTransport.h"
+#include "game/main/InProcessTransport.h"
 
 #include "server/GameService.h"
 #include "server/SqliteScoreStore.h"
 
-namespace fb::backend {
+namespace game {
+
+namespace service = fb::service;
+using fb::backend::TransportReply;
 
 InProcessTransport::InProcessTransport(std::filesystem::path databaseFile, std::function<void(std::string_view)> log)
     : file_(std::move(databaseFile)), log_(std::move(log)) {}
@@ -37,4 +40,4 @@ TransportReply InProcessTransport::Exchange(const std::string& body, const std::
     return TransportReply{true, reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {}};
 }
 
-}  // namespace fb::backend
+}  // namespace game
