@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/core/Engine.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void HeadlessFrames(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "project.json") << "{}";
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir.string();
     auto engine = std::make_unique<fb::Engine>(config);
     fb::GameObject* root = engine->CreateObject("Root");

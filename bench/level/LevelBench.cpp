@@ -18,6 +18,7 @@
 #include "platform/gestures/GesturesModule.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/RigidBody2D.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void Level2WithTheBallInFlight(benchmark::State& state) {
     game::GameGlobals::Initialise(data.string());
     game::GameGlobals::LoadAllData();
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = FB_CONTENT_DIR;
     config.dataDir = data.string();
     auto engine = std::make_unique<fb::Engine>(config);

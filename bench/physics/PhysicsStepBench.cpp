@@ -23,6 +23,7 @@
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ struct EngineWorld {
         }();
         fb::RegisterPhysicsTypes();
         fb::EngineConfig config;
+        config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = content;
         config.dataDir = content + "/data";
         engine = std::make_unique<fb::Engine>(config);

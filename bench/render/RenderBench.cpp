@@ -18,6 +18,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TerrainPath.h"
 #include "platform/render/TextRenderer.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct Scene {
 Scene MakeScene() {
     fb::RegisterRenderTypes();
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = FB_CONTENT_DIR;
     config.screenWidth = 1280;
     config.screenHeight = 720;

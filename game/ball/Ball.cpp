@@ -13,7 +13,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/data/ProjectSettings.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/gestures/PanGesture.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"

@@ -9,7 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
-#include "platform/data/ProjectSettings.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"
 #include "platform/data/DamagedFile.h"

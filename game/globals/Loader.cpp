@@ -3,7 +3,7 @@
 #include "game/globals/GameGlobals.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
-#include "platform/data/ProjectSettings.h"
+#include "platform/core/ProjectSettings.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
-#include "platform/data/ProjectSettings.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
 #include "platform/ui/UiSystem.h"

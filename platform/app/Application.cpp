@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/data/DataFolder.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "platform/data/LoadContext.h"
 
 namespace fb {
@@ -62,6 +63,7 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
     }
 
     EngineConfig config;
+    config.loader = JsonSceneLoader::Factory();
     config.contentDir = options.contentDir.empty() ? std::string(FB_CONTENT_DIR) : options.contentDir;
     config.headless = options.headless;
     config.screenWidth = options.width;

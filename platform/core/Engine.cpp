@@ -1,16 +1,8 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
-#include "platform/data/ContentCatalog.h"
-#include "platform/data/LoadContext.h"
-#include "platform/data/ObjectBuilder.h"
-#include "platform/data/ProjectSettings.h"
-#include "platform/data/TemplateLibrary.h"
 
 namespace fb {
 namespace {
@@ -23,18 +15,6 @@ std::vector<Engine*>& LiveEngines() {
 constexpr double kTimeEpsilon = 1e-7;
 constexpr double kMaxFrameSeconds = 1.0 / 3.0;
 
-std::string SceneFileOf(const std::string& contentDir, std::string_view nameOrFile) {
-    std::string s(nameOrFile);
-    if (s.size() > 5 && s.ends_with(".json")) return s;
-    if (!IsSafeContentName(s)) return {};
-    return contentDir + "/scenes/" + s + ".json";
-}
-
-std::string SceneNameOf(std::string_view nameOrFile) {
-    std::string s(nameOrFile);
-    if (s.size() > 5 && s.ends_with(".json")) return std::filesystem::path(s).stem().string();
-    return s;
-}
 }  // namespace
 
 Engine::Engine(EngineConfig config)
@@ -42,10 +22,10 @@ Engine::Engine(EngineConfig config)
       random_(config_.seed),
       screenWidth_(config_.screenWidth),
       screenHeight_(config_.screenHeight) {
-    LiveEngines().push_back(this);
-    project_ = ProjectSettings::Load(config_.contentDir + "/project.json");
-    templates_ = std::make_unique<TemplateLibrary>(*this, config_.contentDir + "/templates");
+    if (config_.loader) loader_ = config_.loader(*this);
+    project_ = loader_ ? loader_->ReadProject() : std::make_unique<ProjectSettings>();
     time_.fixedDeltaTime = project_->fixedStep;
+    LiveEngines().push_back(this);
 }
 
 Engine::~Engine() {
@@ -135,22 +115,20 @@ void Engine::DiscardBuilt(const std::vector<GameObject*>& objects) {
 
 GameObject* Engine::Instantiate(const TemplateRef& templ, Vec3 position, float rotation, GameObject* parent) {
     if (templ.empty()) return nullptr;
-    LoadContext ctx(*this, *templates_, templates_->FileOf(templ.name));
-    ObjectBuilder builder(ctx);
-    GameObject* root = nullptr;
-    try {
-        templates_->Get(templ.name);
-        root = builder.BuildTemplate(templ.name, parent);
-        ctx.ResolvePending();
-    } catch (const LoadError& e) {
-        DiscardBuilt(builder.Created());
-        FatalContentError(e.what());
+    if (!loader_) {
+        FatalContentError("no scene loader to build template '" + templ.name + "'");
         return nullptr;
     }
-    root->SetPosition(position);
-    root->SetRotation(rotation);
-    ActivateLoaded(builder.Created());
-    return root;
+    SceneLoader::Built built = loader_->BuildTemplate(templ, parent);
+    if (built.refused) {
+        DiscardBuilt(built.objects);
+        FatalContentError(built.error);
+        return nullptr;
+    }
+    built.root->SetPosition(position);
+    built.root->SetRotation(rotation);
+    ActivateLoaded(built.objects);
+    return built.root;
 }
 
 void Engine::Destroy(GameObject* object) {
@@ -509,8 +487,7 @@ void Engine::UnloadScene() {
 }
 
 bool Engine::SceneExists(std::string_view nameOrFile) const {
-    std::string file = SceneFileOf(config_.contentDir, nameOrFile);
-    return !file.empty() && std::filesystem::is_regular_file(file);
+    return loader_ && loader_->SceneExists(nameOrFile);
 }
 
 void Engine::LoadScene(std::string_view nameOrFile) {
@@ -522,50 +499,29 @@ void Engine::LoadScene(std::string_view nameOrFile) {
 }
 
 bool Engine::LoadSceneNow(std::string_view nameOrFile) {
-    std::string file = SceneFileOf(config_.contentDir, nameOrFile);
-    if (file.empty() || !std::filesystem::is_regular_file(file)) {
+    if (!SceneExists(nameOrFile)) {
         Log::Line("no scene named \"" + std::string(nameOrFile) + "\"");
         return false;
     }
-    nlohmann::json scene;
-    try {
-        std::ifstream in(file, std::ios::binary);
-        scene = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        FatalContentError(file + ": /: not valid JSON: " + e.what());
+    // The file is read whole before anything of the old scene goes.
+    std::string error;
+    std::unique_ptr<SceneLoader::Scene> scene = loader_->ReadScene(nameOrFile, error);
+    if (!scene) {
+        FatalContentError(error);
         return false;
     }
 
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnloading(*this);
     UnloadScene();
-    sceneName_ = SceneNameOf(nameOrFile);
+    sceneName_ = loader_->SceneName(nameOrFile);
 
-    LoadContext ctx(*this, *templates_, file);
-    ObjectBuilder builder(ctx);
-    try {
-        if (!scene.is_object()) ctx.Fail("expected {\"objects\": [...]}");
-        for (const auto& [key, value] : scene.items()) {
-            if (key != "objects" && key != "comment") {
-                LoadContext::Scope s(ctx, key);
-                ctx.Fail("unknown key \"" + key + "\"");
-            }
-        }
-        if (!scene.contains("objects") || !scene["objects"].is_array()) ctx.Fail("expected {\"objects\": [...]}");
-        {
-            LoadContext::Scope s(ctx, "objects");
-            const auto& objects = scene["objects"];
-            for (size_t i = 0; i < objects.size(); ++i) {
-                LoadContext::Scope o(ctx, i);
-                builder.Build(objects[i], nullptr);
-            }
-        }
-        ctx.ResolvePending();
-    } catch (const LoadError& e) {
-        DiscardBuilt(builder.Created());
-        FatalContentError(e.what());
+    SceneLoader::Built built = loader_->BuildScene(*scene);
+    if (built.refused) {
+        DiscardBuilt(built.objects);
+        FatalContentError(built.error);
         return false;
     }
-    ActivateLoaded(builder.Created());
+    ActivateLoaded(built.objects);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded(*this);
     return true;
 }

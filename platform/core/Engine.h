@@ -28,13 +28,12 @@
 #include "platform/core/EngineSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/GameTime.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/base/Random.h"
 #include "platform/input/InputState.h"
 
 namespace fb {
-
-class TemplateLibrary;
-class ProjectSettings;
 
 struct EngineConfig {
     std::string contentDir;   // holds project.json, scenes/, templates/, sounds/ ...
@@ -43,6 +42,10 @@ struct EngineConfig {
     int screenWidth = 1280;
     int screenHeight = 720;
     bool headless = true;
+    // Reads scenes, templates and project.json (JsonSceneLoader::Factory() for the
+    // content folder). Without one the engine runs on default settings and has no
+    // scenes or templates.
+    SceneLoaderFactory loader;
 };
 
 class Engine {
@@ -58,7 +61,8 @@ public:
 
     const EngineConfig& Config() const { return config_; }
     const ProjectSettings& Project() const { return *project_; }
-    TemplateLibrary& Templates() { return *templates_; }
+    // nullptr when the config named none.
+    SceneLoader* Loader() const { return loader_.get(); }
 
     // Clocks.
     const GameTime& Time() const { return time_; }
@@ -198,8 +202,8 @@ private:
     void ForEachLiveComponent(F&& fn);
 
     EngineConfig config_;
+    std::unique_ptr<SceneLoader> loader_;
     std::unique_ptr<ProjectSettings> project_;
-    std::unique_ptr<TemplateLibrary> templates_;
     GameTime time_;
     double stepAccumulator_ = 0;
     Random random_;

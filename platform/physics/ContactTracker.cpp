@@ -1,6 +1,6 @@
 #include "platform/physics/ContactTracker.h"
 
-#include "platform/data/ProjectSettings.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/physics/Collider2D.h"
 
 namespace fb {

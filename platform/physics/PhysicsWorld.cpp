@@ -10,7 +10,7 @@
 #include "platform/core/CallIns.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
-#include "platform/data/ProjectSettings.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/RigidBody2D.h"

@@ -19,6 +19,7 @@
 #include "platform/base/Log.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace fbtest {
 namespace {
@@ -84,6 +85,7 @@ protected:
         fb::RegisterAnimTypes();
         fb::Log::StartCapture();
         fb::EngineConfig config;
+        config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = kFixtures + "/content";
         config.screenWidth = kWidth;
         config.screenHeight = kHeight;

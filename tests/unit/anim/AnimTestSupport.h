@@ -14,6 +14,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/support/TempDir.h"
 
 namespace fbtest {
@@ -61,6 +62,7 @@ protected:
     }
     fb::Engine& StartEngine() {
         fb::EngineConfig config;
+        config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = dir / "content";
         engine = std::make_unique<fb::Engine>(config);
         return *engine;

@@ -4,6 +4,7 @@
 
 #include "platform/app/Script.h"
 #include "platform/core/Engine.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -64,6 +65,7 @@ TEST(ScriptTest, PlayerFeedsInputBetweenFramesAndStopsAtQuit) {
     fbtest::TempDir dir;
     dir.Write("content/project.json", "{}");
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     fb::Engine engine(config);
     fb::Script s;

@@ -8,6 +8,7 @@
 #include "platform/audio/AudioModule.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/base/Log.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/unit/audio/AudioTestSupport.h"
 
 namespace fbtest {
@@ -185,6 +186,7 @@ TEST_F(AudioTest, WithoutTheAudioSystemSourcesAreSilentAndClipNamesAreStillCheck
     WriteScene("Good", Radio("Beep"));
     WriteScene("Bad", Radio("Nope"));
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     engine = std::make_unique<fb::Engine>(config);
     EXPECT_FALSE(engine->LoadSceneNow("Bad"));
@@ -247,6 +249,7 @@ TEST_F(MixerTest, DummyDeviceTakesAChannelPerVoiceAndStopsThem) {
 TEST_F(MixerTest, InstallFallsBackToTheNullBackendWhenNoDeviceOpens) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     engine = std::make_unique<fb::Engine>(config);
     fb::Log::TakeCaptured();

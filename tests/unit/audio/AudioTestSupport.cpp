@@ -5,6 +5,7 @@
 #include "platform/audio/AudioModule.h"
 #include "platform/camera/Camera.h"
 #include "platform/base/Log.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace fbtest {
 
@@ -44,6 +45,7 @@ void AudioTest::WriteScene(const std::string& name, const nlohmann::json& object
 
 fb::Engine& AudioTest::StartEngine() {
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     config.dataDir = dir / "data";
     engine.reset();  // engines end in the reverse order of their making

@@ -12,6 +12,7 @@
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace balltest {
 namespace {
@@ -125,6 +126,7 @@ fb::Engine& BallTest::Start(const json& objects, fb::Vec2 ballAt, const Options&
     dir.Write("content/scenes/Lab.json", json{{"objects", scene}}.dump(2));
 
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     config.dataDir = dir / "data";
     engine = std::make_unique<fb::Engine>(config);

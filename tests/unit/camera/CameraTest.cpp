@@ -6,6 +6,7 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/support/TempDir.h"
 
 namespace fbtest {
@@ -14,6 +15,7 @@ namespace {
 TEST(CameraTest, ProjectionsRoundTripAtEveryWindowShape) {
     TempDir dir;
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     config.dataDir = dir / "data";
     fb::Engine engine(config);

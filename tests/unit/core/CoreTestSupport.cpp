@@ -1,6 +1,7 @@
 #include "tests/unit/core/CoreTestSupport.h"
 
 #include "platform/base/Log.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace fbtest {
 
@@ -50,6 +51,7 @@ void EngineTest::WriteTemplate(const std::string& name, const nlohmann::json& ro
 
 fb::Engine& EngineTest::StartEngine() {
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     config.dataDir = dir / "data";
     engine = std::make_unique<fb::Engine>(config);

@@ -21,6 +21,7 @@
 #include "platform/physics/CircleCollider2D.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/RigidBody2D.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/support/TempDir.h"
 
 namespace fbtest {
@@ -50,6 +51,7 @@ protected:
         dir.Write("content/project.json",
                   R"({"layers": ["Default", "Touch"], "ignoreCollisions": [["Touch", "Default"], ["Touch", "Touch"]]})");
         fb::EngineConfig config;
+        config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = dir / "content";
         config.dataDir = dir / "data";
         engine = std::make_unique<fb::Engine>(config);  // 1280 x 720, 96 dpi

@@ -9,6 +9,7 @@
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -25,6 +26,7 @@ protected:
         dir.Write("content/scenes/Home.json", R"({"objects": [{"name": "HomeMarker"}]})");
         dir.Write("content/scenes/Level7.json", R"({"objects": [{"name": "Level7Marker"}]})");
         fb::EngineConfig config;
+        config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = dir / "content";
         engine = std::make_unique<fb::Engine>(config);
         GameGlobals::Initialise(dir / "data");

@@ -16,6 +16,7 @@
 #include "platform/physics/RigidBody2D.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiText.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace leveltest {
 namespace {
@@ -235,6 +236,7 @@ fb::Engine& LevelTest::Start(const SceneOptions& options) {
     if (options.withRecords) game::GameGlobals::BuildLevelsInfo();
     WriteContent(dir, options);
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     config.dataDir = dir / "data";
     config.screenWidth = options.screenWidth;

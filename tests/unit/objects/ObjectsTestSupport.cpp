@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace objtest {
 namespace {
@@ -99,6 +100,7 @@ fb::Engine& ObjectsTest::Load(const json& objects, const Options& options) {
     const std::string file = dir.Write("Lab.json", json{{"objects", scene}}.dump(1));
 
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = FB_CONTENT_DIR;
     config.dataDir = dir / "data";
     engine = std::make_unique<fb::Engine>(config);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/data/ProjectSettings.h"
+#include "platform/core/ProjectSettings.h"
 #include "tests/unit/physics/PhysicsTestSupport.h"
 
 namespace fbtest {

@@ -6,6 +6,7 @@
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/EdgeCollider2D.h"
 #include "platform/physics/PhysicsModule.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace fbtest {
 
@@ -54,6 +55,7 @@ fb::Engine& PhysicsTest::Start(const std::string& projectJson, uint64_t seed) {
     engine.reset();
     dir.Write("content/project.json", projectJson);
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     config.dataDir = dir / "data";
     config.seed = seed;

@@ -8,6 +8,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TerrainPath.h"
 #include "platform/render/TextRenderer.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/unit/render/RenderTestSupport.h"
 
 namespace fbtest {
@@ -229,6 +230,7 @@ TEST_F(RenderTest, ScreenshotWritesThePngOfTheLastFrameOrSaysWhyNot) {
     EXPECT_THAT(error, testing::HasSubstr("no/such/folder/shot.png"));
 
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     fb::Engine bare(config);
     EXPECT_FALSE(fb::SaveScreenshot(bare, file, error));

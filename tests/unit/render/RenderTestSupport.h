@@ -15,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/support/TempDir.h"
 
 namespace fbtest {
@@ -39,6 +40,7 @@ protected:
     }
     fb::Engine& StartEngine(int width = 160, int height = 160) {
         fb::EngineConfig config;
+        config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = dir / "content";
         config.screenWidth = width;
         config.screenHeight = height;

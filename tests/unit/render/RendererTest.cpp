@@ -6,6 +6,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TerrainPath.h"
 #include "platform/render/TextRenderer.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "tests/unit/render/RenderTestSupport.h"
 
 namespace fbtest {
@@ -144,6 +145,7 @@ class ParticleTest : public RenderTest {
 protected:
     std::vector<Vec2> Burst(uint64_t seed) {
         fb::EngineConfig config;
+        config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = dir / "content";
         config.seed = seed;
         engine = std::make_unique<fb::Engine>(config);

@@ -3,6 +3,7 @@
 #include "platform/base/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSetup.h"
+#include "platform/data/JsonSceneLoader.h"
 
 namespace fbtest {
 
@@ -21,6 +22,7 @@ void UiTest::TearDown() {
 
 fb::Engine& UiTest::Start(int width, int height) {
     fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = dir / "content";
     config.dataDir = dir / "data";
     config.screenWidth = width;

@@ -1,8 +1,10 @@
 #pragma once
-// content/project.json: the first scene, the fixed step, gravity, the named physics
-// layers with their collision matrix, the UI's reference resolution and build
-// settings. Systems read their own sections from Raw().
+// The project's settings (content/project.json): the first scene, the fixed step,
+// gravity, the named physics layers with their collision matrix, the UI's
+// reference resolution and build settings. A plain value: the scene loader fills
+// it, systems read their own sections from Raw().
 
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -14,8 +16,6 @@ namespace fb {
 
 class ProjectSettings {
 public:
-    // Reads `file`; a missing file gives the defaults. Throws LoadError for a bad one.
-    static std::unique_ptr<ProjectSettings> Load(const std::string& file);
     ProjectSettings();
     ~ProjectSettings();
 
@@ -32,6 +32,7 @@ public:
     int LayerIndex(const std::string& name) const;
     bool LayersCollide(int a, int b) const;
     const nlohmann::json& Raw() const { return *raw_; }
+    void SetRaw(nlohmann::json raw);
 
 private:
     std::unique_ptr<nlohmann::json> raw_;

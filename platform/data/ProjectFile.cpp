@@ -1,4 +1,4 @@
-#include "platform/data/ProjectSettings.h"
+#include "platform/data/ProjectFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,24 +8,7 @@
 
 namespace fb {
 
-ProjectSettings::ProjectSettings() : raw_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {
-    collides.assign(layers.size(), ~0u);
-}
-ProjectSettings::~ProjectSettings() = default;
-
-int ProjectSettings::LayerIndex(const std::string& name) const {
-    for (size_t i = 0; i < layers.size(); ++i) {
-        if (layers[i] == name) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-bool ProjectSettings::LayersCollide(int a, int b) const {
-    if (a < 0 || b < 0 || a >= static_cast<int>(collides.size()) || b >= static_cast<int>(collides.size())) return false;
-    return (collides[a] >> b) & 1u;
-}
-
-std::unique_ptr<ProjectSettings> ProjectSettings::Load(const std::string& file) {
+std::unique_ptr<ProjectSettings> ReadProjectFile(const std::string& file) {
     auto settings = std::make_unique<ProjectSettings>();
     if (!std::filesystem::exists(file)) return settings;
     std::ifstream in(file, std::ios::binary);
@@ -79,7 +62,7 @@ std::unique_ptr<ProjectSettings> ProjectSettings::Load(const std::string& file) 
             settings->collides[b] &= ~(1u << a);
         }
     }
-    *settings->raw_ = std::move(j);
+    settings->SetRaw(std::move(j));
     return settings;
 }
 

@@ -1,0 +1,120 @@
+#include "platform/data/JsonSceneLoader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/data/ContentCatalog.h"
+#include "platform/data/LoadContext.h"
+#include "platform/data/ObjectBuilder.h"
+#include "platform/data/ProjectFile.h"
+
+namespace fb {
+namespace {
+
+struct JsonScene : SceneLoader::Scene {
+    std::string file;
+    nlohmann::json root;
+};
+
+bool IsSceneFilePath(const std::string& s) { return s.size() > 5 && s.ends_with(".json"); }
+
+}  // namespace
+
+JsonSceneLoader::JsonSceneLoader(Engine& engine)
+    : engine_(engine),
+      contentDir_(engine.Config().contentDir),
+      templates_(engine, contentDir_ + "/templates") {}
+
+JsonSceneLoader::~JsonSceneLoader() = default;
+
+SceneLoaderFactory JsonSceneLoader::Factory() {
+    return [](Engine& engine) { return std::make_unique<JsonSceneLoader>(engine); };
+}
+
+std::unique_ptr<ProjectSettings> JsonSceneLoader::ReadProject() {
+    return ReadProjectFile(contentDir_ + "/project.json");
+}
+
+std::string JsonSceneLoader::SceneFile(std::string_view nameOrFile) const {
+    std::string s(nameOrFile);
+    if (IsSceneFilePath(s)) return s;
+    if (!IsSafeContentName(s)) return {};
+    return contentDir_ + "/scenes/" + s + ".json";
+}
+
+bool JsonSceneLoader::SceneExists(std::string_view nameOrFile) const {
+    std::string file = SceneFile(nameOrFile);
+    return !file.empty() && std::filesystem::is_regular_file(file);
+}
+
+std::string JsonSceneLoader::SceneName(std::string_view nameOrFile) const {
+    std::string s(nameOrFile);
+    if (IsSceneFilePath(s)) return std::filesystem::path(s).stem().string();
+    return s;
+}
+
+std::unique_ptr<SceneLoader::Scene> JsonSceneLoader::ReadScene(std::string_view nameOrFile, std::string& error) {
+    auto scene = std::make_unique<JsonScene>();
+    scene->file = SceneFile(nameOrFile);
+    try {
+        std::ifstream in(scene->file, std::ios::binary);
+        scene->root = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = scene->file + ": /: not valid JSON: " + e.what();
+        return nullptr;
+    }
+    return scene;
+}
+
+SceneLoader::Built JsonSceneLoader::BuildScene(const Scene& base) {
+    const auto& scene = static_cast<const JsonScene&>(base);
+    const nlohmann::json& root = scene.root;
+    LoadContext ctx(engine_, templates_, scene.file);
+    ObjectBuilder builder(ctx);
+    Built built;
+    try {
+        if (!root.is_object()) ctx.Fail("expected {\"objects\": [...]}");
+        for (const auto& [key, value] : root.items()) {
+            if (key != "objects" && key != "comment") {
+                LoadContext::Scope s(ctx, key);
+                ctx.Fail("unknown key \"" + key + "\"");
+            }
+        }
+        if (!root.contains("objects") || !root["objects"].is_array()) ctx.Fail("expected {\"objects\": [...]}");
+        {
+            LoadContext::Scope s(ctx, "objects");
+            const auto& objects = root["objects"];
+            for (size_t i = 0; i < objects.size(); ++i) {
+                LoadContext::Scope o(ctx, i);
+                builder.Build(objects[i], nullptr);
+            }
+        }
+        ctx.ResolvePending();
+    } catch (const LoadError& e) {
+        built.refused = true;
+        built.error = e.what();
+    }
+    built.objects = builder.Created();
+    return built;
+}
+
+SceneLoader::Built JsonSceneLoader::BuildTemplate(const TemplateRef& templ, GameObject* parent) {
+    LoadContext ctx(engine_, templates_, templates_.FileOf(templ.name));
+    ObjectBuilder builder(ctx);
+    Built built;
+    try {
+        templates_.Get(templ.name);
+        built.root = builder.BuildTemplate(templ.name, parent);
+        ctx.ResolvePending();
+    } catch (const LoadError& e) {
+        built.refused = true;
+        built.error = e.what();
+        built.root = nullptr;
+    }
+    built.objects = builder.Created();
+    return built;
+}
+
+}  // namespace fb

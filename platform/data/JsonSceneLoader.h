@@ -1,0 +1,40 @@
+#pragma once
+// The engine's scene loader for our JSON content folder: project.json, scenes/NAME.json
+// and templates/NAME.json, built by ObjectBuilder. Give it to an engine with
+//   config.loader = JsonSceneLoader::Factory();
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/SceneLoader.h"
+#include "platform/data/TemplateLibrary.h"
+
+namespace fb {
+
+class JsonSceneLoader : public SceneLoader {
+public:
+    explicit JsonSceneLoader(Engine& engine);
+    ~JsonSceneLoader() override;
+
+    static SceneLoaderFactory Factory();
+
+    TemplateLibrary& Templates() { return templates_; }
+
+    std::unique_ptr<ProjectSettings> ReadProject() override;
+    bool SceneExists(std::string_view nameOrFile) const override;
+    std::string SceneName(std::string_view nameOrFile) const override;
+    std::unique_ptr<Scene> ReadScene(std::string_view nameOrFile, std::string& error) override;
+    Built BuildScene(const Scene& scene) override;
+    Built BuildTemplate(const TemplateRef& templ, GameObject* parent) override;
+
+private:
+    // The file for a scene name, or "" for a name that is not safe to join to the folder.
+    std::string SceneFile(std::string_view nameOrFile) const;
+
+    Engine& engine_;
+    std::string contentDir_;
+    TemplateLibrary templates_;
+};
+
+}  // namespace fb
