@@ -134,8 +134,8 @@ void HouseAdCard::Paint(DrawContext& dc, float elapsed, bool skipVisible) const 
     line.pixelSize = 26 * k;
     line.align = TextAlign::Center;
     line.wrapWidth = l.screen.w * 0.8f;
-    const TextSize ls = dc.MeasureText(text, line);
-    dc.DrawText(text, {l.screen.w * 0.5f - ls.width * 0.5f, l.screen.h - 150 * k}, line, ink);
+    // Centred lines are centred within the wrapping width.
+    dc.DrawText(text, {l.screen.w * 0.5f - line.wrapWidth * 0.5f, l.screen.h - 150 * k}, line, ink);
 
     const PixelRect& box = l.picture;
     auto Point = [&box](Vec2 p) { return Vec2{box.x + p.x * box.w, box.y + p.y * box.h}; };
