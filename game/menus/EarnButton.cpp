@@ -77,7 +77,20 @@ void EarnButton::OnStart() {
     HandleAdReady();
 }
 
+// A button on a pausing panel gets no steps while it shows, so it polls as the
+// panel opens (by the same clock and pace); any button shows the current verdict.
+void EarnButton::OnEnabled() {
+    if (PressableWhilePaused) Poll();
+    HandleAdReady();
+}
+
 void EarnButton::OnStep() {
+    Poll();
+    // Another button's poll or press changed the verdict: follow it.
+    if (_showsReady != _isAdReady) HandleAdReady();
+}
+
+void EarnButton::Poll() {
     const float now = Time().Now();
     if (now - _lastCheck > CheckFrequency || _lastCheck == 0) {
         _lastCheck = now;
@@ -88,8 +101,6 @@ void EarnButton::OnStep() {
             _isAdReady = false;
         }
     }
-    // Another button's poll or press changed the verdict: follow it.
-    if (_showsReady != _isAdReady) HandleAdReady();
 }
 
 void EarnButton::HandleAdReady() {

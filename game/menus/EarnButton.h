@@ -28,7 +28,8 @@ public:
     fb::ClipRef PickUpSound;
     fb::TemplateRef SceneMessageTextObject;
     // Set on a button that sits on a panel which itself pauses the game (the
-    // end-of-run panel): there a time scale of 0 is the panel's, not a dialog's over it.
+    // end-of-run panel): there a time scale of 0 is the panel's, not a dialog's over
+    // it, and the button polls as the panel opens since it gets no steps.
     bool PressableWhilePaused = false;
 
     void ButtonPressed();
@@ -41,9 +42,11 @@ public:
 protected:
     void OnCreate() override;
     void OnStart() override;
+    void OnEnabled() override;
     void OnStep() override;
 
 private:
+    void Poll();
     void HandleAdReady();
     void ShowNoAdsMessage();
 

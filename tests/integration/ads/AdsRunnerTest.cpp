@@ -25,10 +25,11 @@ const std::string kExpected = std::string(FB_SOURCE_DIR) + "/docs/screenshots/ad
 
 class AdsRunnerTest : public ::testing::Test {
 protected:
-    fbtest::ProcessResult Run(const std::string& script, const std::string& backend) {
+    fbtest::ProcessResult Run(const std::string& script, const std::string& backend,
+                              const std::string& scene = "AdsLab") {
         return fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && " +
-                                  fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") +
-                                  " --headless --scene AdsLab --size 1280x720 --ads " + backend + " --data-dir " +
+                                  fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") + " --headless --scene " +
+                                  scene + " --seed 1 --size 1280x720 --ads " + backend + " --data-dir " +
                                   fbtest::ShellQuote(dir / "data") + " --script " +
                                   fbtest::ShellQuote(std::string(FB_SOURCE_DIR) + "/tests/integration/ads/" + script));
     }
@@ -130,6 +131,36 @@ TEST_F(AdsRunnerTest, TheTestBackendPaysAtOnceAndASecondPressGetsTheNotice) {
     EXPECT_EQ(Notices(notice), 1);
     EXPECT_EQ(Currency(notice), 100);
     EXPECT_EQ(SavedCurrency(), 100);
+}
+
+// Where a player who cannot afford the extra life looks for currency: the button
+// shows with the failure panel, works although the panel pauses the game, and the
+// advert gives the pause back to the panel.
+TEST_F(AdsRunnerTest, TheFailurePanelOffersAnAdvert) {
+    auto r = Run("failed-run.txt", "house", "Level1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string button = "MainCanvas/EndGamePanel/Card/ButtonExtraLife/EarnButton";
+    auto active = [](const json& dump, const std::string& path) {
+        for (const auto& o : dump["objects"]) {
+            if (o["path"] == path) return o["active"].get<bool>();
+        }
+        return false;
+    };
+    json failed = Dump("failed.json");
+    ASSERT_TRUE(active(failed, button)) << "the failure panel shows the button";
+    EXPECT_TRUE(active(failed, button + "/ReadyImage"));
+    EXPECT_EQ(failed["timeScale"], 0);
+
+    json advert = Dump("advert.json");
+    EXPECT_EQ(advert["ads"]["covering"], true);
+
+    json paid = Dump("paid.json");
+    EXPECT_THAT(paid["ads"]["results"], ::testing::ElementsAre("skipped"));
+    EXPECT_EQ(Currency(paid), Currency(failed) + 100);
+    EXPECT_EQ(SavedCurrency(), Currency(failed) + 100);
+    EXPECT_EQ(paid["timeScale"], 0) << "the panel keeps the game paused";
+    EXPECT_TRUE(active(paid, "MainCanvas/EndGamePanel"));
+    EXPECT_TRUE(active(paid, button + "/NotReadyImage"));
 }
 
 }  // namespace
