@@ -19,6 +19,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
+#include "platform/physics/ContactListener.h"
 
 namespace fb {
 class AudioSource;
@@ -32,7 +33,7 @@ class Breakable;
 class Dangerous;
 class Portal;
 
-class Ball : public fb::Component {
+class Ball : public fb::Component, public fb::ContactListener {
 public:
     static const fb::TypeInfo& StaticType();
 
