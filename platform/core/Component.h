@@ -6,7 +6,7 @@
 //   OnEnabled      whenever it becomes active and enabled; OnDisabled the reverse
 //   OnStart        once, before its first frame, after every OnCreate of its scene
 //   OnStep         every physics step (fixed 0.02 s of game time)
-//   (contact and trigger call-ins come from platform/physics: ContactListener)
+//   (systems bring call-ins of their own, such as contacts and triggers)
 //   OnUpdate       every frame
 //   OnAfterUpdate  every frame, after all OnUpdate and due delayed calls
 //   OnDestroyed    when its object is destroyed (end of frame) or the scene unloads
