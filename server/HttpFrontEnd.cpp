@@ -3,7 +3,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -93,7 +93,9 @@ struct HttpFrontEnd::Impl {
     Impl(GameService& s, HttpOptions o) : service(s), options(std::move(o)), acceptor(io) {
         for (const auto& entry : options.trustedProxies) proxies.push_back(ParseNetwork(entry));
         if (options.threads <= 0) options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        for (int i = 0; i < options.threads; ++i) loops.push_back(std::make_unique<net::io_context>(1));
     }
+    net::io_context& NextLoop() { return *loops[nextLoop.fetch_add(1) % loops.size()]; }
 
     void Accept();
     bool Admit(const net::ip::address& peer);
@@ -121,7 +123,11 @@ struct HttpFrontEnd::Impl {
     std::mutex idleMutex;
     std::condition_variable idle;
 
-    net::io_context io;
+    // One loop per I/O thread, each run by its thread alone: a connection lives on one
+    // loop for good, so no loop's queue is fought over and no strand is needed.
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::atomic<std::size_t> nextLoop{0};
+    net::io_context io{1};  // the acceptor's
     tcp::acceptor acceptor;
     std::optional<net::steady_timer> retryAccept;
     std::atomic<bool> running{false};
@@ -341,7 +347,7 @@ std::string HttpFrontEnd::Impl::ClientAddress(const net::ip::address& peer, std:
 }
 
 void HttpFrontEnd::Impl::Accept() {
-    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(NextLoop(), [this](beast::error_code ec, tcp::socket socket) {
         if (stopped) return;
         if (ec) {
             if (ec == net::error::operation_aborted) return;
@@ -397,9 +403,14 @@ bool HttpFrontEnd::Run() {
     if (!f.acceptor.is_open()) return false;
     f.Accept();
     std::vector<std::thread> threads;
-    for (int i = 1; i < f.options.threads; ++i) threads.emplace_back([&f] { f.io.run(); });
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keep;
+    for (auto& loop : f.loops) {
+        keep.push_back(net::make_work_guard(*loop));
+        threads.emplace_back([&loop] { loop->run(); });
+    }
     f.running = true;
-    f.io.run();
+    f.io.run();  // until Stop()
+    for (auto& loop : f.loops) loop->stop();
     for (auto& t : threads) t.join();
     f.running = false;
     // Changes still with the writer answer into the stopped loop; wait for them so that

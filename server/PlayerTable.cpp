@@ -8,7 +8,11 @@ PlayerTable::Player& PlayerTable::At(std::int64_t playerId) {
     Player* p = nullptr;
     if (playerId >= 0 && playerId < kDenseLimit) {
         const auto index = static_cast<std::size_t>(playerId);
-        if (index >= dense_.size()) dense_.resize(std::max(index + 1, dense_.size() + dense_.size() / 2));
+        if (index >= dense_.size()) {
+            // Grows by half when full, but never past what was reserved for a known count.
+            if (index >= dense_.capacity()) dense_.reserve(std::max(index + 1, dense_.capacity() + dense_.capacity() / 2));
+            dense_.resize(index + 1);
+        }
         p = &dense_[index];
     } else {
         p = &spare_[playerId];

@@ -9,7 +9,7 @@ RankIndex::RankIndex(std::size_t blockSize) : blockSize_(std::max<std::size_t>(b
 const RankIndex::Slot* RankIndex::FindSlot(std::int64_t playerId) const {
     if (playerId >= 0 && playerId < kDenseLimit) {
         const auto i = static_cast<std::size_t>(playerId);
-        return i < dense_.size() && dense_[i].present ? &dense_[i] : nullptr;
+        return i < dense_.size() && dense_[i].Present() ? &dense_[i] : nullptr;
     }
     auto it = spare_.find(playerId);
     return it == spare_.end() ? nullptr : &it->second;
@@ -18,7 +18,11 @@ const RankIndex::Slot* RankIndex::FindSlot(std::int64_t playerId) const {
 RankIndex::Slot& RankIndex::SlotFor(std::int64_t playerId) {
     if (playerId >= 0 && playerId < kDenseLimit) {
         const auto i = static_cast<std::size_t>(playerId);
-        if (i >= dense_.size()) dense_.resize(std::max(i + 1, dense_.size() + dense_.size() / 2));
+        if (i >= dense_.size()) {
+            // Grows by half when full, but never past what was reserved for a known count.
+            if (i >= dense_.capacity()) dense_.reserve(std::max(i + 1, dense_.capacity() + dense_.capacity() / 2));
+            dense_.resize(i + 1);
+        }
         return dense_[i];
     }
     return spare_[playerId];
@@ -26,11 +30,11 @@ RankIndex::Slot& RankIndex::SlotFor(std::int64_t playerId) {
 
 bool RankIndex::Offer(std::int64_t playerId, std::int64_t value, std::uint64_t reachedSeq) {
     Slot& slot = SlotFor(playerId);
-    if (slot.present) {
+    if (slot.Present()) {
         if (value <= slot.value) return false;
         Erase(Key{slot.value, slot.reachedSeq, playerId});
     }
-    slot = Slot{value, reachedSeq, true};
+    slot = Slot{value, reachedSeq};
     Insert(Key{value, reachedSeq, playerId});
     return true;
 }
@@ -41,12 +45,17 @@ void RankIndex::Load(std::vector<Entry> entries) {
     dense_.clear();
     spare_.clear();
     size_ = 0;
+    std::int64_t highest = -1;
+    for (const Entry& e : entries) {
+        if (e.playerId < kDenseLimit) highest = std::max(highest, e.playerId);
+    }
+    dense_.reserve(static_cast<std::size_t>(highest + 1));
     std::vector<Key> keys;
     keys.reserve(entries.size());
     for (const Entry& e : entries) {
         Slot& slot = SlotFor(e.playerId);
-        if (slot.present && e.value <= slot.value) continue;
-        slot = Slot{e.value, e.reachedSeq, true};
+        if (slot.Present() && e.value <= slot.value) continue;
+        slot = Slot{e.value, e.reachedSeq};
         keys.push_back(Key{e.value, e.reachedSeq, e.playerId});
     }
     entries.clear();

@@ -9,6 +9,7 @@
 // Built from a sorted scan at start in one pass.
 
 #include <cstdint>
+#include <climits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -55,10 +56,12 @@ private:
         if (a.reachedSeq != b.reachedSeq) return a.reachedSeq < b.reachedSeq;
         return a.playerId < b.playerId;
     }
+    // A player's best; 16 bytes, so that a board of 10^6 players costs 16 MB here.
     struct Slot {
-        std::int64_t value = -1;
+        static constexpr std::int64_t kNone = INT64_MIN;
+        std::int64_t value = kNone;
         std::uint64_t reachedSeq = 0;
-        bool present = false;
+        bool Present() const { return value != kNone; }
     };
 
     const Slot* FindSlot(std::int64_t playerId) const;

@@ -57,7 +57,7 @@ struct SqliteScoreStore::Effect {
 SqliteScoreStore::SqliteScoreStore(const std::string& path) : SqliteScoreStore(path, Options{}) {}
 
 SqliteScoreStore::SqliteScoreStore(const std::string& path, Options options)
-    : options_(std::move(options)), db_(path), boards_(kBoards.size()) {
+    : options_(std::move(options)), path_(path), db_(path), boards_(kBoards.size()) {
     db_.Exec("PRAGMA journal_mode = WAL");
     db_.Exec(options_.syncEveryCommit ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     db_.Exec("PRAGMA foreign_keys = ON");
@@ -117,23 +117,39 @@ void SqliteScoreStore::CreateSchema() {
 }
 
 void SqliteScoreStore::LoadIntoMemory() {
-    {
-        SqliteStatement highest(db_.Handle(), "SELECT coalesce(max(id), 0) FROM players");
-        highest.Step();
-        players_.Reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(highest.Int(0), 0, 1 << 26)));
-    }
-    SqliteStatement players(db_.Handle(), "SELECT id, display_name, country FROM players");
-    while (players.Step()) {
-        PlayerTable::Player& p = players_.At(players.Int(0));
-        p.name = players.Text(1);
-        if (!players.IsNull(2)) {
-            const std::string country = players.Text(2);
-            if (country.size() == 2) {
-                p.country[0] = country[0];
-                p.country[1] = country[1];
+    // Players come through a second connection on their own thread while this one reads
+    // sessions and scores: start-up is the longer of the two scans, not their sum.
+    std::exception_ptr playersFailed;
+    std::thread playersThread([&] {
+        try {
+            SqliteDatabase reader(path_);
+            {
+                SqliteStatement highest(reader.Handle(), "SELECT coalesce(max(id), 0) FROM players");
+                highest.Step();
+                players_.Reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(highest.Int(0), 0, 1 << 26)));
             }
+            SqliteStatement players(reader.Handle(), "SELECT id, display_name, country FROM players");
+            while (players.Step()) {
+                PlayerTable::Player& p = players_.At(players.Int(0));
+                p.name = players.Text(1);
+                if (!players.IsNull(2)) {
+                    const std::string country = players.Text(2);
+                    if (country.size() == 2) {
+                        p.country[0] = country[0];
+                        p.country[1] = country[1];
+                    }
+                }
+            }
+        } catch (...) {
+            playersFailed = std::current_exception();
         }
-    }
+    });
+    struct JoinPlayers {
+        std::thread& t;
+        ~JoinPlayers() {
+            if (t.joinable()) t.join();  // on the way out after a failure here
+        }
+    } joinPlayers{playersThread};
 
     const std::int64_t now = NowMs();
     {
@@ -164,7 +180,13 @@ void SqliteScoreStore::LoadIntoMemory() {
         loaded[*lastBoard].push_back(RankIndex::Entry{scores.Int(1), scores.Int(2), seq, 0});
         if (seq >= nextSeq_) nextSeq_ = seq + 1;
     }
-    for (BoardId b = 0; b < kBoards.size(); ++b) boards_[b].Load(std::move(loaded[b]));
+    std::vector<std::thread> sorters;
+    for (BoardId b = 0; b < kBoards.size(); ++b) {
+        sorters.emplace_back([this, b, &loaded] { boards_[b].Load(std::move(loaded[b])); });
+    }
+    for (auto& t : sorters) t.join();
+    playersThread.join();
+    if (playersFailed) std::rethrow_exception(playersFailed);
 }
 
 void SqliteScoreStore::Submit(StoreChange change, ChangeDone done) {

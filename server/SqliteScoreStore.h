@@ -91,6 +91,7 @@ private:
     std::int64_t NowMs() const;
 
     Options options_;
+    std::string path_;
     SqliteDatabase db_;
     std::unique_ptr<Statements> sql_;
     std::mutex connection_;  // the writer and Import take turns on the connection

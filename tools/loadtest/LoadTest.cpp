@@ -52,11 +52,12 @@ struct Options {
     bool posts = false;
     bool wrk = false;
     bool fillOnly = false;
+    bool noFill = false;  // leave FILE untouched (a server of another build may own its format)
 };
 
 constexpr const char* kUsage =
     "usage: fb-loadtest [--players N] [--connections C] [--threads T] [--seconds S] [--db FILE]\n"
-    "                   [--server PATH] [--server-arg ARG]... [--posts] [--wrk] [--fill-only]\n"
+    "                   [--server PATH] [--server-arg ARG]... [--posts] [--wrk] [--fill-only | --no-fill]\n"
     "Fills FILE (default: a temporary file) up to N players (default 1000000), starts the server on\n"
     "127.0.0.1 with it (--no-limits and each --server-arg), and drives C keep-alive connections\n"
     "(default 8) from T client threads (default min(C, 4)) for S seconds (default 10): half top-11\n"
@@ -360,6 +361,7 @@ int main(int argc, char** argv) {
         else if (args[i] == "--posts") o.posts = true;
         else if (args[i] == "--wrk") o.wrk = true;
         else if (args[i] == "--fill-only") o.fillOnly = true;
+        else if (args[i] == "--no-fill") o.noFill = true;
         else {
             std::cout << kUsage;
             return args[i] == "--help" ? 0 : 2;
@@ -377,7 +379,7 @@ int main(int argc, char** argv) {
     const bool temporary = o.db.empty();
     if (temporary) o.db = (std::filesystem::temp_directory_path() / ("fb-loadtest-" + std::to_string(getpid()) + ".db")).string();
 
-    Fill(o.db, o.players);
+    if (!o.noFill) Fill(o.db, o.players);
     if (o.fillOnly) return 0;
     Server server = Start(o, o.db);
     std::printf("server up on port %d after %.2f s (index rebuilt from the database), %ld MB resident\n", server.port,
