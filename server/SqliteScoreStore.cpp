@@ -321,6 +321,7 @@ void SqliteScoreStore::CommitGroup(std::vector<Job>& group) {
                 }
             }
             tx.Commit();
+            ++commits_;
         } catch (const std::exception&) {
             groupError = std::current_exception();
         }

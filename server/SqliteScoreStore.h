@@ -54,6 +54,8 @@ public:
     std::int64_t BoardSize(BoardId board) const override;
     std::int64_t PlayerCount() const override;
     StoreHealth Health() const override;
+    // Transactions the writer has committed (for tests and benchmarks of grouping).
+    std::int64_t Commits() const { return commits_.load(); }
 
     // Bulk filling for load tests: many players with their names and values, in one
     // transaction. Returns their player ids in order.
@@ -112,6 +114,7 @@ private:
     bool writesOk_ = true;
     std::string lastError_;
 
+    std::atomic<std::int64_t> commits_{0};
     std::thread writer_;
 };
 

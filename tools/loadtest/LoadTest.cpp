@@ -255,7 +255,11 @@ void Drive(const Options& o, int port, const std::vector<std::string>& tokens, s
     while (!go) std::this_thread::yield();
     for (std::size_t i = 0; i < links.size(); ++i) {
         links[i].index = from + i;
-        links[i].value = 1000000 + static_cast<std::int64_t>(from + i) * 1000000000;
+        // Above anything an earlier run posted, so that every post raises a value and writes.
+        links[i].value = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count() -
+                         1'700'000'000'000'000 + static_cast<std::int64_t>(from + i);
         open(links[i]);
     }
     std::vector<epoll_event> events(256);
