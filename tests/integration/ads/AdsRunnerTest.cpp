@@ -133,6 +133,12 @@ TEST_F(AdsRunnerTest, TheTestBackendPaysAtOnceAndASecondPressGetsTheNotice) {
     EXPECT_EQ(SavedCurrency(), 100);
 }
 
+TEST_F(AdsRunnerTest, AnUnknownBackendIsRefused) {
+    auto r = Run("test-backend.txt", "network");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.output, ::testing::HasSubstr("--ads needs house or test"));
+}
+
 // Where a player who cannot afford the extra life looks for currency: the button
 // shows with the failure panel, works although the panel pauses the game, and the
 // advert gives the pause back to the panel.

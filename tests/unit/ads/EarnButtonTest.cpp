@@ -51,6 +51,11 @@ protected:
         EarnButton::ResetSharedState();
         dir.Write("Menu.json", Scene(json::array({Earn("EarnA", -200), Earn("EarnB", 200)})).dump());
         dir.Write("Next.json", Scene(json::array({Earn("EarnC", 0)})).dump());
+        json onPanel = Earn("EarnP", 0);
+        onPanel["components"].push_back({{"type", "EarnButton"}, {"PressableWhilePaused", true}});
+        dir.Write("Panel.json",
+                  Scene(json::array({json{{"name", "Panel"}, {"active", false}, {"children", json::array({onPanel})}}}))
+                      .dump());
         fb::EngineConfig config;
         config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = FB_CONTENT_DIR;
@@ -236,6 +241,27 @@ TEST_F(EarnButtonTest, PausedTimeDoesNotCount) {
     engine->SetTimeScale(0);
     Press("EarnB");
     EXPECT_EQ(Notices(), 1) << "a button on a pausing panel answers";
+}
+
+// The end-of-run panel pauses the game as it opens: its button gets no steps, so it
+// polls as it shows, and takes presses although the time scale is 0.
+TEST_F(EarnButtonTest, AButtonOnAPausingPanelPollsAsItOpens) {
+    EarnButton::ResetSharedState();
+    ASSERT_TRUE(engine->LoadSceneNow(dir / "Panel.json"));
+    const int asked = ads->Count("IsReady");
+    engine->SetTimeScale(0);
+    Steps(5);
+    engine->FindPath("Canvas/Panel")->SetActive(true);
+    Steps(1);
+    EXPECT_EQ(ads->Count("IsReady"), asked + 1);
+    const std::string button = "Panel/EarnP";
+    EXPECT_EQ(Shows(button), "ready");
+    Press(button);
+    Steps(2);
+    EXPECT_EQ(ads->Count("Show"), 1);
+    EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 140);
+    EXPECT_EQ(Shows(button), "not ready");
+    EXPECT_EQ(engine->TimeScale(), 0);
 }
 
 TEST_F(EarnButtonTest, TheVerdictSurvivesASceneChange) {
