@@ -114,7 +114,10 @@ protected:
     int PickUpSounds() {
         int n = 0;
         for (const fb::AudioRecord& r : engine->GetSystem<fb::AudioSystem>()->Recorder()->Records()) {
-            if (r.event == fb::AudioEvent::OneShot && r.clip == "PickUp" && r.source == "GlobalSound") ++n;
+            if (r.event == fb::AudioEvent::OneShot && r.clip == "PickUp" && r.source == "GlobalSound") {
+                EXPECT_FLOAT_EQ(r.volume, GameGlobals::GameSettings.SFXVolume / 100.0f) << "at the effects volume";
+                ++n;
+            }
         }
         return n;
     }
@@ -150,6 +153,7 @@ TEST_F(EarnButtonTest, EveryResultPaysOneHundredAndSaves) {
         const int before = GameGlobals::PlayerData.MainCurrency;
         const int sounds = PickUpSounds();
         ads->result = result;
+        GameGlobals::GameSettings.SFXVolume = 40;
         Press("EarnA");
         Steps(3);
         EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, before + 100);
