@@ -1,0 +1,30 @@
+#pragma once
+// Keeps a menu's area in view at every window shape: on the camera of its object it sets the
+// size so that Area (world units, centred on the camera) fits both ways, never smaller than
+// MinSize. Menus are laid out for a landscape screen; a portrait one sees the same buttons,
+// smaller, with more sky above and below.
+
+#include "platform/base/Math.h"
+#include "platform/core/Component.h"
+
+namespace game {
+
+class MenuCameraFit : public fb::Component {
+public:
+    static const fb::TypeInfo& StaticType();
+
+    fb::Vec2 Area{17, 10};
+    float MinSize = 5;
+
+    // The camera size that fits Area on a screen of the given pixels.
+    float SizeFor(int screenWidth, int screenHeight) const;
+
+protected:
+    void OnCreate() override { Fit(); }
+    void OnUpdate() override { Fit(); }
+
+private:
+    void Fit();
+};
+
+}  // namespace game
