@@ -10,7 +10,9 @@ namespace game {
 const fb::TypeInfo& MenuCameraFit::StaticType() {
     static const fb::TypeInfo type = fb::TypeInfo::Define<MenuCameraFit>("MenuCameraFit")
                                          .Field("Area", &MenuCameraFit::Area)
-                                         .Field("MinSize", &MenuCameraFit::MinSize);
+                                         .Field("MinSize", &MenuCameraFit::MinSize)
+                                         .Private("_fittedWidth", &MenuCameraFit::_fittedWidth)
+                                         .Private("_fittedHeight", &MenuCameraFit::_fittedHeight);
     return type;
 }
 
@@ -20,7 +22,13 @@ float MenuCameraFit::SizeFor(int screenWidth, int screenHeight) const {
     return std::max({MinSize, Area.y / 2, Area.x / 2 / aspect});
 }
 
+void MenuCameraFit::OnUpdate() {
+    if (GetEngine().ScreenWidth() != _fittedWidth || GetEngine().ScreenHeight() != _fittedHeight) Fit();
+}
+
 void MenuCameraFit::Fit() {
+    _fittedWidth = GetEngine().ScreenWidth();
+    _fittedHeight = GetEngine().ScreenHeight();
     if (fb::Camera* camera = GetComponent<fb::Camera>()) {
         camera->size = SizeFor(GetEngine().ScreenWidth(), GetEngine().ScreenHeight());
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps a menu's area in view at every window shape: on the camera of its object it sets the
 // size so that Area (world units, centred on the camera) fits both ways, never smaller than
-// MinSize. Menus are laid out for a landscape screen; a portrait one sees the same buttons,
+// MinSize. It sets it on creation and whenever the screen changes size, so a pinch zoom in
+// between stays. Menus are laid out for a landscape screen; a portrait one sees the same buttons,
 // smaller, with more sky above and below.
 
 #include "platform/base/Math.h"
@@ -21,10 +22,13 @@ public:
 
 protected:
     void OnCreate() override { Fit(); }
-    void OnUpdate() override { Fit(); }
+    void OnUpdate() override;
 
 private:
     void Fit();
+
+    int _fittedWidth = 0;
+    int _fittedHeight = 0;
 };
 
 }  // namespace game
