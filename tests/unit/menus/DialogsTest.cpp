@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "game/globals/GameGlobals.h"
+#include "game/level/EndGamePanel.h"
 #include "game/menus/MainMenuManager.h"
 #include "game/menus/OKCancelPanel.h"
 #include "game/menus/SettingsPanel.h"
@@ -72,6 +73,22 @@ TEST_F(DialogsTest, PanelsShareOnePauseWhateverOrderTheyCloseIn) {
     quit->Hide();
     EXPECT_EQ(engine->TimeScale(), 1.0f);
     EXPECT_EQ(Text(quit->PanelText), "again");
+}
+
+TEST_F(DialogsTest, ADialogOverTheEndOfRunPanelLeavesTheGamePausedUnderThePanel) {
+    dir.Write("content/templates/TestEndPanel.json",
+              json{{"name", "EndPanel"}, {"components", json::array({{{"type", "EndGamePanel"}}})}}.dump());
+    StartMenu();
+    GameGlobals::BuildLevelsInfo();
+    auto* end = engine->Instantiate(fb::TemplateRef{"TestEndPanel"})->GetComponent<game::EndGamePanel>();
+    end->ShowLevelEnd("x", 1, false, 0);
+    quit->Show("?");
+    quit->Hide();
+    EXPECT_EQ(engine->TimeScale(), 0.0f);
+    EXPECT_FALSE(TouchLayerOn());
+    end->Hide();
+    EXPECT_EQ(engine->TimeScale(), 1.0f);
+    EXPECT_TRUE(TouchLayerOn());
 }
 
 TEST_F(DialogsTest, APanelRestoresTheTimeScaleOfItsCreation) {
