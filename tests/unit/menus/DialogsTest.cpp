@@ -175,13 +175,27 @@ TEST_F(DialogsTest, ApplyKeepsAnAcceptedNameAndWritesBothFiles) {
     EXPECT_EQ(GameGlobals::PlayerData.PlayerName, "Ann");
 }
 
+TEST_F(DialogsTest, ReturnAppliesTheSettingsAndEscapeCancelsThem) {
+    StartMenu();
+    settings->Show();
+    settings->NameInputField->SetText("Bo");
+    Key("return");
+    EXPECT_FALSE(settings->Object().ActiveSelf());
+    EXPECT_EQ(GameGlobals::PlayerData.PlayerName, "Bo");
+    settings->Show();
+    settings->NameInputField->SetText("Cy");
+    Key("escape");
+    EXPECT_FALSE(settings->Object().ActiveSelf());
+    EXPECT_EQ(GameGlobals::PlayerData.PlayerName, "Bo");
+}
+
 TEST_F(DialogsTest, ApplyRefusesNamesTheScoreServiceWouldRefuse) {
     StartMenu();
     GameGlobals::PlayerData.PlayerName = "Old";
-    // (Control characters never get this far: the field drops them as they are typed.)
-    for (const char* name : {"", "   ", "123456789012345678901", "A\xE2\x80\xAE" "B", "\xE2\x80\x8B"}) {
+    // Written straight into the field: typing would already drop control characters and cut at 20.
+    for (const char* name : {"", "   ", "123456789012345678901", "A\xE2\x80\xAE" "B", "\xE2\x80\x8B", "A\tB"}) {
         settings->Show();
-        settings->NameInputField->SetText(name);
+        settings->NameInputField->text = name;
         settings->ApplyButton->Click();
         EXPECT_TRUE(settings->Object().ActiveSelf()) << name;
         EXPECT_EQ(engine->TimeScale(), 0.0f);

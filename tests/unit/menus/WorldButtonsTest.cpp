@@ -5,6 +5,8 @@
 #include "game/menus/BatSmashMenuManager.h"
 #include "game/menus/MainMenuButton.h"
 #include "game/menus/MainMenuManager.h"
+#include "game/menus/MenuCameraFit.h"
+#include "platform/camera/Camera.h"
 #include "game/menus/OKCancelPanel.h"
 #include "game/menus/SettingsPanel.h"
 #include "tests/unit/menus/MenusTestSupport.h"
@@ -131,6 +133,28 @@ TEST_F(WorldButtonsTest, ArenaTilesGoByTheirDifficultyAlone) {
         EXPECT_EQ(GameGlobals::SceneToLoad.value_or(""), scene);
         if (engine->SceneName() != "Menu") engine->LoadSceneNow("Menu");
     }
+}
+
+TEST_F(WorldButtonsTest, TheMenuCameraKeepsItsAreaOnScreenAtEveryShapeAndFollowsAResize) {
+    Start(json::array());
+    auto* camera = Find<fb::Camera>();
+    auto* fit = camera->Object().AddComponent<game::MenuCameraFit>();
+    fit->Area = {17.5f, 10.4f};  // after its creation: the next resize applies it
+    engine->SetScreenSize(640, 640);
+    Frames(1);
+    const struct {
+        int w, h;
+        float size;
+    } cases[] = {{1280, 720, 5.2f}, {1920, 1080, 5.2f}, {720, 1280, 15.5556f}, {1000, 1000, 8.75f}, {3000, 600, 5.2f}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(fit->SizeFor(c.w, c.h), c.size, 1e-3) << c.w << "x" << c.h;
+        engine->SetScreenSize(c.w, c.h);
+        Frames(1);
+        EXPECT_NEAR(camera->size, c.size, 1e-3) << c.w << "x" << c.h;
+    }
+    camera->size = 7;  // a zoom between resizes stays
+    Frames(1);
+    EXPECT_EQ(camera->size, 7);
 }
 
 class BackButtonTest : public MenusTest {
