@@ -1,5 +1,5 @@
-// The rewarded advert through the real game binary: AdsLab's earn button with our
-// house adverts (the picture compared with the checked-in one, as the render tests
+// The rewarded advert through the real game binary: the main menu's earn button with
+// our house adverts (the picture compared with the checked-in one, as the render tests
 // do) and with the test backend that scripts use to skip the wait.
 
 #include <SDL_image.h>
@@ -86,8 +86,9 @@ long DifferingPixels(const std::string& expected, const std::string& actual) {
     return differing;
 }
 
+// The main menu's button with our own adverts.
 TEST_F(AdsRunnerTest, TheHouseAdvertShowsIsSkippedAfterTwoSecondsAndPays) {
-    auto r = Run("house-advert.txt", "house");
+    auto r = Run("house-advert.txt", "house", "MainMenuScene");
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
     json advert = Dump("advert.json");
