@@ -51,7 +51,6 @@ const fb::TypeInfo& EarnButton::StaticType() {
                                          .Field("NotReadyImage", &EarnButton::NotReadyImage)
                                          .Field("PickUpSound", &EarnButton::PickUpSound)
                                          .Field("SceneMessageTextObject", &EarnButton::SceneMessageTextObject)
-                                         .Field("PressableWhilePaused", &EarnButton::PressableWhilePaused)
                                          .Private("_mainCanvasInstance", &EarnButton::_mainCanvasInstance)
                                          .Private("_audioSource", &EarnButton::_audioSource)
                                          .Private("_showsReady", &EarnButton::_showsReady)
@@ -80,8 +79,17 @@ void EarnButton::OnStart() {
 // A button on a pausing panel gets no steps while it shows, so it polls as the
 // panel opens (by the same clock and pace); any button shows the current verdict.
 void EarnButton::OnEnabled() {
-    if (PressableWhilePaused) Poll();
+    if (OnTopModalPanel()) Poll();
     HandleAdReady();
+}
+
+bool EarnButton::OnTopModalPanel() const {
+    for (const fb::GameObject* o = &Object(); o; o = o->Parent()) {
+        for (const auto& c : o->Components()) {
+            if (GameGlobals::IsTopModal(*c)) return true;
+        }
+    }
+    return false;
 }
 
 void EarnButton::OnStep() {
@@ -111,7 +119,7 @@ void EarnButton::HandleAdReady() {
 
 void EarnButton::ButtonPressed() {
     fb::Engine& engine = GetEngine();
-    if (engine.TimeScale() == 0 && !PressableWhilePaused) return;
+    if (engine.TimeScale() == 0 && !OnTopModalPanel()) return;
     fb::AdService* ads = Ads(engine);
     if (_isAdReady && ads && ads->IsReady()) {
         ads->Show(Payment(PickUpSound, _audioSource));

@@ -8,6 +8,10 @@
 // shows it (ReadyImage or NotReadyImage) at its start-up and at every step, so two
 // buttons never disagree. Each shown advert pays at most once, even when its
 // result comes twice or after the scene (and this button) has gone.
+//
+// Presses while the game is paused are ignored, except on the pausing panel itself
+// (the end-of-run panel) while no other panel is open over it; such a button gets
+// no steps while it shows, so it polls as the panel opens.
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
@@ -27,10 +31,6 @@ public:
     fb::Ref<fb::GameObject> NotReadyImage;
     fb::ClipRef PickUpSound;
     fb::TemplateRef SceneMessageTextObject;
-    // Set on a button that sits on a panel which itself pauses the game (the
-    // end-of-run panel): there a time scale of 0 is the panel's, not a dialog's over
-    // it, and the button polls as the panel opens since it gets no steps.
-    bool PressableWhilePaused = false;
 
     void ButtonPressed();
 
@@ -47,6 +47,7 @@ protected:
 
 private:
     void Poll();
+    bool OnTopModalPanel() const;
     void HandleAdReady();
     void ShowNoAdsMessage();
 

@@ -20,6 +20,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/JsonSceneLoader.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/UiText.h"
 #include "tests/support/TempDir.h"
 
@@ -51,11 +52,11 @@ protected:
         EarnButton::ResetSharedState();
         dir.Write("Menu.json", Scene(json::array({Earn("EarnA", -200), Earn("EarnB", 200)})).dump());
         dir.Write("Next.json", Scene(json::array({Earn("EarnC", 0)})).dump());
-        json onPanel = Earn("EarnP", 0);
-        onPanel["components"].push_back({{"type", "EarnButton"}, {"PressableWhilePaused", true}});
-        dir.Write("Panel.json",
-                  Scene(json::array({json{{"name", "Panel"}, {"active", false}, {"children", json::array({onPanel})}}}))
-                      .dump());
+        json panel = {{"name", "Panel"},
+                      {"active", false},
+                      {"components", json::array({json{{"type", "RectTransform"}}})},
+                      {"children", json::array({Earn("EarnP", 0)})}};
+        dir.Write("Panel.json", Scene(json::array({panel})).dump());
         fb::EngineConfig config;
         config.loader = fb::JsonSceneLoader::Factory();
         config.contentDir = FB_CONTENT_DIR;
@@ -240,26 +241,33 @@ TEST_F(EarnButtonTest, PausedTimeDoesNotCount) {
     GameSeconds(100);
     EXPECT_EQ(Shows("EarnA"), "not ready") << "only 100 s of game time since the advert";
     EXPECT_NEAR(engine->Time().Now() - shownAt, 100, 0.1);
-
-    Object("EarnB").GetComponent<EarnButton>()->PressableWhilePaused = true;
-    engine->SetTimeScale(0);
-    Press("EarnB");
-    EXPECT_EQ(Notices(), 1) << "a button on a pausing panel answers";
 }
 
 // The end-of-run panel pauses the game as it opens: its button gets no steps, so it
-// polls as it shows, and takes presses although the time scale is 0.
+// polls as it shows, and takes presses although the time scale is 0, but not while
+// another panel is open over it.
 TEST_F(EarnButtonTest, AButtonOnAPausingPanelPollsAsItOpens) {
     EarnButton::ResetSharedState();
     ASSERT_TRUE(engine->LoadSceneNow(dir / "Panel.json"));
     const int asked = ads->Count("IsReady");
-    engine->SetTimeScale(0);
+    fb::GameObject& panel = *engine->FindPath("Canvas/Panel");
+    const fb::Component& pausing = *panel.GetComponent<fb::RectTransform>();
+    GameGlobals::OpenModal(pausing, nullptr, 1);
     Steps(5);
-    engine->FindPath("Canvas/Panel")->SetActive(true);
+    panel.SetActive(true);
     Steps(1);
     EXPECT_EQ(ads->Count("IsReady"), asked + 1);
     const std::string button = "Panel/EarnP";
     EXPECT_EQ(Shows(button), "ready");
+
+    fb::GameObject* dialog = engine->CreateObject("Dialog");
+    const fb::Component& over = *dialog->AddComponent<fb::RectTransform>();
+    GameGlobals::OpenModal(over, nullptr, 1);
+    Press(button);
+    EXPECT_EQ(ads->Count("Show"), 0) << "a dialog over the panel takes the presses";
+    EXPECT_EQ(Notices(), 0);
+    GameGlobals::CloseModal(over, nullptr, 1);
+
     Press(button);
     Steps(2);
     EXPECT_EQ(ads->Count("Show"), 1);
