@@ -167,6 +167,14 @@ PostgresScoreStore::PostgresScoreStore(Options options)
         throw StoreError(std::string("cannot connect to PostgreSQL: ") + e.what());
     }
     Migrate();
+    // Missing ranks are rebuilt before this node serves (unless another node is at it);
+    // the keeper takes over from here.
+    try {
+        const RedisValue ready = redis_.Command({"EXISTS", Key("ready")});
+        if (ready.type == RedisValue::Type::Integer && ready.integer == 0) RebuildRanks();
+    } catch (const std::exception& e) {
+        Log(std::string("ranks not ready yet: ") + e.what());
+    }
     writer_ = std::thread([this] { WriterLoop(); });
     keeper_ = std::thread([this] { KeeperLoop(); });
 }
