@@ -47,6 +47,36 @@ redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
 return 1
 )lua";
 
+// The same for many players at once (a rebuild's batch): ARGV holds id, value, member
+// triples; a few calls for the whole batch rather than a few for each player.
+constexpr const char* kRaiseManyScript = R"lua(
+local n = #ARGV / 3
+local ids = {}
+for i = 1, n do ids[i] = ARGV[3 * i - 2] end
+local olds = redis.call('HMGET', KEYS[2], unpack(ids))
+local zargs, hargs, gone = {}, {}, {}
+for i = 1, n do
+  local value, member = ARGV[3 * i - 1], ARGV[3 * i]
+  local keep = false
+  if olds[i] then
+    local s = redis.call('ZSCORE', KEYS[1], olds[i])
+    if s and tonumber(s) >= tonumber(value) then keep = true else gone[#gone + 1] = olds[i] end
+  end
+  if not keep then
+    zargs[#zargs + 1] = value
+    zargs[#zargs + 1] = member
+    hargs[#hargs + 1] = ids[i]
+    hargs[#hargs + 1] = member
+  end
+end
+if #gone > 0 then redis.call('ZREM', KEYS[1], unpack(gone)) end
+if #zargs > 0 then
+  redis.call('ZADD', KEYS[1], unpack(zargs))
+  redis.call('HSET', KEYS[2], unpack(hargs))
+end
+return #zargs / 2
+)lua";
+
 // One read of a board: nil while the ranks are not complete, else {start, size, then
 // id, value, info for each row}. Modes: "slice" (ARGV[2] offset, ARGV[3] count), "last"
 // (ARGV[3] count), "around" (ARGV[2] player, ARGV[3] n).
@@ -70,11 +100,13 @@ end
 local out = {start, size}
 if count <= 0 then return out end
 local m = redis.call('ZREVRANGE', KEYS[2], start, start + count - 1, 'WITHSCORES')
-for i = 1, #m, 2 do
-  local id = string.sub(m[i], 32)
-  out[#out + 1] = id
-  out[#out + 1] = m[i + 1]
-  out[#out + 1] = redis.call('HGET', KEYS[3], id) or '--'
+local ids = {}
+for i = 1, #m, 2 do ids[#ids + 1] = string.sub(m[i], 32) end
+local infos = redis.call('HMGET', KEYS[3], unpack(ids))
+for k = 1, #ids do
+  out[#out + 1] = ids[k]
+  out[#out + 1] = m[2 * k]
+  out[#out + 1] = infos[k] or '--'
 end
 return out
 )lua";
@@ -280,6 +312,7 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
     std::vector<std::vector<std::string>> cacheUpdates;
     std::vector<std::vector<std::string>> pending;
     std::exception_ptr groupError;
+    bool dropsSessions = false;
     const std::int64_t now = WallMs();
     try {
         if (!writing_->connection || !writing_->connection->is_open()) {
@@ -310,6 +343,7 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
                             "(SELECT id FROM sessions WHERE player_id = $1 ORDER BY id DESC LIMIT $2)",
                             a.playerId, options_.sessionsPerPlayer);
                         mine.push_back({"HSET", Key("players"), std::to_string(a.playerId), PlayerInfo(c.country, a.displayName)});
+                        dropsSessions = true;
                         break;
                     }
                     case StoreChange::Kind::Rename: {
@@ -362,6 +396,11 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
     } catch (const std::exception& e) {
         groupError = std::make_exception_ptr(StoreError(std::string("PostgreSQL: ") + e.what()));
         if (writing_->connection && !writing_->connection->is_open()) writing_->connection.reset();
+    }
+    if (dropsSessions) {
+        // A new session may have pushed out an old one: ask PostgreSQL again.
+        std::lock_guard lock(sessionCacheMutex_);
+        sessionCache_.clear();
     }
     if (groupError) {
         for (auto& r : results) {
@@ -433,6 +472,7 @@ bool PostgresScoreStore::RebuildRanks() {
     rebuilding_ = true;
     const auto started = std::chrono::steady_clock::now();
     std::int64_t players = 0, values = 0;
+    double namesSeconds = 0;
     try {
         std::vector<std::vector<std::string>> wipe = {{"DEL", Key("players")}};
         for (BoardId b = 0; b < kBoards.size(); ++b) {
@@ -460,6 +500,7 @@ bool PostgresScoreStore::RebuildRanks() {
             redis_.Pipeline(writes);
             players += static_cast<std::int64_t>(rows.size());
         }
+        namesSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         for (BoardId b = 0; b < kBoards.size(); ++b) {
             const std::string board(kBoards[b].leaderboard);
             for (std::int64_t after = 0;;) {
@@ -471,15 +512,16 @@ bool PostgresScoreStore::RebuildRanks() {
                         board, after, batch);
                 });
                 if (rows.empty()) break;
-                std::vector<std::vector<std::string>> writes;
+                std::vector<std::string> raise = {"EVAL", kRaiseManyScript, "2", BoardKey(b), BestKey(b)};
                 for (const auto& row : rows) {
                     const auto id = row[0].as<std::int64_t>();
-                    writes.push_back({"EVAL", kRaiseScript, "2", BoardKey(b), BestKey(b), std::to_string(id),
-                                      std::to_string(row[1].as<std::int64_t>()),
-                                      RankMember(static_cast<std::uint64_t>(row[2].as<std::int64_t>()), id)});
+                    raise.push_back(std::to_string(id));
+                    raise.push_back(std::to_string(row[1].as<std::int64_t>()));
+                    raise.push_back(RankMember(static_cast<std::uint64_t>(row[2].as<std::int64_t>()), id));
                     after = id;
                 }
-                redis_.Pipeline(writes);
+                const RedisValue done = redis_.Command(raise);
+                if (done.type == RedisValue::Type::Error) throw StoreUnavailable("Redis: " + done.text);
                 values += static_cast<std::int64_t>(rows.size());
             }
         }
@@ -493,15 +535,34 @@ bool PostgresScoreStore::RebuildRanks() {
         throw;
     }
     rebuilding_ = false;
-    char line[160];
-    std::snprintf(line, sizeof line, "ranks rebuilt from PostgreSQL: %lld players, %lld values in %.2f s",
+    char line[200];
+    std::snprintf(line, sizeof line, "ranks rebuilt from PostgreSQL: %lld players, %lld values in %.2f s (names %.2f s)",
                   static_cast<long long>(players), static_cast<long long>(values),
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), namesSeconds);
     Log(line);
     return true;
 }
 
 std::optional<std::int64_t> PostgresScoreStore::FindSession(const Digest& sessionHash) const {
+    constexpr auto kHeld = std::chrono::seconds(1);
+    const auto checkedAt = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(sessionCacheMutex_);
+        auto it = sessionCache_.find(sessionHash);
+        if (it != sessionCache_.end() && checkedAt - it->second.checked < kHeld) return it->second.playerId;
+    }
+    std::optional<std::int64_t> player = FindStoredSession(sessionHash);
+    std::lock_guard lock(sessionCacheMutex_);
+    if (sessionCache_.size() > 100000) sessionCache_.clear();
+    if (player) {
+        sessionCache_[sessionHash] = CachedSession{*player, checkedAt};
+    } else {
+        sessionCache_.erase(sessionHash);
+    }
+    return player;
+}
+
+std::optional<std::int64_t> PostgresScoreStore::FindStoredSession(const Digest& sessionHash) const {
     const std::int64_t now = WallMs();
     const std::int64_t idle = options_.sessionIdle.count();
     return readers_->Use([&](pqxx::connection& c) -> std::optional<std::int64_t> {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/GameService.h"
@@ -35,7 +36,7 @@ public:
         int sessionsPerPlayer = 4;
         std::chrono::milliseconds sessionIdle = std::chrono::hours(24 * 30);
         bool groupCommit = true;
-        std::size_t rebuildBatch = 5000;
+        std::size_t rebuildBatch = 2000;  // rows per query and per Redis call
         LogSink log;
     };
 
@@ -69,6 +70,7 @@ private:
         ChangeDone done;
     };
 
+    std::optional<std::int64_t> FindStoredSession(const Digest& sessionHash) const;
     void Migrate();
     void WriterLoop();
     void CommitGroup(std::vector<Job>& group);
@@ -94,6 +96,15 @@ private:
     mutable std::condition_variable keeperWake_;
     mutable std::atomic<bool> ranksStale_{false};
     std::atomic<bool> rebuilding_{false};
+
+    // Sessions found recently, so that a busy player's reads do not each ask PostgreSQL:
+    // held for a second at most (a session dropped on another node is refused within it).
+    struct CachedSession {
+        std::int64_t playerId;
+        std::chrono::steady_clock::time_point checked;
+    };
+    mutable std::mutex sessionCacheMutex_;
+    mutable std::unordered_map<Digest, CachedSession, DigestHash> sessionCache_;
 
     mutable std::mutex healthMutex_;
     bool writesOk_ = true;

@@ -2,7 +2,10 @@
 
 #include <hiredis/hiredis.h>
 
+#include <openssl/evp.h>
+
 #include <stdexcept>
+#include <unordered_map>
 
 namespace fb::service {
 
@@ -98,7 +101,7 @@ void RedisClient::Connect() {
     if (!address_.password.empty()) hello.push_back({"AUTH", address_.password});
     if (address_.database != 0) hello.push_back({"SELECT", std::to_string(address_.database)});
     if (!hello.empty()) {
-        for (const RedisValue& v : Pipeline(hello)) {
+        for (const RedisValue& v : Send(hello)) {
             if (v.type == RedisValue::Type::Error) {
                 Drop();
                 throw StoreUnavailable("Redis refused the connection: " + v.text);
@@ -107,7 +110,54 @@ void RedisClient::Connect() {
     }
 }
 
+namespace {
+
+// Scripts go by their SHA-1 (EVALSHA): Redis then neither receives nor hashes the text
+// again. The text follows only for a Redis that does not know it yet (NOSCRIPT).
+std::string Sha1Hex(const std::string& text) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    static EVP_MD* const kSha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    if (!kSha1 || EVP_Digest(text.data(), text.size(), out, &length, kSha1, nullptr) != 1) return {};
+    return ToHex(out, length);
+}
+
+std::string ScriptDigest(const std::string& text) {
+    thread_local std::unordered_map<std::string, std::string> digests;  // a handful of scripts
+    auto it = digests.find(text);
+    if (it == digests.end()) it = digests.emplace(text, Sha1Hex(text)).first;
+    return it->second;
+}
+
+}  // namespace
+
 std::vector<RedisValue> RedisClient::Pipeline(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<std::vector<std::string>> bySha = commands;
+    std::vector<bool> script(commands.size(), false);
+    for (std::size_t i = 0; i < bySha.size(); ++i) {
+        if (bySha[i].size() >= 2 && bySha[i][0] == "EVAL") {
+            bySha[i][0] = "EVALSHA";
+            bySha[i][1] = ScriptDigest(commands[i][1]);
+            script[i] = true;
+        }
+    }
+    std::vector<RedisValue> replies = Send(bySha);
+    std::vector<std::vector<std::string>> again;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        if (script[i] && replies[i].type == RedisValue::Type::Error && replies[i].text.rfind("NOSCRIPT", 0) == 0) {
+            again.push_back(commands[i]);
+            where.push_back(i);
+        }
+    }
+    if (!again.empty()) {
+        std::vector<RedisValue> second = Send(again);
+        for (std::size_t k = 0; k < where.size(); ++k) replies[where[k]] = std::move(second[k]);
+    }
+    return replies;
+}
+
+std::vector<RedisValue> RedisClient::Send(const std::vector<std::vector<std::string>>& commands) {
     Connect();
     for (const auto& args : commands) {
         std::vector<const char*> argv;

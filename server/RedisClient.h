@@ -44,6 +44,7 @@ public:
     RedisValue Command(const std::vector<std::string>& args);
 
 private:
+    std::vector<RedisValue> Send(const std::vector<std::vector<std::string>>& commands);
     void Connect();
     void Drop();
 

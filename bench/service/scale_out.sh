@@ -16,7 +16,8 @@ server=build/release/server/flingball-server
 work=$(mktemp -d /tmp/fb-scale-bench.XXXXXX)
 chmod 755 "$work"
 as=()
-if [ "$(id -u)" = 0 ]; then chown nobody "$work"; as=(runuser -u nobody --); fi
+# setpriv runs the engine in place (no parent left in between), so $! is the engine itself.
+if [ "$(id -u)" = 0 ]; then chown nobody "$work"; as=(setpriv --reuid=nobody --regid=nogroup --clear-groups); fi
 pg_pid=; redis_pid=
 cleanup() {
   [ -n "$pg_pid" ] && kill -INT "$pg_pid" 2>/dev/null && wait "$pg_pid" 2>/dev/null || true
