@@ -3,6 +3,7 @@
 # two and four nodes (top-11 and around-me), beside the embedded mode in the same run,
 # and the rebuild of Redis from PostgreSQL (a node's start-up on an empty Redis).
 #   bench/service/scale_out.sh [SECONDS] [CONNECTIONS]
+# FB_REDIS_ARGS: more redis-server options, e.g. "--io-threads 4 --io-threads-do-reads yes".
 # Starts a private PostgreSQL cluster and redis-server in a temporary folder (as "nobody"
 # when run as root), on unix sockets only, and stops them at the end.
 set -euo pipefail
@@ -31,7 +32,7 @@ trap cleanup EXIT
   -c shared_buffers=256MB >"$work/pg.log" 2>&1 &
 pg_pid=$!
 "${as[@]}" /usr/bin/redis-server --port 0 --unixsocket "$work/redis.sock" --unixsocketperm 777 --save '' \
-  --appendonly no --dir "$work" >"$work/redis.log" 2>&1 &
+  --appendonly no --dir "$work" ${FB_REDIS_ARGS:-} >"$work/redis.log" 2>&1 &
 redis_pid=$!
 until "$pgbin/pg_isready" -q -h "$work" -U fb; do sleep 0.1; done
 until [ -S "$work/redis.sock" ]; do sleep 0.1; done

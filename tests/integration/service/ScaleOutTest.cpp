@@ -215,7 +215,7 @@ TEST_F(ScaleOut, AKilledNodeLosesNoAcknowledgedPost) {
 }
 
 TEST_F(ScaleOut, AFlushedRedisIsRebuiltAndNeverAnswersWrongRanks) {
-    auto a = Node({"--auth-limit", "1000"});
+    auto a = Node({"--no-limits"});
     std::vector<std::unique_ptr<Caller>> players;
     for (int i = 0; i < 30; ++i) {
         players.push_back(std::make_unique<Caller>(a->Port()));
@@ -226,23 +226,41 @@ TEST_F(ScaleOut, AFlushedRedisIsRebuiltAndNeverAnswersWrongRanks) {
     const json before = Ranked(reader, BoardQuery(50));
     ASSERT_EQ(before["data"].size(), 30u);
 
+    // One player keeps posting through the flush and the rebuild; the others stand still.
+    Caller poster(a->Port());
+    poster.token = players[29]->token;
+    std::atomic<bool> posting{true};
+    std::atomic<std::int64_t> acknowledged{129};
+    std::thread postLoop([&] {
+        for (std::int64_t v = 1000; posting; ++v) {
+            auto res = poster.Call(PostDist(v));
+            if (res && res->status == 200) acknowledged = v;
+        }
+    });
+    std::this_thread::sleep_for(50ms);
     redis->Cli("FLUSHALL");
-    bool sawUnavailable = false;
     for (int i = 0; i < 100; ++i) {
         const json now = reader.Answer(BoardQuery(50));
         if (now.contains("error")) {
             EXPECT_EQ(now["error"]["code"], "UNAVAILABLE");
-            sawUnavailable = true;
         } else {
-            EXPECT_EQ(now["data"], before["data"]);  // right, or not at all
+            // Right, or not at all: the still players in their order after the poster.
+            ASSERT_EQ(now["data"].size(), 30u) << now.dump();
+            for (std::size_t r = 1; r < 30; ++r) EXPECT_EQ(now["data"][r], before["data"][r]);
         }
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(Ranked(reader, BoardQuery(50))["data"], before["data"]);
+    posting = false;
+    postLoop.join();
+    const json after = Ranked(reader, BoardQuery(50));
+    ASSERT_EQ(after["data"].size(), 30u);
+    EXPECT_EQ(after["data"][0]["userId"], before["data"][0]["userId"]);
+    EXPECT_GE(after["data"][0]["DIST"].get<std::int64_t>(), acknowledged.load());
+    EXPECT_LE(after["data"][0]["DIST"].get<std::int64_t>(), acknowledged.load() + 1);
+    for (std::size_t r = 1; r < 30; ++r) EXPECT_EQ(after["data"][r], before["data"][r]);
     auto health = reader.http.Get("/v1/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(json::parse(health->body)["storage"]["redis"], "ok") << health->body;
-    (void)sawUnavailable;  // a quick rebuild may finish between two reads
     EXPECT_EQ(a->Terminate(), 0);
     EXPECT_NE(a->Log().find("ranks rebuilt from PostgreSQL"), std::string::npos) << a->Log();
 }
