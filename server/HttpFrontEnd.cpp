@@ -369,6 +369,10 @@ void HttpFrontEnd::Impl::Accept() {
     });
 }
 
+void HttpFrontEnd::Check(const HttpOptions& options) {
+    for (const auto& entry : options.trustedProxies) ParseNetwork(entry);
+}
+
 HttpFrontEnd::HttpFrontEnd(GameService& service, HttpOptions options)
     : impl_(std::make_unique<Impl>(service, std::move(options))) {}
 

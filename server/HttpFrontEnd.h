@@ -39,6 +39,9 @@ public:
     HttpFrontEnd(GameService& service, HttpOptions options = {});
     ~HttpFrontEnd();
 
+    // Throws std::invalid_argument for options the constructor would refuse (a bad proxy).
+    static void Check(const HttpOptions& options);
+
     // Binds the address (the listen backlog at the system's maximum); port 0 picks a
     // free one. Returns the port, or -1. Throws std::invalid_argument for a bad proxy entry.
     int Bind(const std::string& host, int port);

@@ -200,6 +200,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    try {
+        fb::service::HttpFrontEnd::Check(http);  // before any file or database is touched
+    } catch (const std::invalid_argument& e) {
+        return Fail(std::string("--trusted-proxy: ") + e.what());
+    }
+
     // Signals are taken by one thread, so that stopping is ordinary code and not a handler.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
