@@ -190,6 +190,7 @@ struct PostgresScoreStore::Writing {
 
 PostgresScoreStore::PostgresScoreStore(Options options)
     : options_(std::move(options)),
+      nodeId_(NewSessionToken().substr(0, 16)),
       readers_(std::make_unique<Pool>(options_.conninfo)),
       writing_(std::make_unique<Writing>()),
       redis_(options_.redis) {
@@ -199,6 +200,10 @@ PostgresScoreStore::PostgresScoreStore(Options options)
         throw StoreError(std::string("cannot connect to PostgreSQL: ") + e.what());
     }
     Migrate();
+    try {
+        redis_.Command({"SET", Key("alive:") + nodeId_, "1", "PX", "3000"});
+    } catch (const std::exception&) {
+    }
     // Missing ranks are rebuilt before this node serves (unless another node is at it);
     // the keeper takes over from here.
     try {
@@ -383,6 +388,17 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
                 results[i].error = std::current_exception();
             }
         }
+        if (!pending.empty()) {
+            // Between this commit and Redis's update a crash would leave Redis behind with
+            // nobody the wiser: this node says so first, and clears it once Redis is updated.
+            // A node that finds the mark of a node no longer alive rebuilds the ranks.
+            try {
+                redis_.Command({"SADD", Key("inflight"), nodeId_});
+                pending.push_back({"SREM", Key("inflight"), nodeId_});
+            } catch (const std::exception&) {
+                MarkRanksStale();  // Redis is away: it will be rebuilt when it is back
+            }
+        }
         tx.commit();
         cacheUpdates = std::move(pending);
     } catch (const pqxx::broken_connection& e) {
@@ -454,6 +470,18 @@ void PostgresScoreStore::KeeperLoop() {
                 // Whatever Redis holds may be behind PostgreSQL: take it down for a rebuild.
                 redis_.Command({"DEL", Key("ready")});
                 ranksStale_ = false;
+            }
+            // This node is alive (for the marks above); any mark of a node that is not means
+            // a commit whose Redis update may never have come.
+            redis_.Command({"SET", Key("alive:") + nodeId_, "1", "PX", "3000"});
+            const RedisValue marks = redis_.Command({"SMEMBERS", Key("inflight")});
+            for (const RedisValue& mark : marks.elements) {
+                if (mark.text == nodeId_) continue;
+                const RedisValue alive = redis_.Command({"EXISTS", Key("alive:") + mark.text});
+                if (alive.type == RedisValue::Type::Integer && alive.integer == 0) {
+                    Log("a node stopped between a commit and its ranks update: ranks to be rebuilt");
+                    redis_.Pipeline({{"DEL", Key("ready")}, {"SREM", Key("inflight"), mark.text}});
+                }
             }
             const RedisValue ready = redis_.Command({"EXISTS", Key("ready")});
             if (ready.type == RedisValue::Type::Integer && ready.integer == 0) RebuildRanks();

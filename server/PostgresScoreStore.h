@@ -9,7 +9,8 @@
 // (the lock of the node rebuilding), "board:N" (sorted set: score = value, member =
 // 15 digits of 10^15-1-seq, 15 of 10^15-1-player, ":" and the player id, so that equal
 // values order earlier first, then lower id first), "best:N" (hash: player -> member),
-// "players" (hash: player -> two country letters or "--", then the name), "limit:*".
+// "players" (hash: player -> two country letters or "--", then the name), "limit:*",
+// "inflight" (set of nodes between a commit and its ranks update), "alive:NODE".
 
 #include <atomic>
 #include <chrono>
@@ -83,6 +84,7 @@ private:
     void Log(const std::string& line) const;
 
     Options options_;
+    std::string nodeId_;  // random, for this process's marks in Redis
     std::unique_ptr<Pool> readers_;
     std::unique_ptr<Writing> writing_;  // the writer's own connection
     mutable RedisPool redis_;

@@ -214,6 +214,25 @@ TEST_F(ScaleOut, AKilledNodeLosesNoAcknowledgedPost) {
     }
 }
 
+TEST_F(ScaleOut, TheMarkOfANodeThatDiedBetweenCommitAndRanksUpdateBringsARebuild) {
+    auto a = Node();
+    Caller ann(a->Port());
+    ann.Authenticate("scale-device-mark");
+    ASSERT_FALSE(ann.Answer(PostDist(7)).contains("error"));
+    // As a node leaves it when killed after its commit and before updating Redis.
+    redis->Cli("SADD fb:inflight 0123456789abcdef");
+    bool cleared = false;
+    for (int i = 0; i < 100 && !cleared; ++i) {
+        std::this_thread::sleep_for(100ms);
+        cleared = redis->Cli("SISMEMBER fb:inflight 0123456789abcdef").find('0') != std::string::npos;
+    }
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(Ranked(ann, BoardQuery(5))["data"][0]["DIST"], 7);
+    EXPECT_EQ(a->Terminate(), 0);
+    EXPECT_NE(a->Log().find("a node stopped between a commit and its ranks update"), std::string::npos) << a->Log();
+    EXPECT_NE(a->Log().find("ranks rebuilt from PostgreSQL"), std::string::npos);
+}
+
 TEST_F(ScaleOut, AFlushedRedisIsRebuiltAndNeverAnswersWrongRanks) {
     auto a = Node({"--no-limits"});
     std::vector<std::unique_ptr<Caller>> players;
