@@ -30,6 +30,9 @@ struct HttpOptions {
     std::size_t maxBodyBytes = 16 * 1024;   // larger: 413
     int maxConnections = 10000;             // open at once, over all addresses
     int maxConnectionsPerAddress = 512;
+    // > 0: requests are handled on this many threads of their own, for stores whose reads
+    // wait on the network, so that the I/O threads never wait on them.
+    int requestThreads = 0;
     // Peers (addresses, or networks as ADDRESS/BITS) whose X-Forwarded-For is believed.
     std::vector<std::string> trustedProxies;
 };

@@ -250,6 +250,8 @@ int main(int argc, char** argv) {
             pg.sessionIdle = storeOptions.sessionIdle;
             pg.groupCommit = storeOptions.groupCommit;
             pg.log = Log;
+            // Reads here wait on PostgreSQL and Redis: on threads of their own, not the I/O threads.
+            if (http.requestThreads == 0) http.requestThreads = 64;
             auto scaled = std::make_unique<fb::service::PostgresScoreStore>(pg);
             options.sharedBudgets = scaled->Budgets();
             store = std::move(scaled);
