@@ -32,7 +32,8 @@ bool Animator::EnsureLoaded() {
     }
     if (!loaded) {
         failedName_ = controller;
-        GetEngine().FatalContentError("Animator on '" + Object().Path() + "': " + error);
+        // Animation files are checked at start-up; one that still fails only stills this animator.
+        Log::Line("Animator on '" + Object().Path() + "': " + error + " (not animated)");
         return false;
     }
     controller_ = std::move(loaded);

@@ -15,9 +15,10 @@ bool ParseNumber(const std::string& s, T& out) {
 bool ParseSize(const std::string& s, int& w, int& h) {
     size_t x = s.find('x');
     if (x == std::string::npos) return false;
-    return ParseNumber(s.substr(0, x), w) && ParseNumber(s.substr(x + 1), h) && w > 0 && h > 0 && w <= 16384 &&
-           h <= 16384;
+    return ParseNumber(s.substr(0, x), w) && ParseNumber(s.substr(x + 1), h);
 }
+
+constexpr long kMaxFrames = 1'000'000'000;
 
 }  // namespace
 
@@ -57,12 +58,20 @@ bool AppOptions::Parse(int argc, const char* const* argv, AppOptions& out, std::
                 error = "--size needs WIDTHxHEIGHT, got \"" + v + "\"";
                 return false;
             }
+            if (out.width < 1 || out.height < 1 || out.width > 16384 || out.height > 16384) {
+                error = "--size: width and height must be between 1 and 16384, got \"" + v + "\"";
+                return false;
+            }
         } else if (arg == "--script") {
             if (!value(out.script)) return false;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
-            if (!ParseNumber(v, out.frames) || out.frames < 0) {
+            if (!ParseNumber(v, out.frames)) {
                 error = "--frames needs a whole number of frames, got \"" + v + "\"";
+                return false;
+            }
+            if (out.frames < 0 || out.frames > kMaxFrames) {
+                error = "--frames must be between 0 and " + std::to_string(kMaxFrames) + ", got \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--log") {
