@@ -39,7 +39,8 @@ bool Animator::EnsureLoaded() {
     controller_ = std::move(loaded);
     current_ = nullptr;
     // Parameters set before the file was read keep their values.
-    for (const auto& [name, value] : controller_->parameters) {
+    for (const auto& [key, value] : controller_->parameters) {
+        const std::string& name = key;  // clang 14 cannot capture a structured binding
         bool known = std::any_of(bools_.begin(), bools_.end(), [&](const auto& b) { return b.first == name; });
         if (!known) bools_.push_back({name, value});
     }
