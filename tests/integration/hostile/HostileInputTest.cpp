@@ -115,7 +115,7 @@ const Case kCases[] = {
      nullptr, "--script big.txt", 2, "script big.txt is longer than 1 MiB", nullptr},
     // A broken animation is found before the first frame, not in the middle of a level.
     {"BrokenAnimationAtStart", [](const CaseFolder& s) { s.Write("content/animations/Wobble.json", R"({"states": 1e999})"); },
-     nullptr, "", 2, "animations/Wobble.json: /: not valid JSON", nullptr},
+     nullptr, "", 2, "animations/Wobble.json: [json.exception.out_of_range.406] number overflow", nullptr},
     {"AnimationWithoutStatesAtStart", [](const CaseFolder& s) { s.Write("content/animations/Wobble.json", "{}"); },
      nullptr, "", 2, "Wobble.json", nullptr},
     // Save files that are no regular file: never read, never replaced.
