@@ -133,9 +133,17 @@ ignored. Screen positions are pixels from the bottom-left corner, y up.
   dump FILE.json      write the state of the game as JSON
   quit                stop here
 
+A script is at most 1 MiB; frames go up to 10000000, wait and drag up to 3600 s,
+positions up to 1000000 px either way, timescale from 0 to 100, wheel steps up
+to 1000 either way.
+
+Content: every scene, template and animation of the content folder is read
+before the first frame (files of at most 8 MiB, nested at most 64 deep, objects
+at most 64 deep); a broken one stops the start with its file and JSON path.
+
 Exit status: 0; 2 for a bad option, a bad script line (before the first frame,
-naming the line), a failed script command, or a scene or template the game
-refused.
+naming the line), a failed script command, a missing content folder, or a
+scene, template or animation the game refused.
 )";
 }
 
