@@ -159,6 +159,16 @@ const Case kCases[] = {
          EXPECT_EQ(g["PlayerData"]["Distance"], 0.0);
          EXPECT_EQ(g["PlayerData"]["MainCurrency"], 2147483647);
      }},
+    // Coins picked up at the top of an int stay at the top (the real Level 2 and its replay).
+    {"CoinsAtTheTopOfCurrency", [](const CaseFolder& s) {
+         s.Write("data/Pi.dat", DataFile("PlayerInfo", "<MainCurrency>2147483647</MainCurrency><ShowHand>false</ShowHand>"));
+     }, nullptr,
+     "--seed 1 --size 1280x720 --content " FB_CONTENT_DIR " --scene Level2 --script " FB_SOURCE_DIR "/tests/replays/Level2.txt",
+     0, "",
+     [](fbtest::TempDir& dir) {
+         json done = json::parse(fbtest::TempDir::Read(dir / "level2-completed.json"));
+         EXPECT_EQ(done["globals"]["PlayerData"]["MainCurrency"], 2147483647);
+     }},
     {"EmptyLevelListStillOpensLevel1", [](const CaseFolder& s) { s.Write("data/Li.dat", DataFile("ArrayOfLevelInfo", "")); },
      kDump, "", 0, "",
      [](fbtest::TempDir& dir) {
