@@ -187,7 +187,9 @@ TEST_F(LevelRunnerTest, Level2ReplayCompletesItAndNextToTheMissingLevel3FallsBac
 }
 
 TEST_F(LevelRunnerTest, AnEndlessRunToThePortalBooksDistanceAndACheckpoint) {
-    const std::string script = dir.Write("endless.txt", "wait 7\ndump done.json\nclick ButtonPlayAgain\nwait 2.5\ndump again.json\n");
+    // The slope is too gentle for a ball to roll down on its own: one push along it.
+    const std::string script = dir.Write(
+        "endless.txt", "wait 1\ndrag 643 366 463 366 0.3\nwait 5.7\ndump done.json\nclick ButtonPlayAgain\nwait 2.5\ndump again.json\n");
     auto r = Play(script, kSource + "/tests/fixtures/level/EndlessFixture.json");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const json done = Dump("done.json");
