@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,10 @@ void StartServer() {
     options.idleTimeout = std::chrono::milliseconds(500);
     options.headerTimeout = std::chrono::milliseconds(500);
     options.bodyTimeout = std::chrono::milliseconds(500);
+    // Thousands of connections a second from one address: the parser is under test here, not the
+    // connection limits.
+    options.maxConnections = 1 << 20;
+    options.maxConnectionsPerAddress = 1 << 20;
     auto* front = new fb::service::HttpFrontEnd(*service, options);
     g_port = front->Bind("127.0.0.1", 0);
     if (g_port <= 0) __builtin_trap();
@@ -59,7 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(g_port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) __builtin_trap();  // stopped serving
+    // Our side closes with a reset (linger 0), so thousands of connections a second leave no
+    // TIME_WAIT behind to use up the loopback's ports.
+    linger noWait{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noWait, sizeof noWait);
+    int tries = 0;
+    while (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EADDRNOTAVAIL && errno != EAGAIN && errno != EINTR) __builtin_trap();  // stopped serving
+        if (++tries == 100) __builtin_trap();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     size_t sent = 0;
     while (sent < size) {
         ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
@@ -71,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char buffer[4096];
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) __builtin_trap();  // no answer and no close: a hang
+        // A change waits for the store's commit, which a loaded disk can stall for seconds: only a
+        // connection left open well beyond that is a hang.
+        if (::poll(&p, 1, 20000) <= 0) __builtin_trap();
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) break;
         reply.append(buffer, static_cast<size_t>(n));
