@@ -78,6 +78,12 @@ bool AppOptions::Parse(int argc, const char* const* argv, AppOptions& out, std::
             if (!value(out.logFile)) return false;
         } else if (arg == "--service") {
             if (!value(out.serviceUrl)) return false;
+        } else if (arg == "--ads") {
+            if (!value(out.ads)) return false;
+            if (out.ads != "house" && out.ads != "test") {
+                error = "--ads needs house or test, got \"" + out.ads + "\"";
+                return false;
+            }
         } else {
             error = "unknown option \"" + arg + "\" (see --help)";
             return false;
@@ -106,6 +112,8 @@ usage: flingball [options]
   --log FILE          also write the debug log to FILE
   --service URL       post scores to a flingball-server at URL instead of the
                       embedded service
+  --ads house|test    the rewarded adverts: our own cards (default), or a test
+                      service that is always ready and answers "finished" at once
   --content DIR       use another content folder
   --help              this text
 
