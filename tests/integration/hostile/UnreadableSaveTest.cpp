@@ -36,7 +36,7 @@ TEST(UnreadableSaveTest, CurrencyInAFileTheGameCannotReadSurvivesACompletedLevel
 
     auto r = fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && timeout -k 5 120 " + asOtherUser +
                                 fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") +
-                                " --headless --seed 1 --size 1280x720 --data-dir data --log game.log --script " +
+                                " --headless --seed 1 --size 1280x720 --scene Level1 --data-dir data --log game.log --script " +
                                 fbtest::ShellQuote(std::string(FB_SOURCE_DIR) + "/tests/replays/Level1.txt"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     ASSERT_TRUE(fs::exists(dir / "level1-completed.json")) << "the replay did not complete the level\n" << r.output;
