@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +16,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 std::string Game() { return fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball"); }
+
+// xvfb-run -a looks for a free display from -n upwards, and two runs that start
+// together can pick the same one: each test process starts its search elsewhere.
+std::string XvfbRun(const std::string& screen) {
+    return "xvfb-run -a -n " + std::to_string(200 + ::getpid() % 5000) + " -s '-screen 0 " + screen + "'";
+}
 
 // A windowed start that cannot show a window says so in one line and stops,
 // whether no display is named or the one named does not answer (where SDL would
@@ -47,8 +54,8 @@ TEST(WindowTest, FullscreenFollowsTheRealWindowBothWaysUnderABareXServer) {
               "  sleep 0.1\n"
               "done | uniq >sizes.txt\n"
               "wait $game; echo \"exit $?\" >>game.log\n");
-    auto r = fbtest::RunProcess("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s '-screen 0 "
-                                "1600x900x24' sh " +
+    auto r = fbtest::RunProcess("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 60 " + XvfbRun("1600x900x24") +
+                                " sh " +
                                 fbtest::ShellQuote(dir / "watch.sh") + " " + fbtest::ShellQuote(dir.Path()) + " " +
                                 Game());
     const std::string log = fbtest::TempDir::Read(dir / "game.log");
@@ -85,8 +92,8 @@ TEST(WindowTest, TheWindowRemembersWhereItWasUnderARealXServer) {
               "run idle.txt \"$2\"; cp idle.txt.sizes off.sizes\n"
               "echo '{\"x\": 12' >data/window.json\n"
               "run idle.txt \"$2\"\n");
-    auto r = fbtest::RunProcess("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 90 xvfb-run -a -s '-screen 0 "
-                                "1600x900x24' sh " +
+    auto r = fbtest::RunProcess("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 90 " + XvfbRun("1600x900x24") +
+                                " sh " +
                                 fbtest::ShellQuote(dir / "runs.sh") + " " + fbtest::ShellQuote(dir.Path()) + " " +
                                 Game());
     const std::string log = fbtest::TempDir::Read(dir / "game.log");
