@@ -4,6 +4,7 @@
 // runner script in the replays' format.
 //
 //   fb-solve LEVEL [--out FILE] [--max-jumps N] [--beam N]
+//   fb-solve LEVEL --play SCRIPT
 //
 // The search goes one launch deeper at a time (fewest jumps first): from each kept
 // state it tries drags that start on the resting ball, in 16 directions and 9
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -84,7 +86,7 @@ public:
 
     // Plays the launches; the last one (when `judgeLast`) has no wait yet: frames run
     // until the ball rests, is damaged or reaches the portal.
-    Outcome Play(const std::vector<Launch>& launches, bool judgeLast) {
+    Outcome Play(const std::vector<Launch>& launches, bool judgeLast, const std::string* scriptText = nullptr) {
         ++runs;
         Outcome out;
         fs::remove_all(data_);
@@ -105,7 +107,7 @@ public:
         if (judgeLast && !played.empty()) played.back().wait = 0;
         fb::Script script;
         std::string error;
-        if (!fb::Script::Parse(ScriptOf(played), level_, script, error)) {
+        if (!fb::Script::Parse(scriptText ? *scriptText : ScriptOf(played), level_, script, error)) {
             std::cerr << error << "\n";
             return out;
         }
@@ -130,9 +132,10 @@ public:
         int still = 0;
         if (judgeLast && !portal) {
             const int cap = static_cast<int>(kRestCap / kFrame);
-            for (out.frames = 0; out.frames < cap; ++out.frames) {
+            while (out.frames < cap) {
                 engine->Frame(kFrame);
                 ++frames;
+                ++out.frames;  // exactly the frames the script's wait will give
                 watch();
                 if (portal || damaged || !ball) break;
                 fb::RigidBody2D* body = ball->GetComponent<fb::RigidBody2D>();
@@ -210,14 +213,14 @@ std::string Header(const std::string& self, const std::string& level) {
 }
 
 int Usage() {
-    std::cerr << "usage: fb-solve LEVEL [--out FILE] [--max-jumps N] [--beam N]\n";
+    std::cerr << "usage: fb-solve LEVEL [--out FILE] [--max-jumps N] [--beam N]\n       fb-solve LEVEL --play SCRIPT\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string level, outFile;
+    std::string level, outFile, playFile;
     int maxJumps = 8, beam = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -225,6 +228,8 @@ int main(int argc, char** argv) {
             outFile = argv[++i];
         } else if (a == "--max-jumps" && i + 1 < argc) {
             maxJumps = std::atoi(argv[++i]);
+        } else if (a == "--play" && i + 1 < argc) {
+            playFile = argv[++i];
         } else if (a == "--beam" && i + 1 < argc) {
             beam = std::atoi(argv[++i]);
         } else if (!a.empty() && a[0] != '-' && level.empty()) {
@@ -240,6 +245,20 @@ int main(int argc, char** argv) {
     fb::Log::SetQuiet(true);
     const fs::path data = fs::temp_directory_path() / ("fb-solve-" + std::to_string(::getpid()));
     Simulator sim(level, data);
+    if (!playFile.empty()) {
+        // Plays a script in-process, as the search would, and says where the ball ended.
+        std::ifstream in(playFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string t = text.str();
+        for (int i = 0; i < 2; ++i) {
+            const Outcome o = sim.Play({}, false, &t);
+            std::cout << level << ": " << (o.completed ? "completed" : "not completed") << ", ball at " << o.ball.x << ", "
+                      << o.ball.y << "\n";
+        }
+        fs::remove_all(data);
+        return 0;
+    }
 
     State start;
     start.at = sim.Play({}, false);
@@ -283,7 +302,8 @@ int main(int argc, char** argv) {
                     bestNeighbours = n;
                     solution = from.launches;
                     solution.push_back(t.launch);
-                    solution.back().wait = 3;  // the panel opens and books the result
+                    // Until it reached the portal, then the panel opens and books the result.
+                    solution.back().wait = t.outcome.frames * kFrame + 3;
                 }
             }
             if (!solution.empty()) break;
