@@ -11,7 +11,8 @@
 // powers, waits until the ball rests again (or is damaged, or reaches the portal),
 // and keeps the states nearest the portal. A solving launch is preferred when its
 // neighbours in direction and power solve too, so the replay does not hang on a
-// hair. No power-ups or checkpoints yet.
+// hair. Before a launch it may buy a power-up the coins collected so far pay for
+// (a click on its button in the in-level menu). No checkpoints yet.
 
 #include <unistd.h>
 
@@ -38,6 +39,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/JsonSceneLoader.h"
 #include "platform/physics/RigidBody2D.h"
+#include "platform/ui/UiTree.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ constexpr double kDragSeconds = 0.4;
 constexpr float kPixelsPerPower = 18;
 
 struct Launch {
+    std::string buy;   // a power-up button clicked before the drag, or ""
     std::string drag;  // the script line
     double wait = 0;   // seconds after the drag
     int angle = 0;     // degrees, 0 = right, 90 = up
@@ -64,6 +67,7 @@ struct Outcome {
     bool resting = false;
     fb::Vec2 ball;
     fb::Vec2 screen;  // the ball on screen, pixels from the bottom left
+    int currency = 0; // the player's, at the end
     int frames = 0;   // of the last launch, until judged
 };
 
@@ -71,6 +75,7 @@ std::string ScriptOf(const std::vector<Launch>& launches) {
     std::ostringstream s;
     s << "wait " << kStartWait << "\n";
     for (const Launch& l : launches) {
+        if (!l.buy.empty()) s << "click " << l.buy << "\nwait 0.3\n";
         s << l.drag << "\n";
         if (l.wait > 0) s << "wait " << l.wait << "\n";
     }
@@ -111,7 +116,9 @@ public:
             std::cerr << error << "\n";
             return out;
         }
-        fb::ScriptPlayer player(std::move(script), {});
+        fb::RunnerServices services;
+        services.findUi = fb::FindUiElementCenter;
+        fb::ScriptPlayer player(std::move(script), services);
         game::Ball* ball = nullptr;
         bool portal = false, damaged = false;
         auto watch = [&] {
@@ -153,6 +160,7 @@ public:
         }
         out.completed = portal;
         out.damaged = damaged;
+        out.currency = GameGlobals::PlayerData.MainCurrency;
         if (ball) {
             out.resting = still >= 15 || (!judgeLast && ball->IsGrounded());
             out.ball = ball->Object().Position().xy();
@@ -278,13 +286,26 @@ int main(int argc, char** argv) {
                 Outcome outcome;
             };
             std::vector<Tried> tried;
-            for (int angle = 15; angle <= 165; angle += 10) {
-                for (int power = 5; power <= 13; ++power) {
-                    std::vector<Launch> seq = from.launches;
-                    seq.push_back(MakeLaunch(from.at.screen, angle, power));
-                    Outcome o = sim.Play(seq, true);
-                    seq.back().wait = o.frames * kFrame;
-                    tried.push_back({seq.back(), o});
+            // No purchase, or one power-up the player can pay for now (its timer then
+            // runs through this launch).
+            std::vector<std::string> buys{""};
+            using Button = GameGlobals::SlideMenuPanelButtonTypes;
+            const std::pair<Button, const char*> powerUps[] = {
+                {Button::Fireball, "FireballButton"}, {Button::SpikeBall, "SpikeBallButton"},
+                {Button::ElectricBall, "ElectricBallButton"}};
+            for (const auto& [type, button] : powerUps) {
+                if (from.at.currency >= GameGlobals::GetSlideMenuPrice(type)) buys.push_back(button);
+            }
+            for (const std::string& buy : buys) {
+                for (int angle = 15; angle <= 165; angle += 10) {
+                    for (int power = 5; power <= 13; ++power) {
+                        std::vector<Launch> seq = from.launches;
+                        seq.push_back(MakeLaunch(from.at.screen, angle, power));
+                        seq.back().buy = buy;
+                        Outcome o = sim.Play(seq, true);
+                        seq.back().wait = o.frames * kFrame;
+                        tried.push_back({seq.back(), o});
+                    }
                 }
             }
             // The solving launch with the most solving neighbours.
@@ -293,7 +314,8 @@ int main(int argc, char** argv) {
                 if (!t.outcome.completed) continue;
                 int n = 0;
                 for (const Tried& u : tried) {
-                    if (u.outcome.completed && std::abs(u.launch.angle - t.launch.angle) <= 10 &&
+                    if (u.outcome.completed && u.launch.buy == t.launch.buy &&
+                        std::abs(u.launch.angle - t.launch.angle) <= 10 &&
                         std::abs(u.launch.power - t.launch.power) <= 1) {
                         ++n;
                     }
@@ -319,13 +341,23 @@ int main(int argc, char** argv) {
             }
         }
         std::sort(next.begin(), next.end(), [](const State& a, const State& b) { return a.score < b.score; });
-        // Keep distinct resting places only.
+        // Keep distinct resting places only, and the richest place as well, so a
+        // power-up needed later can be paid for.
         std::vector<State> kept;
-        for (State& s : next) {
+        const State* richest = nullptr;
+        for (const State& s : next) {
+            if (!richest || s.at.currency > richest->at.currency) richest = &s;
+        }
+        for (const State& s : next) {
+            if (static_cast<int>(kept.size()) >= beam) break;
             bool near = false;
             for (const State& k : kept) near = near || fb::Distance(k.at.ball, s.at.ball) < 1.0f;
-            if (!near) kept.push_back(std::move(s));
-            if (static_cast<int>(kept.size()) >= beam) break;
+            if (!near) kept.push_back(s);
+        }
+        if (richest) {
+            bool covered = false;
+            for (const State& k : kept) covered = covered || k.at.currency >= richest->at.currency;
+            if (!covered) kept.push_back(*richest);
         }
         frontier = std::move(kept);
         std::cerr << level << ": depth " << depth << ", " << frontier.size() << " state(s) kept"
