@@ -220,6 +220,18 @@ TEST_F(Leaderboard, AnAnswerToAnOlderQueryOrAClosedDialogIsDropped) {
     EXPECT_TRUE(Table().empty());
 }
 
+TEST_F(Leaderboard, NoAroundMeQuestionWhileTheServiceDoesNotKnowThePlayer) {
+    service->Set(".DeviceAuthenticationRequest", Reply::Failure);
+    service->rows[kTop + "LDR_END_DIST"] = Rows(11, 5);  // the player's id, but no session to say so
+    Start();
+    ASSERT_TRUE(RunUntil([&] { return engine->SceneName() == "MainMenuScene"; }, 6));
+    Open();
+    EXPECT_EQ(service->Count(kAround), 0);
+    const auto t = Table();
+    ASSERT_EQ(t.size(), 11u);
+    for (const Shown& row : t) EXPECT_FALSE(row.outlined);
+}
+
 TEST_F(Leaderboard, TheButtonDoesNothingWhileTheGameIsPaused) {
     ToMainMenu();
     engine->SetTimeScale(0);
