@@ -10,6 +10,7 @@
 #include "game/menus/MenusModule.h"
 #include "game/objects/LevelObjectsModule.h"
 #include "game/objects/ObjectsModule.h"
+#include "game/scores/ScoresModule.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioModule.h"
 #include "platform/camera/Camera.h"
@@ -36,6 +37,7 @@ void RegisterGameTypes() {
     RegisterLevelObjectTypes();
     RegisterMenuTypes();
     RegisterLevelTypes();
+    RegisterScoreTypes();
 }
 
 void InstallGameSystems(fb::Engine& engine, fb::AudioBackendKind audioKind) {

@@ -5,6 +5,8 @@
 
 #include "game/globals/GameGlobals.h"
 #include "game/main/GameModules.h"
+#include "game/main/ScoreServiceClient.h"
+#include "game/scores/ScoreService.h"
 #include "platform/ads/AdService.h"
 #include "platform/ads/HouseAdBackend.h"
 #include "platform/ads/TestAdBackend.h"
@@ -26,15 +28,31 @@ std::unique_ptr<fb::AdBackend> MakeAdBackend(const fb::Engine& engine, const fb:
     return std::make_unique<fb::HouseAdBackend>(engine.Config().contentDir);
 }
 
+// The embedded score service, or flingball-server with --service URL. An address that
+// cannot be used leaves the game offline: the boards say they cannot be reached.
+void InstallScoreClient(fb::Engine& engine, const fb::AppOptions& options) {
+    fb::backend::ClientOptions client;
+    client.dataFolder = engine.Config().dataDir;
+    client.serviceUrl = options.serviceUrl;
+    try {
+        game::InstallScoreService(engine, game::MakeScoreServiceClient(std::move(client)));
+    } catch (const std::exception& e) {
+        fb::Log::Line(std::string("score service: ") + e.what());
+    }
+}
+
 bool Boot(fb::Engine& engine, const fb::AppOptions& options) {
     game::GameGlobals::Initialise(engine.Config().dataDir);
-    // Until the start-up scene carries the score service, the ad service starts here.
-    if (auto* ads = engine.GetSystem<fb::AdService>()) {
-        ads->Initialise(fb::AdService::IdentifierSetting(engine.Project()), false);
-    }
     game::GameGlobals::LoadAllData();
     engine.SetDumpProvider([](nlohmann::json& out) { out = game::GameGlobals::DumpJson(); });
     const std::string& scene = options.scene.empty() ? engine.Project().firstScene : options.scene;
+    // The start scene's score service starts the advert service; a run that begins in
+    // another scene (--scene) never passes through it.
+    if (scene != engine.Project().firstScene) {
+        if (auto* ads = engine.GetSystem<fb::AdService>()) {
+            ads->Initialise(fb::AdService::IdentifierSetting(engine.Project()), false);
+        }
+    }
     if (!engine.SceneExists(scene)) {
         fb::Log::Line("no scene named \"" + scene + "\"");
         return false;
@@ -88,6 +106,7 @@ int main(int argc, char** argv) {
     hooks.install = [](fb::Engine& engine, const fb::AppOptions& options) {
         game::InstallGameSystems(engine, options.headless ? fb::AudioBackendKind::Null : fb::AudioBackendKind::Mixer);
         fb::InstallAds(engine, MakeAdBackend(engine, options));
+        InstallScoreClient(engine, options);
     };
     hooks.boot = Boot;
     hooks.openWindow = OpenWindow;

@@ -8,7 +8,7 @@ namespace game {
 
 struct SocialManagerFlags {
     SocialManagerFlags() = delete;
-    static inline bool Synchronise_DeviceAuthentiction = false;
+    static inline bool Synchronise_DeviceAuthentiction = true;
     static inline bool Synchronise_UserName = false;
     static inline bool Synchronise_DistanceScore = false;
     static inline bool Synchronise_BatSmashScore = false;

@@ -327,16 +327,16 @@ void SdlDrawContext::DrawImageQuad(std::string_view name, const std::array<Vec2,
 
 // ---- text ----
 
-SdlDrawContext::Texture* SdlDrawContext::Text(const std::string& text, int pixelSize, bool bold) {
-    std::string key = std::to_string(pixelSize) + (bold ? "b|" : "|") + text;
+SdlDrawContext::Texture* SdlDrawContext::Text(const std::string& text, int pixelSize, bool bold, int font) {
+    std::string key = std::to_string(pixelSize) + (bold ? "b" : "") + std::to_string(font) + "|" + text;
     auto it = texts_.find(key);
     if (it != texts_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
-    TTF_Font* font = Fonts::Get(pixelSize, bold);
-    if (!font) return nullptr;
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    TTF_Font* ttf = Fonts::Get(pixelSize, bold, font);
+    if (!ttf) return nullptr;
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(ttf, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     Texture t{texture, surface->w, surface->h, frame_};
@@ -359,7 +359,7 @@ void SdlDrawContext::DrawText(std::span<const TextRun> runs, Vec2 topLeft, const
         float y = std::round(top + static_cast<float>(li) * layout.size.lineHeight);
         for (const TextPiece& piece : line.pieces) {
             if (piece.text.empty() || piece.color.a <= 0) continue;
-            Texture* t = Text(piece.text, layout.pixelSize, layout.bold);
+            Texture* t = Text(piece.text, layout.pixelSize, layout.bold, piece.font);
             if (!t) continue;
             Tint(t->texture, piece.color);
             SDL_Rect r{static_cast<int>(std::round(topLeft.x + piece.x)), static_cast<int>(y), t->width, t->height};

@@ -74,7 +74,7 @@ private:
     void Flush();
     void ApplyClip();
     Texture* Image(std::string_view name);
-    Texture* Text(const std::string& text, int pixelSize, bool bold);
+    Texture* Text(const std::string& text, int pixelSize, bool bold, int font);
 
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/base/Log.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Package fonts-noto-cjk; the collection's first face (index 0) serves every CJK script.
+constexpr const char* kCjkRegular = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr const char* kCjkBold = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
 
 bool EnsureTtf() {
     static bool ok = [] {
@@ -23,11 +27,54 @@ bool EnsureTtf() {
     return ok;
 }
 
-float MeasureWidth(TTF_Font* font, const std::string& text) {
+float MeasureWith(TTF_Font* font, const std::string& text) {
     if (!font || text.empty()) return 0;
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
     return static_cast<float>(w);
+}
+
+// One code point at `i` (moved past it); invalid bytes read as U+FFFD, one byte each.
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += len;
+    return cp;
+}
+
+struct Segment {
+    std::string text;
+    int font;
+};
+
+// The text cut where the font that draws it changes.
+std::vector<Segment> SplitByFont(const std::string& text, int pixelSize, bool bold) {
+    std::vector<Segment> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t start = i;
+        const char32_t cp = NextCodePoint(text, i);
+        // Spaces and marks stay with what they follow.
+        const bool neutral = cp == ' ' || (cp >= 0x300 && cp <= 0x36F) || cp == 0x200D || cp == 0xFE0F;
+        const int font = neutral && !out.empty() ? out.back().font : Fonts::ChainIndexFor(cp, pixelSize, bold);
+        if (out.empty() || out.back().font != font) out.push_back({{}, font});
+        out.back().text.append(text, start, i - start);
+    }
+    return out;
+}
+
+float MeasureWidth(int pixelSize, bool bold, const std::string& text) {
+    float w = 0;
+    for (const Segment& seg : SplitByFont(text, pixelSize, bold)) {
+        w += MeasureWith(Fonts::Get(pixelSize, bold, seg.font), seg.text);
+    }
+    return w;
 }
 
 // A word with its trailing spaces, in one colour; or a hard line break.
@@ -63,7 +110,7 @@ std::string RTrimSpaces(std::string s) {
     return s;
 }
 
-void FinishLine(TextLayout& layout, std::vector<Atom>& lineAtoms, TTF_Font* font) {
+void FinishLine(TextLayout& layout, std::vector<Atom>& lineAtoms) {
     TextLine line;
     for (size_t k = 0; k < lineAtoms.size(); ++k) {
         Atom& a = lineAtoms[k];
@@ -74,10 +121,18 @@ void FinishLine(TextLayout& layout, std::vector<Atom>& lineAtoms, TTF_Font* font
         }
     }
     if (!line.pieces.empty()) line.pieces.back().text = RTrimSpaces(line.pieces.back().text);
+    // Each piece drawn by one font.
+    std::vector<TextPiece> split;
+    for (const TextPiece& p : line.pieces) {
+        for (Segment& seg : SplitByFont(p.text, layout.pixelSize, layout.bold)) {
+            split.push_back({std::move(seg.text), p.color, 0, 0, seg.font});
+        }
+    }
+    line.pieces = std::move(split);
     float x = 0;
     for (TextPiece& p : line.pieces) {
         p.x = x;
-        p.width = MeasureWidth(font, p.text);
+        p.width = MeasureWith(Fonts::Get(layout.pixelSize, layout.bold, p.font), p.text);
         x += p.width;
     }
     line.width = x;
@@ -98,20 +153,20 @@ TextLayout BuildLayout(std::span<const TextRun> runs, const TextStyle& style) {
     float lineWidth = 0;
     for (Atom& a : atoms) {
         if (a.lineBreak) {
-            FinishLine(layout, lineAtoms, font);
+            FinishLine(layout, lineAtoms);
             lineWidth = 0;
             continue;
         }
-        float w = MeasureWidth(font, a.text);
+        float w = MeasureWidth(layout.pixelSize, layout.bold, a.text);
         if (style.wrapWidth > 0 && !lineAtoms.empty() &&
-            lineWidth + MeasureWidth(font, RTrimSpaces(a.text)) > style.wrapWidth) {
-            FinishLine(layout, lineAtoms, font);
+            lineWidth + MeasureWidth(layout.pixelSize, layout.bold, RTrimSpaces(a.text)) > style.wrapWidth) {
+            FinishLine(layout, lineAtoms);
             lineWidth = 0;
         }
         lineWidth += w;
         lineAtoms.push_back(std::move(a));
     }
-    FinishLine(layout, lineAtoms, font);
+    FinishLine(layout, lineAtoms);
 
     float widest = 0;
     for (const TextLine& l : layout.lines) widest = std::max(widest, l.width);
@@ -153,10 +208,19 @@ int Fonts::PixelSizeFor(float pixelSize) {
 const char* Fonts::RegularPath() { return kRegular; }
 const char* Fonts::BoldPath() { return kBold; }
 
-TTF_Font* Fonts::Get(int pixelSize, bool bold) {
+int Fonts::ChainIndexFor(char32_t codePoint, int pixelSize, bool bold) {
+    if (codePoint < 0x80) return 0;
+    for (int i = 0; i < kChainLength; ++i) {
+        TTF_Font* font = Get(pixelSize, bold, i);
+        if (font && TTF_GlyphIsProvided32(font, codePoint)) return i;
+    }
+    return 0;
+}
+
+TTF_Font* Fonts::Get(int pixelSize, bool bold, int chainIndex) {
     // Open for the whole run; closed at exit so that leak checks stay quiet.
     struct OpenFonts {
-        std::map<std::pair<int, bool>, TTF_Font*> byKey;
+        std::map<std::tuple<int, bool, int>, TTF_Font*> byKey;
         ~OpenFonts() {
             for (auto& entry : byKey) {
                 if (entry.second) TTF_CloseFont(entry.second);
@@ -165,17 +229,19 @@ TTF_Font* Fonts::Get(int pixelSize, bool bold) {
     };
     static OpenFonts open;
     auto& fonts = open.byKey;
-    static bool reported = false;
+    static bool reported[kChainLength] = {};
     if (!EnsureTtf()) return nullptr;
     pixelSize = Clamp(pixelSize, 1, 512);
-    auto key = std::make_pair(pixelSize, bold);
+    chainIndex = Clamp(chainIndex, 0, kChainLength - 1);
+    auto key = std::make_tuple(pixelSize, bold, chainIndex);
     auto it = fonts.find(key);
     if (it != fonts.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(bold ? kBold : kRegular, pixelSize);
-    if (!font && !reported) {
-        reported = true;
-        Log::Line(std::string("text: cannot open ") + (bold ? kBold : kRegular) + ": " + TTF_GetError() +
-                  " (package fonts-dejavu-core)");
+    const char* path = chainIndex == 0 ? (bold ? kBold : kRegular) : (bold ? kCjkBold : kCjkRegular);
+    TTF_Font* font = TTF_OpenFontIndex(path, pixelSize, 0);
+    if (!font && !reported[chainIndex]) {
+        reported[chainIndex] = true;
+        Log::Line(std::string("text: cannot open ") + path + ": " + TTF_GetError() +
+                  (chainIndex == 0 ? " (package fonts-dejavu-core)" : " (package fonts-noto-cjk)"));
     }
     fonts[key] = font;
     return font;

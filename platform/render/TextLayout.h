@@ -1,7 +1,8 @@
 #pragma once
-// Fonts (DejaVu Sans through SDL2_ttf, opened once per pixel size) and the layout
-// of text runs into lines of same-coloured pieces. Shared by measuring and drawing
-// so that both agree to the pixel. Internal to fb_render.
+// Fonts (DejaVu Sans through SDL2_ttf, opened once per pixel size, with Noto Sans CJK
+// behind it for the characters DejaVu lacks) and the layout of text runs into lines of
+// pieces of one colour and one font. Shared by measuring and drawing so that both
+// agree to the pixel. Internal to fb_render.
 
 #include <span>
 #include <string>
@@ -17,7 +18,11 @@ class Fonts {
 public:
     // The font at a whole pixel size (clamped to 1..512); nullptr when the font
     // file cannot be opened (logged once).
-    static TTF_Font* Get(int pixelSize, bool bold);
+    static TTF_Font* Get(int pixelSize, bool bold, int chainIndex = 0);
+    // The fonts tried in turn for a character: 0 DejaVu Sans, 1 Noto Sans CJK.
+    static constexpr int kChainLength = 2;
+    // The first font of the chain that has the character (the first one when none has it).
+    static int ChainIndexFor(char32_t codePoint, int pixelSize, bool bold);
     static int PixelSizeFor(float pixelSize);
     static const char* RegularPath();
     static const char* BoldPath();
@@ -28,6 +33,7 @@ struct TextPiece {
     Color color;
     float x = 0;  // from the block's left edge, alignment included
     float width = 0;
+    int font = 0;  // in the font chain
 };
 
 struct TextLine {

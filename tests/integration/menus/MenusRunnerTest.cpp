@@ -21,11 +21,11 @@ const std::string kSource = FB_SOURCE_DIR;
 
 class MenusRunnerTest : public ::testing::Test {
 protected:
-    // No --scene: the game boots into its first scene, the main menu.
+    // Straight into the main menu (the start scene has its own tests).
     fbtest::ProcessResult Replay(const std::string& name) {
         return fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && " +
                                   fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") +
-                                  " --headless --seed 1 --size 1280x720 --data-dir " +
+                                  " --headless --scene MainMenuScene --seed 1 --size 1280x720 --data-dir " +
                                   fbtest::ShellQuote(dir / "data") + " --log game.log --script " +
                                   fbtest::ShellQuote(kSource + "/tests/replays/" + name));
     }

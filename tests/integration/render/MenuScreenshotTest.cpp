@@ -62,7 +62,7 @@ TEST_P(MenuScreenshotTest, MenusAndDialogsLookAsCheckedIn) {
     fbtest::TempDir dir;
     const auto r = fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && " +
                                       fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") +
-                                      " --headless --seed 1 --size " + size + " --data-dir data --log game.log --script " +
+                                      " --headless --scene MainMenuScene --seed 1 --size " + size + " --data-dir data --log game.log --script " +
                                       fbtest::ShellQuote(kSource + "/tests/fixtures/menus/screenshots-" + size + ".txt"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const char* picture : {"menu", "settings", "quit", "levels", "arena"}) {

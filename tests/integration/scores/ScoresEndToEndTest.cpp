@@ -1,0 +1,204 @@
+// Scores end to end: one real flingball-server on loopback, three players seeded over the
+// client with names in Cyrillic, Arabic and CJK, and two game processes with their own data
+// folders. The first plays tests/replays/Scores-first-start.txt (the name dialog, a name,
+// the leaderboard); each game's board shows both players in order, its own row outlined.
+// The name dialog and the board are compared with docs/screenshots/scores (rewritten with
+// FB_UPDATE_SCREENSHOTS=1).
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "game/globals/GameGlobals.h"
+#include "game/scores/EventRequests.h"
+#include "platform/backend/ChangeUserDetailsRequest.h"
+#include "platform/backend/DeviceAuthenticationRequest.h"
+#include "platform/backend/ServiceClient.h"
+#include "tests/integration/service/ServerProcess.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+const std::string kSource = FB_SOURCE_DIR;
+
+template <class Request>
+typename Request::Answer Ask(fb::backend::ServiceClient& client, const Request& request) {
+    std::optional<typename Request::Answer> got;
+    client.Send(request, [&](const typename Request::Answer& a) { got = a; });
+    while (!got) {
+        client.WaitForAnswer(1s);
+        client.Poll();
+    }
+    return *got;
+}
+
+void Seed(const std::string& url, const fs::path& folder, const std::string& name, std::int64_t dist, const char* country) {
+    fb::backend::ClientOptions options;
+    options.dataFolder = folder;
+    options.serviceUrl = url;
+    options.country = country;
+    fb::backend::ServiceClient client(options);
+    ASSERT_FALSE(Ask(client, fb::backend::DeviceAuthenticationRequest(client.Device())).HasError());
+    ASSERT_FALSE(Ask(client, fb::backend::ChangeUserDetailsRequest().SetDisplayName(name)).HasError());
+    ASSERT_FALSE(Ask(client, fb::LogEventRequest_POST_END_DIST().Set_DIST(dist)).HasError());
+}
+
+// A data folder whose player file holds a name (or none) and a distance total.
+void Records(const fs::path& folder, const std::string& name, float distance) {
+    fs::create_directories(folder);
+    game::GameGlobals::Initialise(folder.string());
+    game::GameGlobals::PlayerData = {};
+    game::GameGlobals::PlayerData.PlayerName = name;
+    game::GameGlobals::PlayerData.Distance = distance;
+    ASSERT_TRUE(game::GameGlobals::SavePlayerInfo());
+}
+
+struct Row {
+    float y;
+    std::string position, name;
+    bool outlined;
+};
+
+// The board's rows from a state dump, top to bottom. Rows share one path; a row's children
+// follow it in the dump (depth first).
+std::vector<Row> Board(const json& dump) {
+    std::vector<Row> rows;
+    std::string rowPath;
+    for (const auto& o : dump["objects"]) {
+        const std::string path = o["path"];
+        bool entry = false;
+        Row r{0, {}, {}, false};
+        for (const auto& c : o["components"]) {
+            if (c["type"] == "LeaderBoardEntry") {
+                entry = true;
+                r.position = c["fields"]["Position"];
+                r.name = c["fields"]["PlayerName"];
+            }
+            if (c["type"] == "RectTransform") r.y = c["fields"]["anchoredPosition"][1];
+        }
+        if (entry) {
+            rows.push_back(r);
+            rowPath = path + "/";
+            continue;
+        }
+        if (rows.empty() || path.rfind(rowPath, 0) != 0) continue;
+        for (const auto& c : o["components"]) {
+            if (c["type"] == "Outline" && c.value("enabled", false)) rows.back().outlined = true;
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.y > b.y; });
+    return rows;
+}
+
+int IndexOf(const std::vector<Row>& rows, const std::string& namePrefix) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].name.rfind(namePrefix, 0) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+long Differing(const std::string& expected, const std::string& actual) {
+    SDL_Surface* a = IMG_Load(expected.c_str());
+    SDL_Surface* b = IMG_Load(actual.c_str());
+    long differing = -1;
+    if (a && b) {
+        SDL_Surface* ca = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_Surface* cb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (ca && cb && ca->w == cb->w && ca->h == cb->h) {
+            differing = 0;
+            for (int y = 0; y < ca->h; ++y) {
+                auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ca->pixels) + y * ca->pitch);
+                auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(cb->pixels) + y * cb->pitch);
+                for (int x = 0; x < ca->w; ++x) {
+                    for (int shift : {16, 8, 0}) {
+                        if (std::abs(static_cast<int>((pa[x] >> shift) & 255) - static_cast<int>((pb[x] >> shift) & 255)) > 12) {
+                            ++differing;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        if (ca) SDL_FreeSurface(ca);
+        if (cb) SDL_FreeSurface(cb);
+    }
+    if (a) SDL_FreeSurface(a);
+    if (b) SDL_FreeSurface(b);
+    return differing;
+}
+
+class ScoresEndToEnd : public ::testing::Test {
+protected:
+    fbtest::ProcessResult Game(const std::string& data, const std::string& script, const std::string& url) {
+        return fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && " +
+                                  fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") +
+                                  " --headless --seed 1 --size 1280x720 --service " + url + " --data-dir " +
+                                  fbtest::ShellQuote(dir / data) + " --log " + data + ".log --script " +
+                                  fbtest::ShellQuote(script));
+    }
+    json Dump(const std::string& name) { return json::parse(fbtest::TempDir::Read(dir / name)); }
+    fbtest::TempDir dir;
+};
+
+TEST_F(ScoresEndToEnd, TwoGamesSeeEachOtherOnOneServer) {
+    fb::service::ServerProcess server(dir / "server.db");
+    Seed(server.Url(), dir / "s1", "Ольга", 300, "ru");
+    Seed(server.Url(), dir / "s2", "محمد", 200, "eg");
+    Seed(server.Url(), dir / "s3", "東京", 100, "jp");
+    Records(dir / "bob", "Bob", 45.7f);
+    Records(dir / "zoe", "", 12.3f);  // no name yet: the dialog asks
+    const std::string board = dir.Write("board.txt", "wait 5\nclick LeaderButton\nwait 1.5\ndump bob.json\n");
+
+    auto r = Game("bob", board, server.Url());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    r = Game("zoe", kSource + "/tests/replays/Scores-first-start.txt", server.Url());
+    ASSERT_EQ(r.exitCode, 0) << r.output << fbtest::TempDir::Read(dir / "zoe.log");
+    r = Game("bob", board, server.Url());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    // Zoë's board: Bob's 45.7, the seeds, her own 12.3 (outlined and starred) above the last seed.
+    const auto zoe = Board(Dump("board.json"));
+    const int zoeBob = IndexOf(zoe, "Bob >>> 45.7"), zoeOwn = IndexOf(zoe, "Zoë >>> 12.3");
+    ASSERT_GE(zoeBob, 0) << Dump("board.json").dump();
+    ASSERT_GT(zoeOwn, zoeBob);
+    EXPECT_TRUE(zoe[zoeOwn].outlined);
+    EXPECT_EQ(zoe[zoeOwn].position.substr(0, 2), "* ");
+    EXPECT_FALSE(zoe[zoeBob].outlined);
+    EXPECT_EQ(zoeBob, 0);
+    EXPECT_EQ(IndexOf(zoe, "Ольга >>> 30.0"), 1);
+    EXPECT_EQ(IndexOf(zoe, "محمد >>> 20.0"), 2);
+    EXPECT_EQ(zoeOwn, 3);
+    EXPECT_EQ(IndexOf(zoe, "東京 >>> 10.0"), 4);
+    EXPECT_EQ(zoe.size(), 5u);
+    // Bob's second look: Zoë is there too, his own row outlined.
+    const auto bob = Board(Dump("bob.json"));
+    const int bobOwn = IndexOf(bob, "Bob >>> 45.7"), bobZoe = IndexOf(bob, "Zoë >>> 12.3");
+    ASSERT_GE(bobOwn, 0);
+    ASSERT_GT(bobZoe, bobOwn);
+    EXPECT_TRUE(bob[bobOwn].outlined);
+    EXPECT_FALSE(bob[bobZoe].outlined);
+
+    for (const char* picture : {"name-dialog.png", "board.png"}) {
+        const std::string actual = dir / picture;
+        const std::string expected = kSource + "/docs/screenshots/scores/" + picture;
+        ASSERT_TRUE(fs::exists(actual)) << picture;
+        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
+            fs::create_directories(fs::path(expected).parent_path());
+            fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        const fs::path kept = fs::path(FB_BINARY_DIR) / "scores-screenshots" / picture;
+        fs::create_directories(kept.parent_path());
+        fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(Differing(expected, actual), 0) << picture << " changed; new picture: " << kept.string();
+    }
+}
+
+}  // namespace
