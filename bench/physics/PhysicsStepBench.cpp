@@ -19,6 +19,7 @@
 #include "platform/base/Log.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/CircleCollider2D.h"
+#include "platform/physics/ContactListener.h"
 #include "platform/physics/EdgeCollider2D.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -118,7 +119,7 @@ struct BareWorld {
 };
 
 // Counts the contact call-ins it gets, so the dispatch does real work.
-class Bouncer : public fb::Component {
+class Bouncer : public fb::Component, public fb::ContactListener {
 public:
     static const fb::TypeInfo& StaticType() {
         static const fb::TypeInfo type = fb::TypeInfo::Define<Bouncer>("Bouncer");
@@ -159,8 +160,8 @@ struct EngineWorld {
         }
         fb::GameObject* ground = engine->CreateObject("Ground");
         auto* edge = ground->AddComponent<fb::EdgeCollider2D>();
-        edge->points.clear();
-        for (const b2Vec2& v : l.terrain) edge->points.push_back({v.x, v.y});
+        edge->points.Edit().clear();
+        for (const b2Vec2& v : l.terrain) edge->points.Edit().push_back({v.x, v.y});
         for (size_t i = 0; i < bodies.size(); ++i) {
             const Piece& p = l.pieces[i];
             fb::Collider2D* c = nullptr;

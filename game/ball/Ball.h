@@ -23,6 +23,7 @@
 #include "game/objects/PlayerBall.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
+#include "platform/physics/ContactListener.h"
 
 namespace fb {
 class AudioSource;
@@ -36,7 +37,7 @@ class Breakable;
 class Dangerous;
 class Portal;
 
-class Ball : public fb::Component, public PlayerBall {
+class Ball : public fb::Component, public fb::ContactListener, public PlayerBall {
 public:
     static const fb::TypeInfo& StaticType();
 

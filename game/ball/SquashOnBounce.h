@@ -5,10 +5,11 @@
 // are never touched.
 
 #include "platform/core/Component.h"
+#include "platform/physics/ContactListener.h"
 
 namespace game {
 
-class SquashOnBounce : public fb::Component {
+class SquashOnBounce : public fb::Component, public fb::ContactListener {
 public:
     static const fb::TypeInfo& StaticType();
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/core/Component.h"
+#include "platform/physics/ContactListener.h"
 
 namespace fb {
 class Animator;
@@ -21,7 +22,7 @@ namespace game {
 
 class PlayerBall;
 
-class DoorTrigger : public fb::Component {
+class DoorTrigger : public fb::Component, public fb::ContactListener {
 public:
     static const fb::TypeInfo& StaticType();
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/physics/ContactListener.h"
 
 namespace fb {
 class AudioSource;
@@ -17,7 +18,7 @@ class AudioSource;
 
 namespace game {
 
-class PickUpObject : public fb::Component {
+class PickUpObject : public fb::Component, public fb::ContactListener {
 public:
     static const fb::TypeInfo& StaticType();
 

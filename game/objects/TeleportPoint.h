@@ -10,6 +10,7 @@
 // it. A point without a destination, or with itself as destination, does nothing.
 
 #include "platform/core/Component.h"
+#include "platform/physics/ContactListener.h"
 
 namespace fb {
 class AudioSource;
@@ -17,7 +18,7 @@ class AudioSource;
 
 namespace game {
 
-class TeleportPoint : public fb::Component {
+class TeleportPoint : public fb::Component, public fb::ContactListener {
 public:
     static const fb::TypeInfo& StaticType();
 

@@ -13,6 +13,10 @@ bool Component::IsActiveAndEnabled() const {
     return enabled_ && !destroyed_ && object_->ActiveInHierarchy() && !object_->IsDestroyed();
 }
 
+bool Component::IsLive() const {
+    return live_ && !IsDestroyed() && object_->ActiveInHierarchy() && !object_->IsDestroyed();
+}
+
 void Component::Invoke(std::string_view operation, float delay) { GetEngine().Invoke(*this, operation, delay); }
 void Component::CancelInvoke(std::string_view operation) { GetEngine().CancelInvoke(*this, operation); }
 bool Component::IsInvoking(std::string_view operation) const { return GetEngine().IsInvoking(*this, operation); }

@@ -6,7 +6,7 @@
 //   OnEnabled      whenever it becomes active and enabled; OnDisabled the reverse
 //   OnStart        once, before its first frame, after every OnCreate of its scene
 //   OnStep         every physics step (fixed 0.02 s of game time)
-//   contact/trigger call-ins after each physics step
+//   (systems bring call-ins of their own, such as contacts and triggers)
 //   OnUpdate       every frame
 //   OnAfterUpdate  every frame, after all OnUpdate and due delayed calls
 //   OnDestroyed    when its object is destroyed (end of frame) or the scene unloads
@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/Contact.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/TypeInfo.h"
@@ -26,7 +25,6 @@ namespace fb {
 
 class Engine;
 class GameObject;
-class Collider2D;
 struct GameTime;
 
 class Component : public std::enable_shared_from_this<Component> {
@@ -43,6 +41,9 @@ public:
     bool IsActiveAndEnabled() const;
     // Destroyed, or to be destroyed at the end of this frame.
     bool IsDestroyed() const { return doomed_ || destroyed_; }
+    // What systems check before delivering their own call-ins (contacts, triggers):
+    // OnEnabled sent and OnDisabled not, on an active object, nothing destroyed.
+    bool IsLive() const;
 
     // Handle to this component; reads as empty once it is destroyed.
     template <class T = Component>
@@ -74,15 +75,10 @@ protected:
     virtual void OnUpdate() {}
     virtual void OnAfterUpdate() {}
     virtual void OnDestroyed() {}
-    virtual void OnContactBegin(const Contact2D& /*contact*/) {}
-    virtual void OnTriggerBegin(Collider2D& /*other*/) {}
-    virtual void OnTriggerStay(Collider2D& /*other*/) {}
-    virtual void OnTriggerEnd(Collider2D& /*other*/) {}
 
 private:
     friend class GameObject;
     friend class Engine;
-    friend class CallIns;
 
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;

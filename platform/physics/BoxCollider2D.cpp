@@ -13,12 +13,11 @@ const TypeInfo& BoxCollider2D::StaticType() {
 }
 
 void BoxCollider2D::BuildShape(const ShapeFrame& frame, ShapeSink& sink) const {
-    if (!(size.x > 0 && size.y > 0)) return;
-    Vec2 h = size * 0.5f;
-    sink.Polygon({frame.Map(offset + Vec2{-h.x, -h.y}), frame.Map(offset + Vec2{h.x, -h.y}),
-                  frame.Map(offset + Vec2{h.x, h.y}), frame.Map(offset + Vec2{-h.x, h.y})});
+    const Vec2 box = size, center = offset;
+    if (!(box.x > 0 && box.y > 0)) return;
+    Vec2 h = box * 0.5f;
+    sink.Polygon({frame.Map(center + Vec2{-h.x, -h.y}), frame.Map(center + Vec2{h.x, -h.y}),
+                  frame.Map(center + Vec2{h.x, h.y}), frame.Map(center + Vec2{-h.x, h.y})});
 }
-
-void BoxCollider2D::ShapeKey(std::vector<float>& out) const { out = {offset.x, offset.y, size.x, size.y}; }
 
 }  // namespace fb

@@ -9,10 +9,9 @@ class BoxCollider2D : public Collider2D {
 public:
     static const TypeInfo& StaticType();
 
-    Vec2 size{1, 1};
+    Watched<Vec2> size = ShapeSetting(Vec2{1, 1});
 
     void BuildShape(const ShapeFrame& frame, ShapeSink& sink) const override;
-    void ShapeKey(std::vector<float>& out) const override;
 };
 
 }  // namespace fb

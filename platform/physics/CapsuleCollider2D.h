@@ -12,11 +12,10 @@ public:
 
     enum class Direction : int32_t { Vertical = 0, Horizontal = 1 };
 
-    Vec2 size{0.5f, 1.0f};
-    Direction direction = Direction::Vertical;
+    Watched<Vec2> size = ShapeSetting(Vec2{0.5f, 1.0f});
+    Watched<Direction> direction = ShapeSetting(Direction::Vertical);
 
     void BuildShape(const ShapeFrame& frame, ShapeSink& sink) const override;
-    void ShapeKey(std::vector<float>& out) const override;
 };
 
 }  // namespace fb

@@ -14,17 +14,9 @@ const TypeInfo& ChainCollider2D::StaticType() {
 
 void ChainCollider2D::BuildShape(const ShapeFrame& frame, ShapeSink& sink) const {
     std::vector<Vec2> mapped;
-    mapped.reserve(points.size());
-    for (Vec2 p : points) mapped.push_back(frame.Map(offset + p));
+    mapped.reserve(points.Get().size());
+    for (Vec2 p : points.Get()) mapped.push_back(frame.Map(offset.Get() + p));
     if (mapped.size() >= 3) sink.Chain(mapped, true);
-}
-
-void ChainCollider2D::ShapeKey(std::vector<float>& out) const {
-    out = {offset.x, offset.y};
-    for (Vec2 p : points) {
-        out.push_back(p.x);
-        out.push_back(p.y);
-    }
 }
 
 }  // namespace fb

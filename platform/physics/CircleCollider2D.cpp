@@ -13,9 +13,7 @@ const TypeInfo& CircleCollider2D::StaticType() {
 }
 
 void CircleCollider2D::BuildShape(const ShapeFrame& frame, ShapeSink& sink) const {
-    if (radius > 0) sink.Circle(frame.Map(offset), radius * frame.RadiusScale());
+    if (radius.Get() > 0) sink.Circle(frame.Map(offset.Get()), radius.Get() * frame.RadiusScale());
 }
-
-void CircleCollider2D::ShapeKey(std::vector<float>& out) const { out = {offset.x, offset.y, radius}; }
 
 }  // namespace fb

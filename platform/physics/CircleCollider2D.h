@@ -10,10 +10,9 @@ class CircleCollider2D : public Collider2D {
 public:
     static const TypeInfo& StaticType();
 
-    float radius = 0.5f;
+    Watched<float> radius = ShapeSetting(0.5f);
 
     void BuildShape(const ShapeFrame& frame, ShapeSink& sink) const override;
-    void ShapeKey(std::vector<float>& out) const override;
 };
 
 }  // namespace fb

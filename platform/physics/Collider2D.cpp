@@ -14,38 +14,38 @@ void Collider2D::OnEnabled() {
 }
 
 void Collider2D::OnDisabled() {
-    if (world_) world_->Remove(*this, false);
+    if (link_.world) link_.world->Remove(*this, false);
 }
 
 void Collider2D::OnDestroyed() {
-    if (world_) world_->Remove(*this, true);
+    if (link_.world) link_.world->Remove(*this, true);
 }
 
 RigidBody2D* Collider2D::AttachedRigidBody() {
-    if (world_) world_->Sync();
-    return rigidBody_;
+    if (link_.world) link_.world->Sync();
+    return link_.rigidBody;
 }
 
 bool Collider2D::OverlapPoint(Vec2 world) {
-    if (world_) world_->Sync();
-    for (b2Fixture* f : fixtures_) {
+    if (link_.world) link_.world->Sync();
+    for (b2Fixture* f : link_.fixtures) {
         if (f->TestPoint({world.x, world.y})) return true;
     }
     return false;
 }
 
 Box2 Collider2D::Bounds() {
-    if (world_) world_->Sync();
-    if (fixtures_.empty() || !body_) return {};
+    if (link_.world) link_.world->Sync();
+    if (link_.fixtures.empty() || !link_.body) return {};
     b2AABB all;
     all.lowerBound.Set(0, 0);
     all.upperBound.Set(0, 0);
     bool first = true;
-    for (b2Fixture* f : fixtures_) {
+    for (b2Fixture* f : link_.fixtures) {
         const b2Shape* shape = f->GetShape();
         for (int32 i = 0; i < shape->GetChildCount(); ++i) {
             b2AABB box;
-            shape->ComputeAABB(&box, body_->GetTransform(), i);
+            shape->ComputeAABB(&box, link_.body->GetTransform(), i);
             if (first) {
                 all = box;
                 first = false;

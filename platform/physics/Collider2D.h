@@ -1,30 +1,30 @@
 #pragma once
 // The common part of every 2D collider: material, trigger flag and offset, and the
-// bookkeeping that ties it to the physics world. A collider attaches to the nearest
-// enabled RigidBody2D on its object or above it, or else to a static body of its own
-// that follows its object. Shapes are rebuilt when their numbers, the object's scale
-// or the placement below the body change; the layer is the object's.
+// link that ties it to the physics world. A collider attaches to the nearest enabled
+// RigidBody2D on its object or above it, or else to a static body of its own that
+// follows its object. Its settings are Watched: a change rebuilds the shapes (or
+// updates the material) at the next step or query, and so do changes of the object's
+// scale or of the placement below the body; the layer is the object's.
 
-#include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/physics/ColliderShape.h"
-
-class b2Body;
-class b2Fixture;
+#include "platform/physics/PhysicsLinks.h"
+#include "platform/physics/Watched.h"
 
 namespace fb {
 
-class PhysicsWorld;
 class RigidBody2D;
 
 class Collider2D : public Component {
+    ColliderLink link_;  // first: the settings below report their changes to it
+
 public:
-    Vec2 offset;
-    bool isTrigger = false;
-    float friction = 0.4f;
-    float bounciness = 0.0f;
+    Watched<Vec2> offset{link_.changes, ColliderLink::kShape, {}};
+    Watched<bool> isTrigger{link_.changes, ColliderLink::kShape, false};
+    Watched<float> friction{link_.changes, ColliderLink::kMaterial, 0.4f};
+    Watched<float> bounciness{link_.changes, ColliderLink::kMaterial, 0.0f};
 
     // The body it moves with, or nullptr for a collider on a static body of its own.
     RigidBody2D* AttachedRigidBody();
@@ -32,52 +32,37 @@ public:
     bool OverlapPoint(Vec2 world);
     // World-space bounding box of its shapes; a zero box when it is not in the world.
     Box2 Bounds();
-    bool InWorld() const { return !fixtures_.empty(); }
+    bool InWorld() const { return !link_.fixtures.empty(); }
 
     // The outline, as points in the object's space mapped by `frame`.
     virtual void BuildShape(const ShapeFrame& frame, ShapeSink& sink) const = 0;
-    // The numbers that define the outline; a change rebuilds the shapes.
-    virtual void ShapeKey(std::vector<float>& out) const = 0;
+
+    // The physics world's bookkeeping (platform/physics only).
+    ColliderLink& Link() { return link_; }
+    const ColliderLink& Link() const { return link_; }
 
 protected:
     void OnEnabled() override;
     void OnDisabled() override;
     void OnDestroyed() override;
 
+    // A setting that defines the outline: a change rebuilds the shapes.
+    template <class T>
+    Watched<T> ShapeSetting(T value) {
+        return Watched<T>(link_.changes, ColliderLink::kShape, std::move(value));
+    }
+
     // The fields every collider shares, first in each field table.
     template <class C>
     static void CommonFields(TypeInfo::Builder<C>& builder);
-
-private:
-    friend class PhysicsWorld;
-    friend class ContactTracker;
-
-    PhysicsWorld* world_ = nullptr;
-    bool wants_ = false;       // active and enabled: should be in the world
-    bool registered_ = false;  // listed by the world
-    uint64_t seq_ = 0;         // registration order, for a stable call-in order
-    std::vector<b2Fixture*> fixtures_;
-    b2Body* body_ = nullptr;        // the Box2D body its fixtures hang on
-    RigidBody2D* rigidBody_ = nullptr;
-    bool ownBody_ = false;          // body_ is its own static body
-    bool built_ = false;            // shapes made for the current settings (maybe none)
-    // What the current fixtures were built from.
-    std::vector<float> builtKey_;
-    ShapeFrame builtFrame_;
-    bool builtTrigger_ = false;
-    float builtFriction_ = 0, builtBounciness_ = 0;
-    int layer_ = 0;
-    const GameObject* builtParent_ = nullptr;  // re-parenting may change the body
-    Vec2 ownPosition_;
-    float ownRotation_ = 0;
 };
 
 template <class C>
 void Collider2D::CommonFields(TypeInfo::Builder<C>& builder) {
-    builder.Field("offset", static_cast<Vec2 C::*>(&Collider2D::offset))
-        .Field("isTrigger", static_cast<bool C::*>(&Collider2D::isTrigger))
-        .Field("friction", static_cast<float C::*>(&Collider2D::friction))
-        .Field("bounciness", static_cast<float C::*>(&Collider2D::bounciness));
+    builder.Field("offset", static_cast<Watched<Vec2> C::*>(&Collider2D::offset))
+        .Field("isTrigger", static_cast<Watched<bool> C::*>(&Collider2D::isTrigger))
+        .Field("friction", static_cast<Watched<float> C::*>(&Collider2D::friction))
+        .Field("bounciness", static_cast<Watched<float> C::*>(&Collider2D::bounciness));
 }
 
 }  // namespace fb

@@ -9,7 +9,7 @@ bool ContactTracker::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
     const Collider2D* a = ColliderOf(fixtureA);
     const Collider2D* b = ColliderOf(fixtureB);
     if (!a || !b || a == b) return false;
-    return project_.LayersCollide(a->layer_, b->layer_);
+    return project_.LayersCollide(a->Link().layer, b->Link().layer);
 }
 
 void ContactTracker::BeginContact(b2Contact* contact) {
@@ -18,9 +18,9 @@ void ContactTracker::BeginContact(b2Contact* contact) {
     Collider2D* a = ColliderOf(fa);
     Collider2D* b = ColliderOf(fb);
     if (!a || !b) return;
-    bool flipped = b->seq_ < a->seq_;
+    bool flipped = b->Link().seq < a->Link().seq;
     if (flipped) std::swap(a, b);
-    ContactPair& pair = pairs_[{a->seq_, b->seq_}];
+    ContactPair& pair = pairs_[{a->Link().seq, b->Link().seq}];
     if (!pair.a) {
         pair.a = a;
         pair.b = b;
@@ -58,8 +58,8 @@ void ContactTracker::EndContact(b2Contact* contact) {
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (!a || !b) return;
-    if (b->seq_ < a->seq_) std::swap(a, b);
-    auto it = pairs_.find({a->seq_, b->seq_});
+    if (b->Link().seq < a->Link().seq) std::swap(a, b);
+    auto it = pairs_.find({a->Link().seq, b->Link().seq});
     if (it != pairs_.end() && it->second.touching > 0) --it->second.touching;
 }
 

@@ -10,10 +10,9 @@ class EdgeCollider2D : public Collider2D {
 public:
     static const TypeInfo& StaticType();
 
-    std::vector<Vec2> points{{-0.5f, 0.0f}, {0.5f, 0.0f}};
+    Watched<std::vector<Vec2>> points = ShapeSetting(std::vector<Vec2>{{-0.5f, 0.0f}, {0.5f, 0.0f}});
 
     void BuildShape(const ShapeFrame& frame, ShapeSink& sink) const override;
-    void ShapeKey(std::vector<float>& out) const override;
 };
 
 }  // namespace fb

@@ -7,11 +7,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/CallIns.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/physics/ContactListener.h"
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/RigidBody2D.h"
 #include "platform/physics/ShapeGeometry.h"
@@ -144,18 +144,43 @@ private:
     std::vector<b2Fixture*>& out_;
 };
 
-bool Receives(Component& c) { return CallIns::Live(c) && !c.IsDestroyed() && !c.Object().IsDestroyed(); }
-
-template <class F>
-void ToComponents(GameObject& object, F&& fn) {
-    std::vector<std::shared_ptr<Component>> components = object.Components();
-    for (auto& c : components) {
-        if (Receives(*c)) fn(*c);
-    }
-}
-
 std::shared_ptr<Collider2D> Share(Collider2D& c) {
     return std::static_pointer_cast<Collider2D>(c.shared_from_this());
+}
+
+// The contact listeners on a collider's object, looked up again only when the
+// object's components changed. They are only ever appended, or erased once destroyed,
+// so the count and the last one tell; the last one is compared by its control block,
+// which the weak handle keeps, so a new component cannot pass for it.
+void FindListeners(Collider2D& collider) {
+    ColliderLink& l = collider.Link();
+    const auto& components = collider.Object().Components();
+    if (l.listenersKnown && l.listenedCount == components.size() &&
+        (components.empty() ||
+         (!l.listenedLast.owner_before(components.back()) && !components.back().owner_before(l.listenedLast)))) {
+        return;
+    }
+    l.listeners.clear();
+    for (const auto& c : components) {
+        if (auto* listener = dynamic_cast<ContactListener*>(c.get())) l.listeners.push_back({c.get(), listener});
+    }
+    l.listenedCount = components.size();
+    l.listenedLast = components.empty() ? std::weak_ptr<Component>() : components.back();
+    l.listenersKnown = true;
+}
+
+// Calls `fn` on each live listener of the collider's object, in component order; one
+// switched off by an earlier one in the same round is skipped.
+template <class F>
+void ToListeners(Collider2D& collider, F&& fn) {
+    FindListeners(collider);
+    const auto& listed = collider.Link().listeners;
+    if (listed.empty()) return;
+    // A copy: a call-in may change the object's components.
+    const std::vector<ColliderLink::Listener> listeners = listed;
+    for (const auto& entry : listeners) {
+        if (entry.component->IsLive()) fn(*entry.listener);
+    }
 }
 
 void ReadIterations(const nlohmann::json& raw, const char* key, int& value) {
@@ -196,16 +221,19 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
 
 PhysicsWorld::~PhysicsWorld() {
     for (auto& c : colliders_) {
-        c->fixtures_.clear();
-        c->body_ = nullptr;
-        c->rigidBody_ = nullptr;
-        c->world_ = nullptr;
-        c->registered_ = false;
+        ColliderLink& l = c->Link();
+        l.fixtures.clear();
+        l.body = nullptr;
+        l.rigidBody = nullptr;
+        l.world = nullptr;
+        l.registered = false;
+        l.built = false;
     }
     for (auto& b : bodies_) {
-        b->body_ = nullptr;
-        b->world_ = nullptr;
-        b->registered_ = false;
+        BodyLink& l = b->Link();
+        l.body = nullptr;
+        l.world = nullptr;
+        l.registered = false;
     }
     world_.reset();
 }
@@ -219,49 +247,54 @@ int PhysicsWorld::BodyCount() const { return world_->GetBodyCount(); }
 // ---- registration -------------------------------------------------------------
 
 void PhysicsWorld::Add(RigidBody2D& body) {
-    body.world_ = this;
-    body.wants_ = true;
-    if (!body.registered_) {
-        body.registered_ = true;
+    BodyLink& l = body.Link();
+    l.world = this;
+    l.wants = true;
+    if (!l.registered) {
+        l.registered = true;
         bodies_.push_back(std::static_pointer_cast<RigidBody2D>(body.shared_from_this()));
     }
     structureDirty_ = true;
 }
 
 void PhysicsWorld::Remove(RigidBody2D& body, bool destroyed) {
-    body.wants_ = false;
+    body.Link().wants = false;
     structureDirty_ = true;
     // A destroyed component's object is freed at once afterwards: settle it now.
     if (destroyed) Flush();
 }
 
 void PhysicsWorld::Add(Collider2D& collider) {
-    collider.world_ = this;
-    collider.wants_ = true;
-    if (collider.seq_ == 0) collider.seq_ = nextSeq_++;
-    if (!collider.registered_) {
-        collider.registered_ = true;
+    ColliderLink& l = collider.Link();
+    l.world = this;
+    l.wants = true;
+    if (l.seq == 0) l.seq = nextSeq_++;
+    if (!l.registered) {
+        l.registered = true;
         colliders_.push_back(Share(collider));
+        FindListeners(collider);
     }
     structureDirty_ = true;
 }
 
 void PhysicsWorld::Remove(Collider2D& collider, bool destroyed) {
-    collider.wants_ = false;
+    collider.Link().wants = false;
     structureDirty_ = true;
     if (destroyed) Flush();
 }
 
 void PhysicsWorld::MarkDoomed() {
     for (auto& c : colliders_) {
-        if (c->wants_ && (c->IsDestroyed() || c->Object().IsDestroyed())) {
-            c->wants_ = false;
+        ColliderLink& l = c->Link();
+        if (l.wants && (c->IsDestroyed() || c->Object().IsDestroyed())) {
+            l.wants = false;
             structureDirty_ = true;
         }
     }
     for (auto& b : bodies_) {
-        if (b->wants_ && (b->IsDestroyed() || b->Object().IsDestroyed())) {
-            b->wants_ = false;
+        BodyLink& l = b->Link();
+        if (l.wants && (b->IsDestroyed() || b->Object().IsDestroyed())) {
+            l.wants = false;
             structureDirty_ = true;
         }
     }
@@ -273,54 +306,59 @@ void PhysicsWorld::Flush() {
     if (!structureDirty_ || world_->IsLocked()) return;
     structureDirty_ = false;
     for (auto& c : colliders_) {
-        if (!c->wants_) {
+        if (!c->Link().wants) {
             EndPairsOf(*c);
             Unbuild(*c);
         }
     }
     bool bodiesChanged = false;
     for (auto& b : bodies_) {
-        if (!b->wants_ && b->body_) {
+        if (!b->Link().wants && b->Link().body) {
             DestroyBody(*b);
             bodiesChanged = true;
         }
     }
     std::erase_if(colliders_, [](const std::shared_ptr<Collider2D>& c) {
-        if (c->wants_) return false;
-        c->registered_ = false;
+        ColliderLink& l = c->Link();
+        if (l.wants) return false;
+        l.registered = false;
         return true;
     });
     std::erase_if(bodies_, [](const std::shared_ptr<RigidBody2D>& b) {
-        if (b->wants_) return false;
-        b->registered_ = false;
+        BodyLink& l = b->Link();
+        if (l.wants) return false;
+        l.registered = false;
         return true;
     });
     for (auto& b : bodies_) {
-        if (!b->body_) {
+        if (!b->Link().body) {
             CreateBody(*b);
             bodiesChanged = true;
         }
     }
     for (auto& c : colliders_) {
-        if (c->built_ && !bodiesChanged) continue;
+        ColliderLink& l = c->Link();
+        if (l.built && !bodiesChanged) continue;
         RigidBody2D* body = BodyFor(*c);
-        if (!c->built_ || body != c->rigidBody_) Build(*c, body);
+        if (!l.built || body != l.rigidBody) Build(*c, body);
     }
     for (auto& b : bodies_) {
-        if (b->massDirty_) ApplyMass(*b);
+        if (b->Link().massDirty) ApplyMass(*b);
     }
 }
 
 RigidBody2D* PhysicsWorld::BodyFor(Collider2D& collider) const {
     for (GameObject* o = &collider.Object(); o; o = o->Parent()) {
         for (RigidBody2D* b : o->GetComponents<RigidBody2D>()) {
-            if (b->wants_ && b->body_ && b->world_ == this) return b;
+            const BodyLink& l = b->Link();
+            if (l.wants && l.body && l.world == this) return b;
         }
     }
     return nullptr;
 }
 
 void PhysicsWorld::CreateBody(RigidBody2D& body) {
+    BodyLink& l = body.Link();
     GameObject& o = body.Object();
     Vec2 p = o.Position().xy();
     float r = o.Rotation();
@@ -330,67 +368,73 @@ void PhysicsWorld::CreateBody(RigidBody2D& body) {
     def.type = TypeOf(body.bodyType);
     def.position = B2(p);
     def.angle = r * kRadPerDeg;
-    def.linearVelocity = B2(body.pendingVelocity_);
-    def.angularVelocity = body.pendingAngularVelocity_ * kRadPerDeg;
+    def.linearVelocity = B2(l.pendingVelocity);
+    def.angularVelocity = l.pendingAngularVelocity * kRadPerDeg;
     def.gravityScale = body.gravityScale;
     def.fixedRotation = body.fixedRotation;
     def.bullet = body.bullet;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&body);
-    body.body_ = world_->CreateBody(&def);
-    body.pendingVelocity_ = {};
-    body.pendingAngularVelocity_ = 0;
-    body.syncedPosition_ = p;
-    body.syncedRotation_ = r;
-    body.awakeAtWriteBack_ = true;
-    body.builtLinearDrag_ = body.builtAngularDrag_ = -1;
-    body.builtMass_ = -1;
-    ApplyBodySettings(body, step_);
-    body.massDirty_ = true;
+    l.body = world_->CreateBody(&def);
+    l.pendingVelocity = {};
+    l.pendingAngularVelocity = 0;
+    l.syncedPosition = p;
+    l.syncedRotation = r;
+    l.awakeAtWriteBack = true;
+    l.changes = BodyLink::kAll;
+    ApplyBodySettings(body);
+    l.massDirty = true;
 }
 
 void PhysicsWorld::DestroyBody(RigidBody2D& body) {
+    BodyLink& l = body.Link();
     for (auto& c : colliders_) {
-        if (c->rigidBody_ == &body) Unbuild(*c);  // they find a new body later in this flush
+        if (c->Link().rigidBody == &body) Unbuild(*c);  // they find a new body later in this flush
     }
-    world_->DestroyBody(body.body_);
+    world_->DestroyBody(l.body);
     // A body that comes back starts at rest.
-    body.body_ = nullptr;
-    body.movePosition_.reset();
-    body.moveRotation_.reset();
-    body.moving_ = false;
-    body._velocity = {};
+    l.body = nullptr;
+    l.movePosition.reset();
+    l.moveRotation.reset();
+    l.moving = false;
+    *l.dumpedVelocity = {};
 }
 
-void PhysicsWorld::ApplyBodySettings(RigidBody2D& body, float step) {
-    b2Body* b = body.body_;
-    b2BodyType type = TypeOf(body.bodyType);
-    if (b->GetType() != type) {
-        b->SetType(type);
-        body.massDirty_ = true;
+// Takes over the settings marked changed, in a fixed order (the type first: it resets
+// what Box2D derives from it).
+void PhysicsWorld::ApplyBodySettings(RigidBody2D& body) {
+    BodyLink& l = body.Link();
+    const ChangeBits changes = l.changes;
+    l.changes = 0;
+    b2Body* b = l.body;
+    if (changes & BodyLink::kType) {
+        b2BodyType type = TypeOf(body.bodyType);
+        if (b->GetType() != type) {
+            b->SetType(type);
+            l.massDirty = true;
+        }
     }
-    if (b->GetGravityScale() != body.gravityScale) b->SetGravityScale(body.gravityScale);
-    if (body.linearDrag != body.builtLinearDrag_ || body.angularDrag != body.builtAngularDrag_ ||
-        step != body.builtStep_) {
-        b->SetLinearDamping(Box2DDamping(body.linearDrag, step));
-        b->SetAngularDamping(Box2DDamping(body.angularDrag, step));
-        body.builtLinearDrag_ = body.linearDrag;
-        body.builtAngularDrag_ = body.angularDrag;
-        body.builtStep_ = step;
+    if ((changes & BodyLink::kGravity) && b->GetGravityScale() != body.gravityScale) {
+        b->SetGravityScale(body.gravityScale);
     }
-    if (b->IsFixedRotation() != body.fixedRotation) {
+    if (changes & BodyLink::kDrag) {
+        b->SetLinearDamping(Box2DDamping(body.linearDrag, step_));
+        b->SetAngularDamping(Box2DDamping(body.angularDrag, step_));
+    }
+    if ((changes & BodyLink::kRotation) && b->IsFixedRotation() != body.fixedRotation) {
         b->SetFixedRotation(body.fixedRotation);  // resets Box2D's mass: ours goes back on below
-        body.massDirty_ = true;
+        l.massDirty = true;
     }
-    if (b->IsBullet() != body.bullet) b->SetBullet(body.bullet);
-    if (body.mass != body.builtMass_) body.massDirty_ = true;
+    if ((changes & BodyLink::kBullet) && b->IsBullet() != body.bullet) b->SetBullet(body.bullet);
+    if (changes & BodyLink::kMass) l.massDirty = true;
 }
 
 // The mass is the field's; the solid shapes give the centre and, scaled to that mass,
 // the inertia. Fixtures carry no density of their own, so triggers weigh nothing.
 void PhysicsWorld::ApplyMass(RigidBody2D& body) {
-    body.massDirty_ = false;
-    body.builtMass_ = body.mass;
-    b2Body* b = body.body_;
+    BodyLink& l = body.Link();
+    l.massDirty = false;
+    l.changes &= static_cast<ChangeBits>(~BodyLink::kMass);
+    b2Body* b = l.body;
     if (!b || b->GetType() != b2_dynamicBody) return;
     float total = 0, inertia = 0;
     b2Vec2 moment(0, 0);
@@ -403,7 +447,7 @@ void PhysicsWorld::ApplyMass(RigidBody2D& body) {
         inertia += md.I;
     }
     b2MassData data;
-    data.mass = std::max(body.mass, 1e-6f);
+    data.mass = std::max(body.mass.Get(), 1e-6f);
     if (total > 0) {
         data.center = (1.0f / total) * moment;
         data.I = inertia * (data.mass / total);
@@ -416,68 +460,67 @@ void PhysicsWorld::ApplyMass(RigidBody2D& body) {
 
 void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
     Unbuild(c);
+    ColliderLink& l = c.Link();
     GameObject& o = c.Object();
     const GameObject* bodyObject = &o;
     b2Body* body = nullptr;
     if (rigidBody) {
-        body = rigidBody->body_;
+        body = rigidBody->Link().body;
         bodyObject = &rigidBody->Object();
-        rigidBody->massDirty_ = true;
+        rigidBody->Link().massDirty = true;
     } else {
         b2BodyDef def;
         def.type = b2_staticBody;
-        c.ownPosition_ = o.Position().xy();
-        c.ownRotation_ = o.Rotation();
-        if (!Finite(c.ownPosition_)) c.ownPosition_ = {};
-        if (!std::isfinite(c.ownRotation_)) c.ownRotation_ = 0;
-        def.position = B2(c.ownPosition_);
-        def.angle = c.ownRotation_ * kRadPerDeg;
+        l.ownPosition = o.Position().xy();
+        l.ownRotation = o.Rotation();
+        if (!Finite(l.ownPosition)) l.ownPosition = {};
+        if (!std::isfinite(l.ownRotation)) l.ownRotation = 0;
+        def.position = B2(l.ownPosition);
+        def.angle = l.ownRotation * kRadPerDeg;
         body = world_->CreateBody(&def);
-        c.ownBody_ = true;
+        l.ownBody = true;
     }
-    c.body_ = body;
-    c.rigidBody_ = rigidBody;
-    c.layer_ = o.Layer();
-    c.builtParent_ = o.Parent();
-    c.ShapeKey(c.builtKey_);
-    c.builtFrame_ = FrameFor(o, *bodyObject);
-    c.builtTrigger_ = c.isTrigger;
-    c.builtFriction_ = c.friction;
-    c.builtBounciness_ = c.bounciness;
+    l.body = body;
+    l.rigidBody = rigidBody;
+    l.layer = o.Layer();
+    l.builtParent = o.Parent();
+    l.builtFrame = FrameFor(o, *bodyObject);
+    l.changes = 0;
     b2FixtureDef def;
-    def.friction = std::max(c.friction, 0.0f);
-    def.restitution = std::max(c.bounciness, 0.0f);
+    def.friction = std::max(c.friction.Get(), 0.0f);
+    def.restitution = std::max(c.bounciness.Get(), 0.0f);
     def.density = 0;
     def.isSensor = c.isTrigger;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-    FixtureSink sink(body, def, c.fixtures_);
-    c.BuildShape(c.builtFrame_, sink);
-    c.built_ = true;
+    FixtureSink sink(body, def, l.fixtures);
+    c.BuildShape(l.builtFrame, sink);
+    l.built = true;
     // New shapes may overlap sleeping bodies, which Box2D would otherwise not check.
-    if (!c.fixtures_.empty()) {
+    if (!l.fixtures.empty()) {
         body->SetAwake(true);
         WakeOverlapping(body);
     }
 }
 
 void PhysicsWorld::Unbuild(Collider2D& c) {
-    if (c.body_) {
+    ColliderLink& l = c.Link();
+    if (l.body) {
         // What rested on these shapes must notice that they are gone.
-        WakeOverlapping(c.body_);
+        WakeOverlapping(l.body);
         // Box2D reports the end of every touching contact here; the pair table keeps
         // count, so a rebuilt shape that still touches does not begin again.
-        for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
-        if (c.ownBody_) {
-            world_->DestroyBody(c.body_);
-        } else if (c.rigidBody_) {
-            c.rigidBody_->massDirty_ = true;
+        for (b2Fixture* f : l.fixtures) l.body->DestroyFixture(f);
+        if (l.ownBody) {
+            world_->DestroyBody(l.body);
+        } else if (l.rigidBody) {
+            l.rigidBody->Link().massDirty = true;
         }
     }
-    c.fixtures_.clear();
-    c.body_ = nullptr;
-    c.rigidBody_ = nullptr;
-    c.ownBody_ = false;
-    c.built_ = false;
+    l.fixtures.clear();
+    l.body = nullptr;
+    l.rigidBody = nullptr;
+    l.ownBody = false;
+    l.built = false;
 }
 
 void PhysicsWorld::EndPairsOf(Collider2D& collider) {
@@ -510,66 +553,65 @@ void PhysicsWorld::Prepare() {
     if (world_->IsLocked()) return;
     MarkDoomed();
     Flush();
-    SyncPlacements(step_);
+    SyncPlacements();
 }
 
-void PhysicsWorld::SyncPlacements(float step) {
-    std::vector<float> key;
+void PhysicsWorld::SyncPlacements() {
     for (auto& cp : colliders_) {
         Collider2D& c = *cp;
-        if (!c.built_) continue;
+        ColliderLink& l = c.Link();
+        if (!l.built) continue;
         GameObject& o = c.Object();
-        if (o.Parent() != c.builtParent_) {
+        if (o.Parent() != l.builtParent) {
             Build(c, BodyFor(c));
             continue;
         }
-        if (o.Layer() != c.layer_) {
-            c.layer_ = o.Layer();
-            for (b2Fixture* f : c.fixtures_) f->Refilter();
+        if (o.Layer() != l.layer) {
+            l.layer = o.Layer();
+            for (b2Fixture* f : l.fixtures) f->Refilter();
         }
-        if (c.friction != c.builtFriction_ || c.bounciness != c.builtBounciness_) {
-            for (b2Fixture* f : c.fixtures_) {
-                f->SetFriction(std::max(c.friction, 0.0f));
-                f->SetRestitution(std::max(c.bounciness, 0.0f));
+        if (l.changes & ColliderLink::kMaterial) {
+            for (b2Fixture* f : l.fixtures) {
+                f->SetFriction(std::max(c.friction.Get(), 0.0f));
+                f->SetRestitution(std::max(c.bounciness.Get(), 0.0f));
             }
-            c.builtFriction_ = c.friction;
-            c.builtBounciness_ = c.bounciness;
+            l.changes &= static_cast<ChangeBits>(~ColliderLink::kMaterial);
         }
-        c.ShapeKey(key);
-        const GameObject& bodyObject = c.rigidBody_ ? c.rigidBody_->Object() : o;
-        if (key != c.builtKey_ || c.isTrigger != c.builtTrigger_ || FrameFor(o, bodyObject) != c.builtFrame_) {
-            Build(c, c.rigidBody_);
+        const GameObject& bodyObject = l.rigidBody ? l.rigidBody->Object() : o;
+        if ((l.changes & ColliderLink::kShape) || FrameFor(o, bodyObject) != l.builtFrame) {
+            Build(c, l.rigidBody);
             continue;
         }
-        if (c.ownBody_) {
+        if (l.ownBody) {
             Vec2 p = o.Position().xy();
             float r = o.Rotation();
-            if ((p != c.ownPosition_ || r != c.ownRotation_) && Finite(p) && std::isfinite(r)) {
-                WakeOverlapping(c.body_);
-                c.body_->SetTransform(B2(p), r * kRadPerDeg);
-                c.ownPosition_ = p;
-                c.ownRotation_ = r;
-                WakeOverlapping(c.body_);
+            if ((p != l.ownPosition || r != l.ownRotation) && Finite(p) && std::isfinite(r)) {
+                WakeOverlapping(l.body);
+                l.body->SetTransform(B2(p), r * kRadPerDeg);
+                l.ownPosition = p;
+                l.ownRotation = r;
+                WakeOverlapping(l.body);
             }
         }
     }
     for (auto& bp : bodies_) {
         RigidBody2D& b = *bp;
-        if (!b.body_) continue;
-        ApplyBodySettings(b, step);
+        BodyLink& l = b.Link();
+        if (!l.body) continue;
+        if (l.changes) ApplyBodySettings(b);
         GameObject& o = b.Object();
         Vec2 p = o.Position().xy();
         float r = o.Rotation();
-        if ((p != b.syncedPosition_ || r != b.syncedRotation_) && Finite(p) && std::isfinite(r)) {
+        if ((p != l.syncedPosition || r != l.syncedRotation) && Finite(p) && std::isfinite(r)) {
             // Game code moved the object: the body jumps there (never to a NaN).
-            if (b.body_->GetType() == b2_staticBody) WakeOverlapping(b.body_);
-            b.body_->SetTransform(B2(p), r * kRadPerDeg);
-            b.body_->SetAwake(true);
-            if (b.body_->GetType() == b2_staticBody) WakeOverlapping(b.body_);
-            b.syncedPosition_ = p;
-            b.syncedRotation_ = r;
+            if (l.body->GetType() == b2_staticBody) WakeOverlapping(l.body);
+            l.body->SetTransform(B2(p), r * kRadPerDeg);
+            l.body->SetAwake(true);
+            if (l.body->GetType() == b2_staticBody) WakeOverlapping(l.body);
+            l.syncedPosition = p;
+            l.syncedRotation = r;
         }
-        if (b.massDirty_) ApplyMass(b);
+        if (l.massDirty) ApplyMass(b);
     }
 }
 
@@ -595,50 +637,55 @@ void PhysicsWorld::WakeOverlapping(b2Body* body) {
 void PhysicsWorld::WriteBack() {
     for (auto& bp : bodies_) {
         RigidBody2D& b = *bp;
-        b2Body* body = b.body_;
+        BodyLink& l = b.Link();
+        b2Body* body = l.body;
         if (!body || body->GetType() == b2_staticBody) continue;
-        if (b.moving_) {
-            body->SetTransform(B2(b.moveTarget_), b.moveTargetAngle_);
-            body->SetLinearVelocity(B2(b.savedVelocity_));
-            body->SetAngularVelocity(b.savedAngularVelocity_);
-            b.moving_ = false;
-        } else if (!body->IsAwake() && !b.awakeAtWriteBack_) {
+        if (l.moving) {
+            body->SetTransform(B2(l.moveTarget), l.moveTargetAngle);
+            body->SetLinearVelocity(B2(l.savedVelocity));
+            body->SetAngularVelocity(l.savedAngularVelocity);
+            l.moving = false;
+        } else if (!body->IsAwake() && !l.awakeAtWriteBack) {
             continue;
         }
         // A body that fell asleep in this step still moved in it.
-        b.awakeAtWriteBack_ = body->IsAwake();
+        l.awakeAtWriteBack = body->IsAwake();
         GameObject& o = b.Object();
         b2Vec2 p = body->GetPosition();
         o.SetPosition({p.x, p.y, o.Position().z});
         o.SetRotation(body->GetAngle() * kDegPerRad);
         // What the object reads back, so a later difference means game code moved it.
-        b.syncedPosition_ = o.Position().xy();
-        b.syncedRotation_ = o.Rotation();
-        b._velocity = V2(body->GetLinearVelocity());
+        l.syncedPosition = o.Position().xy();
+        l.syncedRotation = o.Rotation();
+        *l.dumpedVelocity = V2(body->GetLinearVelocity());
     }
 }
 
 // ---- the step -----------------------------------------------------------------
 
 void PhysicsWorld::OnPhysicsStep(Engine&, float step) {
-    step_ = step;
+    if (step != step_) {
+        // Drag per step depends on the step's length.
+        for (auto& b : bodies_) b->Link().changes |= BodyLink::kDrag;
+        step_ = step;
+    }
     MarkDoomed();
     Flush();
-    SyncPlacements(step);
+    SyncPlacements();
     for (auto& bp : bodies_) {
-        RigidBody2D& b = *bp;
-        if (!b.body_ || (!b.movePosition_ && !b.moveRotation_)) continue;
-        b2Body* body = b.body_;
-        b.savedVelocity_ = V2(body->GetLinearVelocity());
-        b.savedAngularVelocity_ = body->GetAngularVelocity();
-        b.moveTarget_ = b.movePosition_ ? *b.movePosition_ : V2(body->GetPosition());
-        b.moveTargetAngle_ = b.moveRotation_ ? *b.moveRotation_ * kRadPerDeg : body->GetAngle();
-        body->SetLinearVelocity(B2((b.moveTarget_ - V2(body->GetPosition())) / step));
-        body->SetAngularVelocity((b.moveTargetAngle_ - body->GetAngle()) / step);
+        BodyLink& l = bp->Link();
+        if (!l.body || (!l.movePosition && !l.moveRotation)) continue;
+        b2Body* body = l.body;
+        l.savedVelocity = V2(body->GetLinearVelocity());
+        l.savedAngularVelocity = body->GetAngularVelocity();
+        l.moveTarget = l.movePosition ? *l.movePosition : V2(body->GetPosition());
+        l.moveTargetAngle = l.moveRotation ? *l.moveRotation * kRadPerDeg : body->GetAngle();
+        body->SetLinearVelocity(B2((l.moveTarget - V2(body->GetPosition())) / step));
+        body->SetAngularVelocity((l.moveTargetAngle - body->GetAngle()) / step);
         body->SetAwake(true);
-        b.movePosition_.reset();
-        b.moveRotation_.reset();
-        b.moving_ = true;
+        l.movePosition.reset();
+        l.moveRotation.reset();
+        l.moving = true;
     }
 
     world_->Step(step, velocityIterations_, positionIterations_);
@@ -716,23 +763,23 @@ void PhysicsWorld::Deliver(std::vector<PhysicsEvent>& events) {
                 const float speed = e.relativeVelocity.Length();
                 Contact2D forA{&a, &b, e.objectB.get(), e.point, e.normal, e.relativeVelocity, speed};
                 Contact2D forB{&b, &a, e.objectA.get(), e.point, -e.normal, -e.relativeVelocity, speed};
-                ToComponents(*e.objectA, [&](Component& c) { CallIns::ContactBegin(c, forA); });
-                ToComponents(*e.objectB, [&](Component& c) { CallIns::ContactBegin(c, forB); });
+                ToListeners(a, [&](ContactListener& c) { c.OnContactBegin(forA); });
+                ToListeners(b, [&](ContactListener& c) { c.OnContactBegin(forB); });
                 break;
             }
             case PhysicsEvent::Kind::TriggerBegin:
-                ToComponents(*e.objectA, [&](Component& c) { CallIns::TriggerBegin(c, b); });
-                ToComponents(*e.objectB, [&](Component& c) { CallIns::TriggerBegin(c, a); });
+                ToListeners(a, [&](ContactListener& c) { c.OnTriggerBegin(b); });
+                ToListeners(b, [&](ContactListener& c) { c.OnTriggerBegin(a); });
                 break;
             case PhysicsEvent::Kind::TriggerStay:
                 // A collider switched off during this step's call-ins ends instead.
-                if (!a.wants_ || !b.wants_) break;
-                ToComponents(*e.objectA, [&](Component& c) { CallIns::TriggerStay(c, b); });
-                ToComponents(*e.objectB, [&](Component& c) { CallIns::TriggerStay(c, a); });
+                if (!a.Link().wants || !b.Link().wants) break;
+                ToListeners(a, [&](ContactListener& c) { c.OnTriggerStay(b); });
+                ToListeners(b, [&](ContactListener& c) { c.OnTriggerStay(a); });
                 break;
             case PhysicsEvent::Kind::TriggerEnd:
-                ToComponents(*e.objectA, [&](Component& c) { CallIns::TriggerEnd(c, b); });
-                ToComponents(*e.objectB, [&](Component& c) { CallIns::TriggerEnd(c, a); });
+                ToListeners(a, [&](ContactListener& c) { c.OnTriggerEnd(b); });
+                ToListeners(b, [&](ContactListener& c) { c.OnTriggerEnd(a); });
                 break;
         }
     }
@@ -770,11 +817,11 @@ RaycastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, ui
             Collider2D* c = ContactTracker::ColliderOf(f);
             if (!c) return -1;
             if (f->IsSensor() && !triggers) return -1;
-            const int layer = c->layer_;
+            const int layer = c->Link().layer;
             if (layer < 0 || layer >= 32 || !((mask >> layer) & 1u)) return -1;
             // Ties go to the collider registered first, so the answer does not
             // depend on the order Box2D visits its tree in.
-            if (fraction < bestFraction || (fraction == bestFraction && c->seq_ < best.collider->seq_)) {
+            if (fraction < bestFraction || (fraction == bestFraction && c->Link().seq < best.collider->Link().seq)) {
                 bestFraction = fraction;
                 best.collider = c;
                 best.point = V2(point);
@@ -806,7 +853,7 @@ std::vector<Collider2D*> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMa
         bool ReportFixture(b2Fixture* f) override {
             Collider2D* c = ContactTracker::ColliderOf(f);
             if (!c || (f->IsSensor() && !triggers)) return true;
-            const int layer = c->layer_;
+            const int layer = c->Link().layer;
             if (layer < 0 || layer >= 32 || !((mask >> layer) & 1u)) return true;
             if (std::find(out->begin(), out->end(), c) != out->end()) return true;
             if (f->TestPoint(p)) out->push_back(c);
@@ -821,7 +868,7 @@ std::vector<Collider2D*> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMa
     box.lowerBound = q.p - b2Vec2(1e-4f, 1e-4f);
     box.upperBound = q.p + b2Vec2(1e-4f, 1e-4f);
     world_->QueryAABB(&q, box);
-    std::sort(out.begin(), out.end(), [](const Collider2D* x, const Collider2D* y) { return x->seq_ < y->seq_; });
+    std::sort(out.begin(), out.end(), [](const Collider2D* x, const Collider2D* y) { return x->Link().seq < y->Link().seq; });
     return out;
 }
 

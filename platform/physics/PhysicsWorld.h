@@ -2,7 +2,8 @@
 // The physics system: one Box2D world stepped once per physics step of the engine.
 //
 // Before each step the world takes over what game code changed: bodies and colliders
-// that came or went, moved objects (a teleport), changed fields and shapes. After the
+// that came or went, moved objects (a teleport), settings marked changed (Watched.h)
+// and shapes. After the
 // step it writes the bodies' placements back to their objects, then delivers the
 // call-ins in this order, each group sorted by the colliders' registration order:
 // contact begins, trigger begins, trigger stays (every step while two colliders
@@ -73,10 +74,10 @@ public:
 
 private:
     void Prepare();
-    void SyncPlacements(float step);
+    void SyncPlacements();
     void CreateBody(RigidBody2D& body);
     void DestroyBody(RigidBody2D& body);
-    void ApplyBodySettings(RigidBody2D& body, float step);
+    void ApplyBodySettings(RigidBody2D& body);
     void ApplyMass(RigidBody2D& body);
     RigidBody2D* BodyFor(Collider2D& collider) const;
     void Build(Collider2D& collider, RigidBody2D* body);

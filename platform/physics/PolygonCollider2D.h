@@ -10,10 +10,9 @@ class PolygonCollider2D : public Collider2D {
 public:
     static const TypeInfo& StaticType();
 
-    std::vector<Vec2> points;
+    Watched<std::vector<Vec2>> points = ShapeSetting(std::vector<Vec2>{});
 
     void BuildShape(const ShapeFrame& frame, ShapeSink& sink) const override;
-    void ShapeKey(std::vector<float>& out) const override;
 };
 
 }  // namespace fb

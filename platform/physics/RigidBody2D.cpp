@@ -9,10 +9,17 @@
 
 namespace fb {
 
+template <>
+const FieldCodec& CodecOf<Watched<RigidBody2D::BodyType>>() {
+    static const std::unique_ptr<FieldCodec> plain =
+        MakeEnumCodec("BodyType", {{"Dynamic", 0}, {"Kinematic", 1}, {"Static", 2}});
+    static const WatchedCodec<RigidBody2D::BodyType> codec(*plain);
+    return codec;
+}
+
 const TypeInfo& RigidBody2D::StaticType() {
     static const TypeInfo type = TypeInfo::Define<RigidBody2D>("RigidBody2D")
-                                     .Enum("bodyType", &RigidBody2D::bodyType, "BodyType",
-                                           {{"Dynamic", 0}, {"Kinematic", 1}, {"Static", 2}})
+                                     .Field("bodyType", &RigidBody2D::bodyType)
                                      .Field("mass", &RigidBody2D::mass)
                                      .Field("gravityScale", &RigidBody2D::gravityScale)
                                      .Field("linearDrag", &RigidBody2D::linearDrag)
@@ -28,16 +35,16 @@ void RigidBody2D::OnEnabled() {
 }
 
 void RigidBody2D::OnDisabled() {
-    if (world_) world_->Remove(*this, false);
+    if (link_.world) link_.world->Remove(*this, false);
 }
 
 void RigidBody2D::OnDestroyed() {
-    if (world_) world_->Remove(*this, true);
+    if (link_.world) link_.world->Remove(*this, true);
 }
 
 b2Body* RigidBody2D::Body() {
-    if (!body_ && wants_ && world_) world_->Flush();
-    return body_;
+    if (!link_.body && link_.wants && link_.world) link_.world->Flush();
+    return link_.body;
 }
 
 Vec2 RigidBody2D::Velocity() {
@@ -45,27 +52,27 @@ Vec2 RigidBody2D::Velocity() {
         b2Vec2 v = b->GetLinearVelocity();
         return {v.x, v.y};
     }
-    return pendingVelocity_;
+    return link_.pendingVelocity;
 }
 
 void RigidBody2D::SetVelocity(Vec2 velocity) {
     if (b2Body* b = Body()) {
         b->SetLinearVelocity({velocity.x, velocity.y});
     } else {
-        pendingVelocity_ = velocity;
+        link_.pendingVelocity = velocity;
     }
 }
 
 float RigidBody2D::AngularVelocity() {
     if (b2Body* b = Body()) return b->GetAngularVelocity() * kDegPerRad;
-    return pendingAngularVelocity_;
+    return link_.pendingAngularVelocity;
 }
 
 void RigidBody2D::SetAngularVelocity(float degreesPerSecond) {
     if (b2Body* b = Body()) {
         b->SetAngularVelocity(degreesPerSecond * kRadPerDeg);
     } else {
-        pendingAngularVelocity_ = degreesPerSecond;
+        link_.pendingAngularVelocity = degreesPerSecond;
     }
 }
 
@@ -73,7 +80,7 @@ void RigidBody2D::AddImpulse(Vec2 impulse) {
     if (b2Body* b = Body()) {
         b->ApplyLinearImpulseToCenter({impulse.x, impulse.y}, true);
     } else if (bodyType == BodyType::Dynamic) {
-        pendingVelocity_ += impulse / std::max(mass, 1e-6f);
+        link_.pendingVelocity += impulse / std::max(mass.Get(), 1e-6f);
     }
 }
 
@@ -81,8 +88,8 @@ void RigidBody2D::AddForce(Vec2 force) {
     if (b2Body* b = Body()) b->ApplyForceToCenter({force.x, force.y}, true);
 }
 
-void RigidBody2D::MovePosition(Vec2 position) { movePosition_ = position; }
-void RigidBody2D::MoveRotation(float degrees) { moveRotation_ = degrees; }
+void RigidBody2D::MovePosition(Vec2 position) { link_.movePosition = position; }
+void RigidBody2D::MoveRotation(float degrees) { link_.moveRotation = degrees; }
 
 bool RigidBody2D::IsAwake() {
     b2Body* b = Body();

@@ -7,29 +7,31 @@
 // centre of mass and give the inertia. Linear drag d multiplies the velocity by
 // clamp(1 - h*d, 0, 1) each step of h seconds, after gravity, before the move.
 
-#include <optional>
-
 #include "platform/core/Component.h"
-
-class b2Body;
+#include "platform/physics/PhysicsLinks.h"
+#include "platform/physics/Watched.h"
 
 namespace fb {
 
-class PhysicsWorld;
-
 class RigidBody2D : public Component {
+    BodyLink link_;  // first: the settings below report their changes to it
+
 public:
     static const TypeInfo& StaticType();
 
     enum class BodyType : int32_t { Dynamic = 0, Kinematic = 1, Static = 2 };
 
-    BodyType bodyType = BodyType::Dynamic;
-    float mass = 1.0f;
-    float gravityScale = 1.0f;
-    float linearDrag = 0.0f;
-    float angularDrag = 0.05f;
-    bool fixedRotation = false;
-    bool bullet = false;  // swept collision against other moving bodies too (fast balls)
+    // Settings: a change reaches the Box2D body at the next step or query.
+    Watched<BodyType> bodyType{link_.changes, BodyLink::kType, BodyType::Dynamic};
+    Watched<float> mass{link_.changes, BodyLink::kMass, 1.0f};
+    Watched<float> gravityScale{link_.changes, BodyLink::kGravity, 1.0f};
+    Watched<float> linearDrag{link_.changes, BodyLink::kDrag, 0.0f};
+    Watched<float> angularDrag{link_.changes, BodyLink::kDrag, 0.05f};
+    Watched<bool> fixedRotation{link_.changes, BodyLink::kRotation, false};
+    // Swept collision against other moving bodies too (fast balls).
+    Watched<bool> bullet{link_.changes, BodyLink::kBullet, false};
+
+    RigidBody2D() { link_.dumpedVelocity = &_velocity; }
 
     // World units per second; settable at any time, also before the body exists.
     Vec2 Velocity();
@@ -50,38 +52,18 @@ public:
     void WakeUp();
     Vec2 WorldCenterOfMass();
 
+    // The physics world's bookkeeping (platform/physics only).
+    BodyLink& Link() { return link_; }
+    const BodyLink& Link() const { return link_; }
+
 protected:
     void OnEnabled() override;
     void OnDisabled() override;
     void OnDestroyed() override;
 
 private:
-    friend class PhysicsWorld;
-
     b2Body* Body();
 
-    PhysicsWorld* world_ = nullptr;
-    bool wants_ = false;
-    bool registered_ = false;
-    b2Body* body_ = nullptr;
-    bool massDirty_ = true;
-    // Values applied to the Box2D body, to notice field changes.
-    float builtMass_ = -1, builtLinearDrag_ = -1, builtAngularDrag_ = -1, builtStep_ = 0;
-    // The placement the world last gave the object (or found on it).
-    Vec2 syncedPosition_;
-    float syncedRotation_ = 0;
-    bool awakeAtWriteBack_ = true;
-    // Held until the body exists.
-    Vec2 pendingVelocity_;
-    float pendingAngularVelocity_ = 0;
-    std::optional<Vec2> movePosition_;
-    std::optional<float> moveRotation_;
-    // A move under way in the current step: where it ends, and the velocities to restore.
-    bool moving_ = false;
-    Vec2 moveTarget_;
-    float moveTargetAngle_ = 0;
-    Vec2 savedVelocity_;
-    float savedAngularVelocity_ = 0;
     Vec2 _velocity;  // mirrored after each step, for the state dump
 };
 

@@ -1,7 +1,9 @@
 // Bodies and colliders following their objects, and their settings at run time.
 
 #include "platform/physics/BoxCollider2D.h"
+#include "platform/physics/EdgeCollider2D.h"
 #include "platform/physics/PolygonCollider2D.h"
+#include "tests/support/FieldAccess.h"
 #include "tests/unit/physics/PhysicsTestSupport.h"
 
 namespace fbtest {
@@ -119,6 +121,34 @@ TEST_F(PhysicsTest, ARadiusChangedAtRunTimeTakesEffectAtOnce) {
     EXPECT_TRUE(circle->OverlapPoint({0.4f, 0.25f}));  // before any step: hit tests see it
     Steps(60);
     EXPECT_NEAR(ball->Position().y, 0.5f, 0.02f);
+}
+
+// Settings reach the world only when they change: through the field table (as scene
+// files and tests write them), in code, or edited in place; rewriting a setting with
+// its own value leaves a sleeping body asleep.
+TEST_F(PhysicsTest, SettingsWrittenAnyWayApplyOnlyWhenTheyChange) {
+    Start();
+    fb::GameObject* ground = Ground(0);
+    fb::GameObject* ball = Ball("Ball", {0, 0.25f}, 0.25f);
+    auto* circle = ball->GetComponent<fb::CircleCollider2D>();
+    auto* rb = ball->GetComponent<fb::RigidBody2D>();
+    Steps(60);
+    ASSERT_FALSE(rb->IsAwake());
+
+    circle->radius = 0.25f;
+    circle->friction = circle->friction;
+    FieldOf<fb::Watched<float>>(*rb, "mass") = 1.0f;
+    Steps(1);
+    EXPECT_FALSE(rb->IsAwake()) << "unchanged settings rebuilt something";
+
+    FieldOf<fb::Watched<float>>(*circle, "radius") = 0.5f;
+    Steps(60);
+    EXPECT_NEAR(ball->Position().y, 0.5f, 0.02f);
+
+    auto& line = ground->GetComponent<fb::EdgeCollider2D>()->points.Edit();
+    for (fb::Vec2& p : line) p.y = -1;
+    Steps(60);
+    EXPECT_NEAR(ball->Position().y, -0.5f, 0.02f);
 }
 
 TEST_F(PhysicsTest, KinematicMoveArrivesInOneStepAndPushes) {

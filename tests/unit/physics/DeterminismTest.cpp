@@ -20,10 +20,10 @@ protected:
         fb::GameObject* ground = engine->CreateObject("Ground");
         ground->SetLayer(engine->LayerIndex("TerrainLayer"));
         auto* edge = ground->AddComponent<fb::EdgeCollider2D>();
-        edge->points.clear();
+        edge->points.Edit().clear();
         for (int i = 0; i <= 60; ++i) {
             float x = -30.0f + i;
-            edge->points.push_back({x, 1.5f * std::sin(x * 0.4f)});
+            edge->points.Edit().push_back({x, 1.5f * std::sin(x * 0.4f)});
         }
         for (int i = 0; i < 4; ++i) Log(Zone("Zone" + std::to_string(i), {-20.0f + 12 * i, 4}, {3, 2}));
         std::vector<fb::GameObject*> bodies;

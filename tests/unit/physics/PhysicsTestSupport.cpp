@@ -80,8 +80,8 @@ fb::GameObject* PhysicsTest::Ground(float y, float x0, float x1, int segments) {
     o->SetLayer(engine->LayerIndex("TerrainLayer"));
     o->SetPosition({0, y, 0});
     auto* edge = o->AddComponent<fb::EdgeCollider2D>();
-    edge->points.clear();
-    for (int i = 0; i <= segments; ++i) edge->points.push_back({x0 + (x1 - x0) * i / segments, 0});
+    edge->points.Edit().clear();
+    for (int i = 0; i <= segments; ++i) edge->points.Edit().push_back({x0 + (x1 - x0) * i / segments, 0});
     return o;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/physics/CircleCollider2D.h"
+#include "platform/physics/ContactListener.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
 #include "tests/support/TempDir.h"
@@ -18,7 +19,7 @@
 namespace fbtest {
 
 // Writes every contact and trigger call-in as "Object:Kind:Other@step".
-class CallInLog : public fb::Component {
+class CallInLog : public fb::Component, public fb::ContactListener {
 public:
     static const fb::TypeInfo& StaticType();
     static std::vector<std::string>& Lines();
