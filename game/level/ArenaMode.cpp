@@ -59,7 +59,8 @@ void ArenaMode::TimeUp(MainManager& manager) {
     // "Easy Dir Odedo best"; a difficulty outside the table has no name to show.
     const std::string name = manager._batSmashLevelName.empty() ? "" : Cat({manager._batSmashLevelName, " "});
     std::string text = Cat({NL, NL});
-    if (s > manager._batSmashLevelBest) {
+    // Without a difficulty there is no best to beat or keep.
+    if (_difficulty && s > manager._batSmashLevelBest) {
         manager._batSmashLevelBest = s;
         text += Cat({"<color=yellow>New ", name, "Dir Odedo best: ", std::to_string(s), "</color>"});
     } else {

@@ -28,7 +28,7 @@ void LevelHud::Attach(MainManager& manager) {
     Refresh();
 }
 
-void LevelHud::OnUpdate() { Refresh(); }
+void LevelHud::OnAfterUpdate() { Refresh(); }
 
 void LevelHud::Refresh() {
     MainManager* m = _manager.get();
