@@ -12,7 +12,6 @@
 #include "game/scores/SocialManagerFlags.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/physics/CircleCollider2D.h"
 
 namespace game {
 
@@ -32,9 +31,7 @@ void ArenaMode::Start(MainManager& manager) {
         camera->size = manager.ArenaCameraSize;
         camera->Object().SetLocalScale(manager._originalScale);
     }
-    if (auto* trigger = manager._ballTouchCollider.get()) {
-        trigger->radius = manager.ArenaCameraSize / GameGlobals::MIN_CAMERA_SIZE * manager._ballTouchColliderBaseRadius;
-    }
+    manager.SizeTouchArea(manager.ArenaCameraSize);
     manager._smashStartTime = manager.Time().Now();
     if (Ball* ball = manager._ball.get()) {
         ball->StateDurationIncrease = manager.ArenaStateDurationIncrease;

@@ -258,7 +258,7 @@ void MainManager::OnStart() {
             _ballTouchCollider = trigger->Self<fb::CircleCollider2D>();
             _ballTouchColliderBaseRadius = trigger->radius;
             // The touch area covers the same part of the screen at every zoom, from the start.
-            if (camera) trigger->radius = camera->size / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
+            if (camera) SizeTouchArea(camera->size);
         }
     }
 
@@ -503,8 +503,13 @@ void MainManager::OnScaled() {
         std::clamp((2 - d) * camera->size, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE);
     camera->size = size;
     camera->Object().SetLocalScale(_originalScale);
+    SizeTouchArea(size);
+}
+
+void MainManager::SizeTouchArea(float cameraSize) {
+    // The touch area covers the same part of the screen at every zoom.
     if (auto* trigger = _ballTouchCollider.get()) {
-        trigger->radius = size / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
+        trigger->radius = cameraSize / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
     }
 }
 

@@ -120,6 +120,8 @@ private:
     void BuyCheckPoint(int price);
     bool BallHidden() const;
     fb::Camera* MainCamera();
+    // The ball's touch area for a camera of that size (the same share of the screen at every zoom).
+    void SizeTouchArea(float cameraSize);
     void Refuse();
     // Ends the run; false when it has already ended.
     bool EndRun();
