@@ -14,7 +14,10 @@ struct NameRefusal {
 };
 
 // Valid UTF-8 only; control characters are dropped, the rest is normalised to NFC,
-// and the result must hold 1 to 20 code points.
+// and the result must hold 1 to 20 code points. Refused: text direction controls
+// (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069), line and paragraph
+// separators, and names of nothing but characters that show nothing (format
+// characters such as U+200B, U+200D and U+FEFF, fillers, variation selectors).
 std::variant<std::string, NameRefusal> CleanDisplayName(std::string_view raw);
 
 }  // namespace fb::service

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <optional>
 
@@ -158,21 +159,54 @@ void GameService::NoteRefusal(std::string_view code) { refusals_.Refused(code, o
 void GameService::FlushLog() { refusals_.Flush(); }
 
 ServiceReply GameService::Handle(const ServiceRequest& in) {
+    std::promise<ServiceReply> promise;
+    std::future<ServiceReply> reply = promise.get_future();
+    Handle(in, [&promise](ServiceReply r) { promise.set_value(std::move(r)); });
+    return reply.get();
+}
+
+void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
     std::string answerClass = ".ErrorResponse";
     std::optional<std::string> requestId;
     const auto now = options_.clock();
-    const std::string address(in.address);
+    auto failed = [&](int status, const std::string& code, const std::string& message, int retryAfter) {
+        refusals_.Refused(code, now);
+        json answer{{"@class", answerClass}, {"error", {{"code", code}, {"message", message}}}};
+        if (requestId) answer["requestId"] = *requestId;
+        done(ServiceReply{status, std::move(answer), retryAfter});
+    };
+    std::optional<Pending> pending;
+    json answer;
     try {
-        if (auto wait = perAddress_.Take(address, now)) {
-            throw Refusal{429, "RATE_LIMITED", "too many requests from this address", *wait};
-        }
         if (in.body.size() > options_.maxBodyBytes) {
             throw Refusal{413, "TOO_LARGE", "the request is larger than " + std::to_string(options_.maxBodyBytes) +
                                                 " bytes"};
         }
+        // The JSON reader stops at a NUL as at the end; a body is one JSON value and nothing else.
+        if (in.body.find('\0') != std::string_view::npos) {
+            throw Refusal{400, "BAD_JSON", "the request is not one JSON value"};
+        }
         const json request = json::parse(in.body, nullptr, false);
         if (request.is_discarded()) throw Refusal{400, "BAD_JSON", "the request is not valid JSON"};
         if (!request.is_object()) throw Refusal{400, "BAD_REQUEST", "the request is not a JSON object"};
+
+        // A request with a live session is limited by its session; anything else that got
+        // this far by its address.
+        std::string_view auth = in.authorization;
+        const std::string_view scheme = "Bearer ";
+        std::string token;
+        if (auth.starts_with(scheme)) token = std::string(auth.substr(scheme.size()));
+        std::optional<std::int64_t> player;
+        if (LooksLikeSessionToken(token)) player = store_.FindSession(Sha256(token));
+        const std::string address(in.address);
+        if (player) {
+            if (auto wait = perToken_.Take(token, now)) {
+                throw Refusal{429, "RATE_LIMITED", "too many requests for this session", *wait};
+            }
+        } else if (auto wait = perAddress_.Take(address, now)) {
+            throw Refusal{429, "RATE_LIMITED", "too many requests from this address", *wait};
+        }
+
         const std::string requestClass = RequiredString(request, "@class");
         answerClass = AnswerClassFor(requestClass);
         requestId = OptionalString(request, "requestId");
@@ -181,60 +215,80 @@ ServiceReply GameService::Handle(const ServiceRequest& in) {
             throw BadValue("requestId", "is longer than 128 characters");
         }
 
-        json answer;
         if (requestClass == ".DeviceAuthenticationRequest") {
             if (auto wait = authenticationsPerAddress_.Take(address, now)) {
                 throw Refusal{429, "RATE_LIMITED", "too many authentications from this address", *wait};
             }
-            answer = Authenticate(request);
+            pending = Authenticate(request);
         } else {
-            using Handler = json (GameService::*)(const json&, std::int64_t);
-            Handler handler = nullptr;
-            if (requestClass == ".ChangeUserDetailsRequest") handler = &GameService::ChangeUserDetails;
-            if (requestClass == ".LogEventRequest") handler = &GameService::LogEvent;
-            if (requestClass == ".AroundMeLeaderboardRequest") handler = &GameService::AroundMe;
-            const bool known = handler || requestClass == ".LeaderboardDataRequest" ||
+            using Writer = Pending (GameService::*)(const json&, std::int64_t);
+            Writer writer = nullptr;
+            if (requestClass == ".ChangeUserDetailsRequest") writer = &GameService::ChangeUserDetails;
+            if (requestClass == ".LogEventRequest") writer = &GameService::LogEvent;
+            const bool known = writer || requestClass == ".LeaderboardDataRequest" ||
+                               requestClass == ".AroundMeLeaderboardRequest" ||
                                requestClass == ".LogChallengeEventRequest";
             if (!known) throw Refusal{400, "UNKNOWN_CLASS", "no such request"};
-
-            std::string_view auth = in.authorization;
-            const std::string_view scheme = "Bearer ";
-            std::string token;
-            if (auth.starts_with(scheme)) token = std::string(auth.substr(scheme.size()));
-            std::optional<std::int64_t> player;
-            if (LooksLikeSessionToken(token)) player = store_.FindSession(Sha256(token));
             if (!player) throw Refusal{401, "NOT_AUTHENTICATED", "no valid session; authenticate the device first"};
-            if (auto wait = perToken_.Take(token, now)) {
-                throw Refusal{429, "RATE_LIMITED", "too many requests for this session", *wait};
-            }
 
-            if (handler) {
-                answer = (this->*handler)(request, *player);
+            if (writer) {
+                pending = (this->*writer)(request, *player);
             } else if (requestClass == ".LeaderboardDataRequest") {
                 answer = LeaderboardData(request);
+            } else if (requestClass == ".AroundMeLeaderboardRequest") {
+                answer = AroundMe(request, *player);
             } else {
                 answer = LogChallengeEvent(request);
             }
         }
-        answer["@class"] = answerClass;
-        if (requestId) answer["requestId"] = *requestId;
-        return ServiceReply{200, std::move(answer), 0};
     } catch (const Refusal& r) {
-        refusals_.Refused(r.code, now);
-        json answer{{"@class", answerClass}, {"error", {{"code", r.code}, {"message", r.message}}}};
-        if (requestId) answer["requestId"] = *requestId;
-        return ServiceReply{r.status, std::move(answer), r.retryAfter};
+        failed(r.status, r.code, r.message, r.retryAfter);
+        return;
     } catch (const std::exception& e) {
         // Storage failed: nothing was changed, and the caller may try again.
         if (options_.log) options_.log(std::string("request failed: ") + e.what());
-        refusals_.Refused("INTERNAL", now);
-        json answer{{"@class", answerClass}, {"error", {{"code", "INTERNAL"}, {"message", "the service failed"}}}};
-        if (requestId) answer["requestId"] = *requestId;
-        return ServiceReply{500, std::move(answer), 0};
+        failed(500, "INTERNAL", "the service failed", 0);
+        return;
     }
+
+    if (!pending) {
+        answer["@class"] = answerClass;
+        if (requestId) answer["requestId"] = *requestId;
+        done(ServiceReply{200, std::move(answer), 0});
+        return;
+    }
+    store_.Submit(std::move(pending->change),
+                  [this, answerClass, requestId, now, makeAnswer = std::move(pending->answer),
+                   done = std::move(done)](const StoreResult& result) {
+                      json a;
+                      if (result.error) {
+                          try {
+                              std::rethrow_exception(result.error);
+                          } catch (const std::exception& e) {
+                              if (options_.log) options_.log(std::string("request failed: ") + e.what());
+                          }
+                          refusals_.Refused("INTERNAL", now);
+                          a = json{{"@class", answerClass},
+                                   {"error", {{"code", "INTERNAL"}, {"message", "the service failed"}}}};
+                          if (requestId) a["requestId"] = *requestId;
+                          done(ServiceReply{500, std::move(a), 0});
+                          return;
+                      }
+                      a = makeAnswer(result);
+                      a["@class"] = answerClass;
+                      if (requestId) a["requestId"] = *requestId;
+                      done(ServiceReply{200, std::move(a), 0});
+                  });
 }
 
-json GameService::Authenticate(const json& request) {
+ServiceReply GameService::Health() const {
+    const StoreHealth h = store_.Health();
+    json storage{{"kind", h.kind}, {"writes", h.writesOk ? "ok" : "failing"}, {"players", h.players}};
+    if (!h.writesOk && !h.lastError.empty()) storage["error"] = h.lastError;
+    return ServiceReply{200, json{{"status", h.writesOk ? "ok" : "degraded"}, {"storage", std::move(storage)}}, 0};
+}
+
+GameService::Pending GameService::Authenticate(const json& request) {
     const std::string deviceId = RequiredString(request, "deviceId");
     if (!IsDeviceId(deviceId)) throw BadValue("deviceId", "must be 10 to 128 characters of A-Z, a-z, 0-9 and -");
     for (const char* name : {"deviceOS", "deviceType", "operatingSystem"}) OptionalString(request, name);
@@ -246,28 +300,43 @@ json GameService::Authenticate(const json& request) {
         }
         for (char& c : *country) c = static_cast<char>(c & ~0x20);
     }
-    const std::string token = NewSessionToken();
-    const Authentication who = store_.AuthenticateDevice(Sha256(deviceId), country, Sha256(token));
-    return json{{"userId", FormatUserId(who.playerId)},
-                {"authToken", token},
-                {"displayName", who.displayName},
-                {"newPlayer", who.newPlayer}};
+    std::string token = NewSessionToken();
+    Pending p;
+    p.change.kind = StoreChange::Kind::Authenticate;
+    p.change.deviceHash = Sha256(deviceId);
+    p.change.country = country;
+    p.change.sessionHash = Sha256(token);
+    p.answer = [token = std::move(token)](const StoreResult& r) {
+        const Authentication& who = r.authentication;
+        return json{{"userId", FormatUserId(who.playerId)},
+                    {"authToken", token},
+                    {"displayName", who.displayName},
+                    {"newPlayer", who.newPlayer}};
+    };
+    return p;
 }
 
-json GameService::ChangeUserDetails(const json& request, std::int64_t playerId) {
+GameService::Pending GameService::ChangeUserDetails(const json& request, std::int64_t playerId) {
     auto cleaned = CleanDisplayName(RequiredString(request, "displayName"));
     if (auto* refusal = std::get_if<NameRefusal>(&cleaned)) throw Refusal{400, "INVALID_NAME", refusal->message};
-    const std::string& name = std::get<std::string>(cleaned);
-    store_.SetDisplayName(playerId, name);
-    return json{{"displayName", name}};
+    Pending p;
+    p.change.kind = StoreChange::Kind::Rename;
+    p.change.playerId = playerId;
+    p.change.name = std::get<std::string>(cleaned);
+    p.answer = [name = p.change.name](const StoreResult&) { return json{{"displayName", name}}; };
+    return p;
 }
 
-json GameService::LogEvent(const json& request, std::int64_t playerId) {
+GameService::Pending GameService::LogEvent(const json& request, std::int64_t playerId) {
     auto board = FindBoardByEvent(RequiredString(request, "eventKey"));
     if (!board) throw Refusal{400, "UNKNOWN_EVENT", "no such event"};
-    const std::int64_t value = RequiredBoardValue(request, kBoards[*board].column);
-    store_.PostValue(*board, playerId, value);
-    return json::object();
+    Pending p;
+    p.change.kind = StoreChange::Kind::Post;
+    p.change.board = *board;
+    p.change.playerId = playerId;
+    p.change.value = RequiredBoardValue(request, kBoards[*board].column);
+    p.answer = [](const StoreResult&) { return json::object(); };
+    return p;
 }
 
 json GameService::LogChallengeEvent(const json& request) {

@@ -2,11 +2,14 @@
 // The game-services service: reads one request object, checks it and its session,
 // and answers with one object. Transport-free: the HTTP front end and the game's
 // in-process transport both hand it the same three things and get the same answer.
+// Reads and refusals are answered on the caller's thread from memory; changes are
+// answered once the store's writer has committed them.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,7 +52,15 @@ class GameService {
 public:
     explicit GameService(ScoreStore& store, ServiceOptions options = {});
 
+    using ReplyDone = std::function<void(ServiceReply)>;
+
+    // Calls `done` exactly once: at once for reads and refusals, from the store's
+    // writer thread for changes. Never blocks on storage.
+    void Handle(const ServiceRequest& request, ReplyDone done);
+    // The same, waiting for the answer.
     ServiceReply Handle(const ServiceRequest& request);
+    // {"status": "ok" | "degraded", "storage": {...}}: degraded while writes fail.
+    ServiceReply Health() const;
     // Counts a refusal made before the service saw the request (the HTTP layer's).
     void NoteRefusal(std::string_view code);
     // Reports refusal counts not yet logged.
@@ -61,9 +72,15 @@ public:
     static std::string FormatUserId(std::int64_t playerId);
 
 private:
-    nlohmann::json Authenticate(const nlohmann::json& request);
-    nlohmann::json ChangeUserDetails(const nlohmann::json& request, std::int64_t playerId);
-    nlohmann::json LogEvent(const nlohmann::json& request, std::int64_t playerId);
+    // A change to commit before answering, and how its result becomes the answer.
+    struct Pending {
+        StoreChange change;
+        std::function<nlohmann::json(const StoreResult&)> answer;
+    };
+
+    Pending Authenticate(const nlohmann::json& request);
+    Pending ChangeUserDetails(const nlohmann::json& request, std::int64_t playerId);
+    Pending LogEvent(const nlohmann::json& request, std::int64_t playerId);
     nlohmann::json LogChallengeEvent(const nlohmann::json& request);
     nlohmann::json LeaderboardData(const nlohmann::json& request);
     nlohmann::json AroundMe(const nlohmann::json& request, std::int64_t playerId);

@@ -1,66 +1,435 @@
 #include "server/HttpFrontEnd.h"
 
-#include <httplib.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <array>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 namespace fb::service {
 
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+// One trusted proxy entry: an address, or a network as ADDRESS/BITS.
+struct ProxyNetwork {
+    net::ip::address base;
+    unsigned bits = 0;
+
+    bool Contains(const net::ip::address& a) const {
+        if (a.is_v4() != base.is_v4()) return false;
+        const auto want = Bytes(base);
+        const auto got = Bytes(a);
+        unsigned left = bits;
+        for (std::size_t i = 0; i < want.size() && left > 0; ++i) {
+            const unsigned take = left >= 8 ? 8 : left;
+            const auto mask = static_cast<unsigned char>(0xFF << (8 - take));
+            if ((want[i] & mask) != (got[i] & mask)) return false;
+            left -= take;
+        }
+        return true;
+    }
+    static std::vector<unsigned char> Bytes(const net::ip::address& a) {
+        if (a.is_v4()) {
+            const auto b = a.to_v4().to_bytes();
+            return {b.begin(), b.end()};
+        }
+        const auto b = a.to_v6().to_bytes();
+        return {b.begin(), b.end()};
+    }
+};
+
 namespace {
 
-void WriteJson(httplib::Response& res, int status, const nlohmann::json& body) {
-    res.status = status;
-    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+ProxyNetwork ParseNetwork(const std::string& text) {
+    const auto slash = text.find('/');
+    boost::system::error_code ec;
+    ProxyNetwork n;
+    n.base = net::ip::make_address(text.substr(0, slash), ec);
+    if (ec) throw std::invalid_argument("not an address: " + text);
+    const unsigned full = n.base.is_v4() ? 32 : 128;
+    n.bits = full;
+    if (slash != std::string::npos) {
+        const std::string bits = text.substr(slash + 1);
+        if (bits.empty() || bits.size() > 3 || bits.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(bits) > full) {
+            throw std::invalid_argument("not a network: " + text);
+        }
+        n.bits = static_cast<unsigned>(std::stoul(bits));
+    }
+    return n;
+}
+
+// An address as the per-address limits see it: IPv4 seen through IPv6 as plain IPv4.
+net::ip::address Plain(const net::ip::address& a) {
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6());
+    return a;
+}
+
+std::string Dump(const nlohmann::json& body) {
+    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+int SystemBacklog() {
+    std::ifstream in("/proc/sys/net/core/somaxconn");
+    int value = 0;
+    if (in >> value && value > 0) return value;
+    return net::socket_base::max_listen_connections;
 }
 
 }  // namespace
 
-HttpFrontEnd::HttpFrontEnd(GameService& service, HttpOptions options)
-    : service_(service), options_(options), server_(std::make_unique<httplib::Server>()) {
-    auto& s = *server_;
-    const int threads = options_.threads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    s.set_tcp_nodelay(true);
-    s.set_keep_alive_max_count(100000);
-    s.set_keep_alive_timeout(options_.keepAliveSeconds);
-    s.set_read_timeout(5);
-    s.set_write_timeout(5);
-    s.set_payload_max_length(options_.maxBodyBytes);
+struct HttpFrontEnd::Impl {
+    Impl(GameService& s, HttpOptions o) : service(s), options(std::move(o)), acceptor(io) {
+        for (const auto& entry : options.trustedProxies) proxies.push_back(ParseNetwork(entry));
+        if (options.threads <= 0) options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        for (int i = 0; i < options.threads; ++i) loops.push_back(std::make_unique<net::io_context>(1));
+    }
+    net::io_context& NextLoop() { return *loops[nextLoop.fetch_add(1) % loops.size()]; }
 
-    s.Post("/v1/request", [this](const httplib::Request& req, httplib::Response& res) {
-        const ServiceReply reply = service_.Handle({req.body, req.get_header_value("Authorization"), req.remote_addr});
-        WriteJson(res, reply.status, reply.body);
-        if (reply.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
-    });
-    s.Get("/v1/health", [](const httplib::Request&, httplib::Response& res) {
-        WriteJson(res, 200, nlohmann::json{{"status", "ok"}});
-    });
-    // What never reached the service (unknown path, body over the limit, bad HTTP) still
-    // gets an answer object.
-    s.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        const char* code = res.status == 413 ? "TOO_LARGE" : res.status == 404 ? "NOT_FOUND" : "BAD_HTTP";
-        const char* message = res.status == 413   ? "the request is too large"
-                              : res.status == 404 ? "use POST /v1/request or GET /v1/health"
-                                                  : "the HTTP request was not understood";
-        service_.NoteRefusal(code);
-        WriteJson(res, res.status, GameService::ErrorAnswer(code, message));
-    });
-    s.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        service_.NoteRefusal("INTERNAL");
-        WriteJson(res, 500, GameService::ErrorAnswer("INTERNAL", "the service failed"));
+    void Accept();
+    bool Admit(const net::ip::address& peer);
+    void Leave(const net::ip::address& peer);
+    std::string ClientAddress(const net::ip::address& peer, std::string_view forwarded) const;
+    void Begin() { inFlight.fetch_add(1); }
+    void End() {
+        if (inFlight.fetch_sub(1) == 1) {
+            std::lock_guard lock(idleMutex);
+            idle.notify_all();
+        }
+    }
+
+    GameService& service;
+    HttpOptions options;
+    std::vector<ProxyNetwork> proxies;
+
+    // Declared before the loop: connections still queued in it when it goes leave here.
+    std::mutex connectionsMutex;
+    int open = 0;
+    std::unordered_map<std::string, int> perAddress;
+
+    // Requests handed to the service and not yet answered (changes wait for the writer).
+    std::atomic<long> inFlight{0};
+    std::mutex idleMutex;
+    std::condition_variable idle;
+
+    // One loop per I/O thread, each run by its thread alone: a connection lives on one
+    // loop for good, so no loop's queue is fought over and no strand is needed.
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::atomic<std::size_t> nextLoop{0};
+    net::io_context io{1};  // the acceptor's
+    tcp::acceptor acceptor;
+    std::optional<net::steady_timer> retryAccept;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopped{false};
+};
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(HttpFrontEnd::Impl& front, tcp::socket socket, net::ip::address peer)
+        : front_(front), stream_(std::move(socket)), peer_(peer), buffer_(front.options.maxHeaderBytes + front.options.maxBodyBytes + 4096) {}
+    ~Connection() { front_.Leave(peer_); }
+
+    void Start() { WaitForRequest(); }
+
+private:
+    using Parser = http::request_parser<http::string_body>;
+
+    // Between requests only the idle time-out runs; the header's own deadline starts
+    // with the request's first byte.
+    void WaitForRequest() {
+        if (buffer_.size() > 0) return ReadHeader();
+        stream_.expires_after(front_.options.idleTimeout);
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            if (ec) return self->Close();
+            self->buffer_.commit(n);
+            self->ReadHeader();
+        });
+    }
+
+    void ReadHeader() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(front_.options.maxHeaderBytes));
+        parser_->body_limit(front_.options.maxBodyBytes);
+        stream_.expires_after(front_.options.headerTimeout);
+        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->OnHeader(ec);
+        });
+    }
+
+    void OnHeader(beast::error_code ec) {
+        if (ec) return Refused(ec);
+        if (parser_->is_done()) return Dispatch();
+        stream_.expires_after(front_.options.bodyTimeout);
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code e, std::size_t) {
+            if (e) return self->Refused(e);
+            self->Dispatch();
+        });
+    }
+
+    // A request that could not be read whole.
+    void Refused(beast::error_code ec) {
+        if (ec == http::error::header_limit) {
+            return Fail(http::status::request_header_fields_too_large, "HEADER_TOO_LARGE",
+                        "the request's header is larger than " + std::to_string(front_.options.maxHeaderBytes) + " bytes");
+        }
+        if (ec == http::error::body_limit) {
+            return Fail(http::status::payload_too_large, "TOO_LARGE",
+                        "the request is larger than " + std::to_string(front_.options.maxBodyBytes) + " bytes");
+        }
+        if (ec == beast::error::timeout) front_.service.NoteRefusal("TOO_SLOW");
+        if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::eof ||
+            ec == net::error::connection_reset || ec == net::error::operation_aborted) {
+            return Close();
+        }
+        Fail(http::status::bad_request, "BAD_HTTP", "the HTTP request was not understood");
+    }
+
+    void Fail(http::status status, const char* code, const std::string& message) {
+        front_.service.NoteRefusal(code);
+        Respond(static_cast<int>(status), Dump(GameService::ErrorAnswer(code, message)), 0, true);
+    }
+
+    void Dispatch() {
+        stream_.expires_never();
+        const auto& req = parser_->get();
+        const std::string_view target(req.target().data(), req.target().size());
+        if (target == "/v1/request" && req.method() == http::verb::post) {
+            const auto forwarded = req["X-Forwarded-For"];
+            const auto authorization = req[http::field::authorization];
+            const std::string address = front_.ClientAddress(peer_, std::string_view(forwarded.data(), forwarded.size()));
+            const std::thread::id here = std::this_thread::get_id();
+            std::optional<ServiceReply> immediate;
+            auto self = shared_from_this();
+            front_.Begin();
+            front_.service.Handle({req.body(), std::string_view(authorization.data(), authorization.size()), address},
+                                  [self, here, &immediate](ServiceReply reply) {
+                                      if (std::this_thread::get_id() == here) {
+                                          immediate = std::move(reply);
+                                          return;
+                                      }
+                                      // A committed change: answered on the connection's own strand.
+                                      net::post(self->stream_.get_executor(),
+                                                [self, reply = std::move(reply)] { self->Answer(reply); });
+                                      self->front_.End();
+                                  });
+            if (immediate) {
+                Answer(*immediate);
+                front_.End();
+            }
+            return;
+        }
+        if (target == "/v1/health" && req.method() == http::verb::get) {
+            const ServiceReply health = front_.service.Health();
+            return Respond(health.status, Dump(health.body), 0, !req.keep_alive());
+        }
+        front_.service.NoteRefusal("NOT_FOUND");
+        Respond(404, Dump(GameService::ErrorAnswer("NOT_FOUND", "use POST /v1/request or GET /v1/health")), 0,
+                !req.keep_alive());
+    }
+
+    void Answer(const ServiceReply& reply) {
+        Respond(reply.status, Dump(reply.body), reply.retryAfterSeconds, !parser_->get().keep_alive());
+    }
+
+    void Respond(int status, std::string body, int retryAfter, bool close) {
+        response_ = {};
+        response_.result(static_cast<unsigned>(status));
+        response_.version(parser_ && parser_->is_header_done() ? parser_->get().version() : 11);
+        response_.set(http::field::content_type, "application/json");
+        if (retryAfter > 0) response_.set(http::field::retry_after, std::to_string(retryAfter));
+        response_.body() = std::move(body);
+        response_.keep_alive(!close);
+        response_.prepare_payload();
+        stream_.expires_after(front_.options.writeTimeout);
+        http::async_write(stream_, response_, [self = shared_from_this(), close](beast::error_code ec, std::size_t) {
+            if (ec) return self->Close();
+            if (close) return self->Linger();
+            self->WaitForRequest();
+        });
+    }
+
+    // Closes after an answer while the client may still be sending: reads what it sends
+    // for a moment and throws it away, so the answer is not lost to a reset.
+    void Linger() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(std::chrono::seconds(1));
+        DrainSome();
+    }
+    void DrainSome() {
+        stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > (1u << 20)) return self->Close();
+            self->DrainSome();
+        });
+    }
+
+    void Close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
+    }
+
+    HttpFrontEnd::Impl& front_;
+    beast::tcp_stream stream_;
+    net::ip::address peer_;
+    beast::flat_buffer buffer_;
+    std::optional<Parser> parser_;
+    http::response<http::string_body> response_;
+    std::array<char, 4096> scratch_{};
+    std::size_t drained_ = 0;
+};
+
+}  // namespace
+
+bool HttpFrontEnd::Impl::Admit(const net::ip::address& peer) {
+    const std::string key = peer.to_string();
+    std::lock_guard lock(connectionsMutex);
+    int& mine = perAddress[key];
+    if (open >= options.maxConnections || mine >= options.maxConnectionsPerAddress) {
+        if (mine == 0) perAddress.erase(key);
+        return false;
+    }
+    ++open;
+    ++mine;
+    return true;
+}
+
+void HttpFrontEnd::Impl::Leave(const net::ip::address& peer) {
+    std::lock_guard lock(connectionsMutex);
+    const std::string key = peer.to_string();
+    --open;
+    auto it = perAddress.find(key);
+    if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+}
+
+std::string HttpFrontEnd::Impl::ClientAddress(const net::ip::address& peer, std::string_view forwarded) const {
+    auto trusted = [&](const net::ip::address& a) {
+        for (const ProxyNetwork& n : proxies) {
+            if (n.Contains(a)) return true;
+        }
+        return false;
+    };
+    net::ip::address client = peer;
+    if (!proxies.empty() && trusted(peer)) {
+        // From the right: each hop appends the address it saw; the first that is not one
+        // of our proxies is the client. Anything further left was written by the client.
+        std::size_t end = forwarded.size();
+        while (end > 0) {
+            const std::size_t comma = forwarded.rfind(',', end - 1);
+            const std::size_t begin = comma == std::string_view::npos ? 0 : comma + 1;
+            std::string_view item = forwarded.substr(begin, end - begin);
+            while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+            while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+            boost::system::error_code ec;
+            const auto hop = net::ip::make_address(std::string(item), ec);
+            if (ec) break;
+            client = Plain(hop);
+            if (!trusted(client)) break;
+            if (comma == std::string_view::npos) break;
+            end = comma;
+        }
+    }
+    return client.to_string();
+}
+
+void HttpFrontEnd::Impl::Accept() {
+    acceptor.async_accept(NextLoop(), [this](beast::error_code ec, tcp::socket socket) {
+        if (stopped) return;
+        if (ec) {
+            if (ec == net::error::operation_aborted) return;
+            // Out of descriptors and the like: try again shortly rather than spin.
+            retryAccept.emplace(io, std::chrono::milliseconds(50));
+            retryAccept->async_wait([this](beast::error_code) { Accept(); });
+            return;
+        }
+        beast::error_code peerError;
+        const auto peer = Plain(socket.remote_endpoint(peerError).address());
+        if (!peerError && Admit(peer)) {
+            socket.set_option(tcp::no_delay(true), peerError);
+            std::make_shared<Connection>(*this, std::move(socket), peer)->Start();
+        } else {
+            service.NoteRefusal("TOO_MANY_CONNECTIONS");
+            socket.close(peerError);
+        }
+        Accept();
     });
 }
+
+HttpFrontEnd::HttpFrontEnd(GameService& service, HttpOptions options)
+    : impl_(std::make_unique<Impl>(service, std::move(options))) {}
 
 HttpFrontEnd::~HttpFrontEnd() = default;
 
 int HttpFrontEnd::Bind(const std::string& host, int port) {
-    if (port == 0) return server_->bind_to_any_port(host);
-    return server_->bind_to_port(host, port) ? port : -1;
+    auto& a = impl_->acceptor;
+    try {
+        boost::system::error_code ec;
+        net::ip::address address = net::ip::make_address(host, ec);
+        if (ec) {
+            tcp::resolver resolver(impl_->io);
+            auto found = resolver.resolve(host, std::to_string(port));
+            if (found.empty()) return -1;
+            address = found.begin()->endpoint().address();
+        }
+        const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+        a.open(endpoint.protocol());
+        a.set_option(net::socket_base::reuse_address(true));
+        a.bind(endpoint);
+        a.listen(SystemBacklog());
+        return a.local_endpoint().port();
+    } catch (const boost::system::system_error&) {
+        boost::system::error_code ignored;
+        a.close(ignored);
+        return -1;
+    }
 }
 
-bool HttpFrontEnd::Run() { return server_->listen_after_bind(); }
+bool HttpFrontEnd::Run() {
+    auto& f = *impl_;
+    if (!f.acceptor.is_open()) return false;
+    f.Accept();
+    std::vector<std::thread> threads;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keep;
+    for (auto& loop : f.loops) {
+        keep.push_back(net::make_work_guard(*loop));
+        threads.emplace_back([&loop] { loop->run(); });
+    }
+    f.running = true;
+    f.io.run();  // until Stop()
+    for (auto& loop : f.loops) loop->stop();
+    for (auto& t : threads) t.join();
+    f.running = false;
+    // Changes still with the writer answer into the stopped loop; wait for them so that
+    // nothing calls back after we are gone.
+    std::unique_lock lock(f.idleMutex);
+    f.idle.wait(lock, [&f] { return f.inFlight.load() == 0; });
+    return true;
+}
 
-bool HttpFrontEnd::IsRunning() const { return server_->is_running(); }
+bool HttpFrontEnd::IsRunning() const { return impl_->running; }
 
-void HttpFrontEnd::Stop() { server_->stop(); }
+void HttpFrontEnd::Stop() {
+    auto& f = *impl_;
+    if (f.stopped.exchange(true)) return;
+    net::post(f.io, [&f] {
+        boost::system::error_code ignored;
+        f.acceptor.close(ignored);
+        f.io.stop();
+    });
+}
 
 }  // namespace fb::service

@@ -1,22 +1,37 @@
 #pragma once
 // The service over HTTP: POST /v1/request carries one request object, GET /v1/health
-// says whether the service is up. Everything else about a request is GameService's.
+// says how the service is. Event-driven: a few I/O threads serve any number of
+// connections, and no connection holds a thread while it is slow, idle or waiting
+// for a commit. Everything else about a request is GameService's.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/GameService.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace fb::service {
 
 struct HttpOptions {
-    int threads = 32;              // connections served at once (each keeps its thread while open)
-    int keepAliveSeconds = 5;
-    std::size_t maxBodyBytes = 16 * 1024;
+    int threads = 0;  // I/O threads; 0: one per core
+    // A kept-alive connection with no request coming is closed after this.
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(30);
+    // From a request's first byte to the end of its header, and for its whole body:
+    // slow senders are dropped.
+    std::chrono::milliseconds headerTimeout = std::chrono::seconds(5);
+    std::chrono::milliseconds bodyTimeout = std::chrono::seconds(5);
+    std::chrono::milliseconds writeTimeout = std::chrono::seconds(5);
+    std::size_t maxHeaderBytes = 8 * 1024;  // larger: 431
+    std::size_t maxBodyBytes = 16 * 1024;   // larger: 413
+    int maxConnections = 10000;             // open at once, over all addresses
+    int maxConnectionsPerAddress = 512;
+    // Peers (addresses, or networks as ADDRESS/BITS) whose X-Forwarded-For is believed.
+    std::vector<std::string> trustedProxies;
 };
 
 class HttpFrontEnd {
@@ -24,7 +39,8 @@ public:
     HttpFrontEnd(GameService& service, HttpOptions options = {});
     ~HttpFrontEnd();
 
-    // Binds the address; port 0 picks a free one. Returns the port, or -1.
+    // Binds the address (the listen backlog at the system's maximum); port 0 picks a
+    // free one. Returns the port, or -1. Throws std::invalid_argument for a bad proxy entry.
     int Bind(const std::string& host, int port);
     // Serves until Stop(); returns false if serving could not start.
     bool Run();
@@ -32,10 +48,10 @@ public:
     // Safe from any thread; has no effect before Run() has started.
     void Stop();
 
+    struct Impl;
+
 private:
-    GameService& service_;
-    HttpOptions options_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace fb::service

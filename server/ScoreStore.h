@@ -1,8 +1,12 @@
 #pragma once
 // The service's storage, behind one small interface: players, their sessions and
 // their best values per board. A store is safe to call from many threads at once.
+// Reads answer from memory at once; changes go to the store's writer, which commits
+// them in groups and reports each one only once its group is committed.
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,24 +37,64 @@ struct BoardRow {
     std::int64_t value = 0;
 };
 
+// One change for the writer.
+struct StoreChange {
+    enum class Kind { Authenticate, Rename, Post };
+    Kind kind = Kind::Post;
+    // Authenticate: finds or makes the player of this device and opens a new session for
+    // it; `country` (two upper-case letters, or none) replaces the one stored.
+    Digest deviceHash{};
+    std::optional<std::string> country;
+    Digest sessionHash{};
+    // Rename and Post.
+    std::int64_t playerId = 0;
+    std::string name;
+    BoardId board = 0;
+    std::int64_t value = 0;
+};
+
+struct StoreResult {
+    std::exception_ptr error;  // set: nothing of the change was kept
+    Authentication authentication;
+    bool raised = false;  // Post: the value raised the player's best
+};
+
+// How the store is doing, for the health answer.
+struct StoreHealth {
+    std::string kind;         // "sqlite", ...
+    bool writesOk = true;     // false while the last commit failed
+    std::string lastError;    // why, without any secret
+    std::int64_t players = 0;
+};
+
 class ScoreStore {
 public:
+    using ChangeDone = std::function<void(const StoreResult&)>;
+
     virtual ~ScoreStore() = default;
 
-    // Finds or makes the player of this device and opens a new session for it.
-    // `country` (two upper-case letters, or none) replaces the one stored.
-    virtual Authentication AuthenticateDevice(const Digest& deviceHash, const std::optional<std::string>& country,
-                                              const Digest& sessionHash) = 0;
-    virtual std::optional<std::int64_t> FindSession(const Digest& sessionHash) const = 0;
-    virtual void SetDisplayName(std::int64_t playerId, const std::string& name) = 0;
-    // Keeps the player's highest value on the board; returns whether this one raised it.
-    virtual bool PostValue(BoardId board, std::int64_t playerId, std::int64_t value) = 0;
+    // Queues a change; `done` is called once it is committed or has failed, from the
+    // writer's thread (or at once, from the caller's, when the store is stopping).
+    virtual void Submit(StoreChange change, ChangeDone done) = 0;
 
+    // The same changes, waiting for their commit. Throw StoreError on failure.
+    Authentication AuthenticateDevice(const Digest& deviceHash, const std::optional<std::string>& country,
+                                      const Digest& sessionHash);
+    void SetDisplayName(std::int64_t playerId, const std::string& name);
+    // Keeps the player's highest value on the board; returns whether this one raised it.
+    bool PostValue(BoardId board, std::int64_t playerId, std::int64_t value);
+
+    // The player of a live session; none if unknown or idle for too long. Counts as use.
+    virtual std::optional<std::int64_t> FindSession(const Digest& sessionHash) const = 0;
     virtual std::vector<BoardRow> Slice(BoardId board, std::int64_t offset, std::int64_t count) const = 0;
     virtual std::vector<BoardRow> Last(BoardId board, std::int64_t count) const = 0;
     virtual std::vector<BoardRow> Around(BoardId board, std::int64_t playerId, std::int64_t n) const = 0;
     virtual std::int64_t BoardSize(BoardId board) const = 0;
     virtual std::int64_t PlayerCount() const = 0;
+    virtual StoreHealth Health() const = 0;
+
+private:
+    StoreResult SubmitAndWait(StoreChange change);
 };
 
 }  // namespace fb::service

@@ -1,16 +1,26 @@
 #include "server/SqliteScoreStore.h"
 
-#include <chrono>
+#include <algorithm>
 
 namespace fb::service {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
-std::int64_t NowMs() {
+std::int64_t SystemMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+std::string WhatFailed(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
 }
 
 }  // namespace
@@ -20,9 +30,11 @@ struct SqliteScoreStore::Statements {
         : findDevice(db, "SELECT id, display_name FROM players WHERE device_hash = ?1"),
           insertPlayer(db, "INSERT INTO players(device_hash, display_name, country, created_at) VALUES(?1, '', ?2, ?3)"),
           setCountry(db, "UPDATE players SET country = ?2 WHERE id = ?1"),
-          insertSession(db, "INSERT INTO sessions(token_hash, player_id, created_at) VALUES(?1, ?2, ?3)"),
+          insertSession(db,
+                        "INSERT INTO sessions(token_hash, player_id, created_at, last_used_at) VALUES(?1, ?2, ?3, ?3)"),
           oldSessions(db, "SELECT token_hash FROM sessions WHERE player_id = ?1 ORDER BY id DESC LIMIT -1 OFFSET ?2"),
           deleteSession(db, "DELETE FROM sessions WHERE token_hash = ?1"),
+          useSession(db, "UPDATE sessions SET last_used_at = ?2 WHERE token_hash = ?1 AND last_used_at < ?2"),
           setName(db, "UPDATE players SET display_name = ?2 WHERE id = ?1"),
           upsertScore(db,
                       "INSERT INTO scores(board, player_id, value, reached_seq, reached_at) VALUES(?1, ?2, ?3, ?4, ?5) "
@@ -30,23 +42,41 @@ struct SqliteScoreStore::Statements {
                       "reached_seq = excluded.reached_seq, reached_at = excluded.reached_at "
                       "WHERE excluded.value > scores.value") {}
 
-    SqliteStatement findDevice, insertPlayer, setCountry, insertSession, oldSessions, deleteSession, setName,
-        upsertScore;
+    SqliteStatement findDevice, insertPlayer, setCountry, insertSession, oldSessions, deleteSession, useSession,
+        setName, upsertScore;
+};
+
+struct SqliteScoreStore::Effect {
+    bool applies = false;
+    StoreChange::Kind kind = StoreChange::Kind::Post;
+    std::int64_t playerId = 0;
+    std::vector<Digest> droppedSessions;
+    std::uint64_t seq = 0;
 };
 
 SqliteScoreStore::SqliteScoreStore(const std::string& path) : SqliteScoreStore(path, Options{}) {}
 
 SqliteScoreStore::SqliteScoreStore(const std::string& path, Options options)
-    : options_(options), db_(path), boards_(kBoards.size()) {
+    : options_(std::move(options)), path_(path), db_(path), boards_(kBoards.size()) {
     db_.Exec("PRAGMA journal_mode = WAL");
     db_.Exec(options_.syncEveryCommit ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     db_.Exec("PRAGMA foreign_keys = ON");
     CreateSchema();
     sql_ = std::make_unique<Statements>(db_.Handle());
     LoadIntoMemory();
+    writer_ = std::thread([this] { WriterLoop(); });
 }
 
-SqliteScoreStore::~SqliteScoreStore() = default;
+SqliteScoreStore::~SqliteScoreStore() {
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    if (writer_.joinable()) writer_.join();
+}
+
+std::int64_t SqliteScoreStore::NowMs() const { return options_.clockMs ? options_.clockMs() : SystemMs(); }
 
 void SqliteScoreStore::CreateSchema() {
     SqliteStatement version(db_.Handle(), "PRAGMA user_version");
@@ -56,6 +86,7 @@ void SqliteScoreStore::CreateSchema() {
     if (found > kSchemaVersion) {
         throw StoreError("the database was made by a newer service (schema " + std::to_string(found) + ")");
     }
+    if (found == kSchemaVersion) return;
     SqliteTransaction tx(db_);
     db_.Exec(
         "CREATE TABLE IF NOT EXISTS players("
@@ -76,109 +107,310 @@ void SqliteScoreStore::CreateSchema() {
         "  value INTEGER NOT NULL,"
         "  reached_seq INTEGER NOT NULL,"
         "  reached_at INTEGER NOT NULL,"
-        "  PRIMARY KEY(board, player_id)) WITHOUT ROWID;"
-        "PRAGMA user_version = 1;");
+        "  PRIMARY KEY(board, player_id)) WITHOUT ROWID;");
+    // 2: sessions remember when they were last used, so that idle ones expire.
+    db_.Exec(
+        "ALTER TABLE sessions ADD COLUMN last_used_at INTEGER NOT NULL DEFAULT 0;"
+        "UPDATE sessions SET last_used_at = created_at;"
+        "PRAGMA user_version = 2;");
     tx.Commit();
 }
 
 void SqliteScoreStore::LoadIntoMemory() {
-    SqliteStatement players(db_.Handle(), "SELECT id, display_name, country FROM players");
-    while (players.Step()) {
-        PlayerInfo info{players.Text(1), std::nullopt};
-        if (!players.IsNull(2)) info.country = players.Text(2);
-        players_.emplace(players.Int(0), std::move(info));
-    }
-    SqliteStatement sessions(db_.Handle(), "SELECT token_hash, player_id FROM sessions");
-    while (sessions.Step()) sessions_.emplace(sessions.DigestAt(0), sessions.Int(1));
+    // Players come through a second connection on their own thread while this one reads
+    // sessions and scores: start-up is the longer of the two scans, not their sum.
+    std::exception_ptr playersFailed;
+    std::thread playersThread([&] {
+        try {
+            SqliteDatabase reader(path_);
+            {
+                SqliteStatement highest(reader.Handle(), "SELECT coalesce(max(id), 0) FROM players");
+                highest.Step();
+                players_.Reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(highest.Int(0), 0, 1 << 26)));
+            }
+            SqliteStatement players(reader.Handle(), "SELECT id, display_name, country FROM players");
+            while (players.Step()) {
+                PlayerTable::Player& p = players_.At(players.Int(0));
+                p.name = players.Text(1);
+                if (!players.IsNull(2)) {
+                    const std::string country = players.Text(2);
+                    if (country.size() == 2) {
+                        p.country[0] = country[0];
+                        p.country[1] = country[1];
+                    }
+                }
+            }
+        } catch (...) {
+            playersFailed = std::current_exception();
+        }
+    });
+    struct JoinPlayers {
+        std::thread& t;
+        ~JoinPlayers() {
+            if (t.joinable()) t.join();  // on the way out after a failure here
+        }
+    } joinPlayers{playersThread};
 
+    const std::int64_t now = NowMs();
+    {
+        SqliteTransaction tx(db_);
+        SqliteStatement expired(db_.Handle(), "DELETE FROM sessions WHERE last_used_at < ?1");
+        expired.Bind(1, now - options_.sessionIdle.count()).Run();
+        tx.Commit();
+    }
+    SqliteStatement sessions(db_.Handle(), "SELECT token_hash, player_id, last_used_at FROM sessions");
+    while (sessions.Step()) {
+        sessions_.try_emplace(sessions.DigestAt(0), sessions.Int(1), sessions.Int(2));
+    }
+
+    std::vector<std::vector<RankIndex::Entry>> loaded(kBoards.size());
     SqliteStatement scores(db_.Handle(), "SELECT board, player_id, value, reached_seq FROM scores");
+    std::string lastBoardName;
+    std::optional<BoardId> lastBoard;
     while (scores.Step()) {
+        // Rows come grouped by board (the key's order): look each name up once.
+        const std::string name = scores.Text(0);
+        if (name != lastBoardName) {
+            lastBoardName = name;
+            lastBoard = FindBoardByLeaderboard(name);
+        }
         // A board this build does not know stays in the file untouched.
-        auto board = FindBoardByLeaderboard(scores.Text(0));
-        if (!board) continue;
+        if (!lastBoard) continue;
         const auto seq = static_cast<std::uint64_t>(scores.Int(3));
-        boards_[*board].Offer(scores.Int(1), scores.Int(2), seq);
+        loaded[*lastBoard].push_back(RankIndex::Entry{scores.Int(1), scores.Int(2), seq, 0});
         if (seq >= nextSeq_) nextSeq_ = seq + 1;
+    }
+    std::vector<std::thread> sorters;
+    for (BoardId b = 0; b < kBoards.size(); ++b) {
+        sorters.emplace_back([this, b, &loaded] { boards_[b].Load(std::move(loaded[b])); });
+    }
+    for (auto& t : sorters) t.join();
+    playersThread.join();
+    if (playersFailed) std::rethrow_exception(playersFailed);
+}
+
+void SqliteScoreStore::Submit(StoreChange change, ChangeDone done) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!stopping_) {
+            queue_.push_back(Job{std::move(change), std::move(done)});
+            queued_.notify_one();
+            return;
+        }
+    }
+    StoreResult refused;
+    refused.error = std::make_exception_ptr(StoreError("the store is stopping"));
+    if (done) done(refused);
+}
+
+void SqliteScoreStore::WriterLoop() {
+    std::vector<Job> group;
+    for (;;) {
+        bool sessionUse = false;
+        {
+            std::unique_lock lock(queueMutex_);
+            queued_.wait(lock, [&] { return stopping_ || !queue_.empty() || sessionUseDue_; });
+            if (queue_.empty() && stopping_) return;
+            // Everything waiting when a commit starts goes into it.
+            if (options_.groupCommit) {
+                group.swap(queue_);
+            } else if (!queue_.empty()) {
+                group.push_back(std::move(queue_.front()));
+                queue_.erase(queue_.begin());
+            }
+            sessionUse = sessionUseDue_.exchange(false);
+        }
+        if (sessionUse) StoreSessionUse();
+        if (!group.empty()) CommitGroup(group);
+        group.clear();
     }
 }
 
-Authentication SqliteScoreStore::AuthenticateDevice(const Digest& deviceHash, const std::optional<std::string>& country,
-                                                    const Digest& sessionHash) {
-    std::lock_guard writer(writer_);
-    Authentication result;
-    std::vector<Digest> dropped;
-    {
-        SqliteTransaction tx(db_);
-        auto& s = *sql_;
-        s.findDevice.BindBlob(1, deviceHash.data(), deviceHash.size());
-        if (s.findDevice.Step()) {
-            result.playerId = s.findDevice.Int(0);
-            result.displayName = s.findDevice.Text(1);
-            s.findDevice.Reset();
-            s.setCountry.Bind(1, result.playerId);
-            country ? s.setCountry.Bind(2, *country) : s.setCountry.BindNull(2);
-            s.setCountry.Run();
-        } else {
-            s.findDevice.Reset();
-            s.insertPlayer.BindBlob(1, deviceHash.data(), deviceHash.size());
-            country ? s.insertPlayer.Bind(2, *country) : s.insertPlayer.BindNull(2);
-            s.insertPlayer.Bind(3, NowMs()).Run();
-            result.playerId = sqlite3_last_insert_rowid(db_.Handle());
-            result.newPlayer = true;
+void SqliteScoreStore::Run(const StoreChange& change, StoreResult& result, Effect& effect, std::uint64_t& seq,
+                           std::unordered_map<std::int64_t, std::int64_t>* pendingBest) {
+    auto& s = *sql_;
+    effect.kind = change.kind;
+    switch (change.kind) {
+        case StoreChange::Kind::Authenticate: {
+            Authentication& who = result.authentication;
+            s.findDevice.BindBlob(1, change.deviceHash.data(), change.deviceHash.size());
+            if (s.findDevice.Step()) {
+                who.playerId = s.findDevice.Int(0);
+                who.displayName = s.findDevice.Text(1);
+                s.findDevice.Reset();
+                s.setCountry.Bind(1, who.playerId);
+                change.country ? s.setCountry.Bind(2, *change.country) : s.setCountry.BindNull(2);
+                s.setCountry.Run();
+            } else {
+                s.findDevice.Reset();
+                s.insertPlayer.BindBlob(1, change.deviceHash.data(), change.deviceHash.size());
+                change.country ? s.insertPlayer.Bind(2, *change.country) : s.insertPlayer.BindNull(2);
+                s.insertPlayer.Bind(3, NowMs()).Run();
+                who.playerId = sqlite3_last_insert_rowid(db_.Handle());
+                who.newPlayer = true;
+            }
+            s.insertSession.BindBlob(1, change.sessionHash.data(), change.sessionHash.size())
+                .Bind(2, who.playerId)
+                .Bind(3, NowMs());
+            s.insertSession.Run();
+            s.oldSessions.Bind(1, who.playerId).Bind(2, static_cast<std::int64_t>(options_.sessionsPerPlayer));
+            while (s.oldSessions.Step()) effect.droppedSessions.push_back(s.oldSessions.DigestAt(0));
+            s.oldSessions.Reset();
+            for (const Digest& d : effect.droppedSessions) s.deleteSession.BindBlob(1, d.data(), d.size()).Run();
+            effect.playerId = who.playerId;
+            break;
         }
-        s.insertSession.BindBlob(1, sessionHash.data(), sessionHash.size()).Bind(2, result.playerId).Bind(3, NowMs());
-        s.insertSession.Run();
-        s.oldSessions.Bind(1, result.playerId).Bind(2, static_cast<std::int64_t>(options_.sessionsPerPlayer));
-        while (s.oldSessions.Step()) dropped.push_back(s.oldSessions.DigestAt(0));
-        s.oldSessions.Reset();
-        for (const Digest& d : dropped) s.deleteSession.BindBlob(1, d.data(), d.size()).Run();
-        tx.Commit();
+        case StoreChange::Kind::Rename:
+            s.setName.Bind(1, change.playerId).Bind(2, change.name).Run();
+            effect.playerId = change.playerId;
+            break;
+        case StoreChange::Kind::Post: {
+            // The best so far: committed (in memory, which only this thread changes) or
+            // earlier in this group.
+            const std::int64_t key = change.playerId * static_cast<std::int64_t>(kBoards.size()) +
+                                     static_cast<std::int64_t>(change.board);
+            std::optional<std::int64_t> best;
+            if (auto it = pendingBest->find(key); it != pendingBest->end()) {
+                best = it->second;
+            } else if (auto current = boards_.at(change.board).Find(change.playerId)) {
+                best = current->value;
+            }
+            effect.playerId = change.playerId;
+            if (best && change.value <= *best) return;  // nothing to write, nothing to apply
+            effect.seq = seq++;
+            s.upsertScore.Bind(1, kBoards[change.board].leaderboard)
+                .Bind(2, change.playerId)
+                .Bind(3, change.value)
+                .Bind(4, static_cast<std::int64_t>(effect.seq))
+                .Bind(5, NowMs())
+                .Run();
+            (*pendingBest)[key] = change.value;
+            result.raised = true;
+            break;
+        }
     }
-    std::unique_lock memory(memory_);
-    auto& info = players_[result.playerId];
-    info.country = country;
-    sessions_[sessionHash] = result.playerId;
-    for (const Digest& d : dropped) sessions_.erase(d);
-    return result;
+    effect.applies = true;
+}
+
+void SqliteScoreStore::CommitGroup(std::vector<Job>& group) {
+    std::vector<StoreResult> results(group.size());
+    std::vector<Effect> effects(group.size());
+    std::exception_ptr groupError;
+    {
+        std::lock_guard connection(connection_);
+        std::uint64_t seq = nextSeq_;
+        std::unordered_map<std::int64_t, std::int64_t> pendingBest;
+        try {
+            SqliteTransaction tx(db_);
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                if (group.size() == 1) {
+                    Run(group[i].change, results[i], effects[i], seq, &pendingBest);
+                    continue;
+                }
+                // One change failing (its savepoint rolled back) leaves the others in.
+                db_.Exec("SAVEPOINT change");
+                try {
+                    Run(group[i].change, results[i], effects[i], seq, &pendingBest);
+                    db_.Exec("RELEASE change");
+                } catch (const std::exception&) {
+                    results[i] = StoreResult{};
+                    results[i].error = std::current_exception();
+                    effects[i] = Effect{};
+                    db_.Exec("ROLLBACK TO change");
+                    db_.Exec("RELEASE change");
+                }
+            }
+            tx.Commit();
+            ++commits_;
+        } catch (const std::exception&) {
+            groupError = std::current_exception();
+        }
+        if (groupError) {
+            for (auto& r : results) {
+                r = StoreResult{};
+                r.error = groupError;
+            }
+        } else {
+            std::unique_lock memory(memory_);
+            nextSeq_ = seq;
+            const std::int64_t now = NowMs();
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                const Effect& e = effects[i];
+                if (!e.applies) continue;
+                const StoreChange& c = group[i].change;
+                switch (c.kind) {
+                    case StoreChange::Kind::Authenticate:
+                        players_.SetCountry(e.playerId, c.country);
+                        for (const Digest& d : e.droppedSessions) sessions_.erase(d);
+                        sessions_.erase(c.sessionHash);
+                        sessions_.try_emplace(c.sessionHash, e.playerId, now);
+                        break;
+                    case StoreChange::Kind::Rename:
+                        players_.At(e.playerId).name = c.name;
+                        break;
+                    case StoreChange::Kind::Post:
+                        if (results[i].raised) boards_.at(c.board).Offer(e.playerId, c.value, e.seq);
+                        break;
+                }
+            }
+        }
+    }
+    {
+        std::lock_guard health(healthMutex_);
+        const auto failed = std::find_if(results.begin(), results.end(), [](const StoreResult& r) { return r.error; });
+        writesOk_ = failed == results.end();
+        if (!writesOk_) lastError_ = WhatFailed(failed->error);
+    }
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (group[i].done) group[i].done(results[i]);
+    }
 }
 
 std::optional<std::int64_t> SqliteScoreStore::FindSession(const Digest& sessionHash) const {
+    const std::int64_t now = NowMs();
     std::shared_lock memory(memory_);
     auto it = sessions_.find(sessionHash);
     if (it == sessions_.end()) return std::nullopt;
-    return it->second;
+    const Session& s = it->second;
+    const std::int64_t used = s.lastUsedMs.load(std::memory_order_relaxed);
+    if (now - used > options_.sessionIdle.count()) return std::nullopt;
+    if (now > used) s.lastUsedMs.store(now, std::memory_order_relaxed);
+    // The file learns of use now and then, not on every request.
+    const std::int64_t step = std::max<std::int64_t>(1, options_.sessionIdle.count() / 20);
+    if (now - s.storedUsedMs.load(std::memory_order_relaxed) > step && !sessionUseDue_.exchange(true)) {
+        std::lock_guard lock(queueMutex_);
+        const_cast<std::condition_variable&>(queued_).notify_one();
+    }
+    return s.playerId;
 }
 
-void SqliteScoreStore::SetDisplayName(std::int64_t playerId, const std::string& name) {
-    std::lock_guard writer(writer_);
+void SqliteScoreStore::StoreSessionUse() {
+    const std::int64_t step = std::max<std::int64_t>(1, options_.sessionIdle.count() / 20);
+    std::vector<std::pair<Digest, std::int64_t>> due;
     {
-        SqliteTransaction tx(db_);
-        sql_->setName.Bind(1, playerId).Bind(2, name).Run();
-        tx.Commit();
+        std::shared_lock memory(memory_);
+        for (const auto& [hash, s] : sessions_) {
+            const std::int64_t used = s.lastUsedMs.load(std::memory_order_relaxed);
+            if (used - s.storedUsedMs.load(std::memory_order_relaxed) > step) due.emplace_back(hash, used);
+        }
     }
-    std::unique_lock memory(memory_);
-    players_[playerId].name = name;
-}
-
-bool SqliteScoreStore::PostValue(BoardId board, std::int64_t playerId, std::int64_t value) {
-    std::lock_guard writer(writer_);
-    // Only writers change memory, and they take turns, so this read needs no lock.
-    auto current = boards_.at(board).Find(playerId);
-    if (current && value <= current->value) return false;
-    const std::uint64_t seq = nextSeq_;
-    {
+    if (due.empty()) return;
+    try {
+        std::lock_guard connection(connection_);
         SqliteTransaction tx(db_);
-        sql_->upsertScore.Bind(1, kBoards[board].leaderboard)
-            .Bind(2, playerId)
-            .Bind(3, value)
-            .Bind(4, static_cast<std::int64_t>(seq))
-            .Bind(5, NowMs())
-            .Run();
+        for (const auto& [hash, used] : due) sql_->useSession.BindBlob(1, hash.data(), hash.size()).Bind(2, used).Run();
         tx.Commit();
+    } catch (const std::exception& e) {
+        std::lock_guard health(healthMutex_);
+        writesOk_ = false;
+        lastError_ = e.what();
+        return;
     }
-    std::unique_lock memory(memory_);
-    nextSeq_ = seq + 1;
-    return boards_[board].Offer(playerId, value, seq);
+    std::shared_lock memory(memory_);
+    for (const auto& [hash, used] : due) {
+        auto it = sessions_.find(hash);
+        if (it != sessions_.end()) it->second.storedUsedMs.store(used, std::memory_order_relaxed);
+    }
 }
 
 std::vector<BoardRow> SqliteScoreStore::ToRows(const std::vector<RankIndex::Entry>& entries) const {
@@ -186,10 +418,9 @@ std::vector<BoardRow> SqliteScoreStore::ToRows(const std::vector<RankIndex::Entr
     rows.reserve(entries.size());
     for (const auto& e : entries) {
         BoardRow row{e.playerId, {}, std::nullopt, e.rank, e.value};
-        auto it = players_.find(e.playerId);
-        if (it != players_.end()) {
-            row.userName = it->second.name;
-            row.country = it->second.country;
+        if (const PlayerTable::Player* p = players_.Find(e.playerId)) {
+            row.userName = p->name;
+            row.country = p->Country();
         }
         rows.push_back(std::move(row));
     }
@@ -218,11 +449,21 @@ std::int64_t SqliteScoreStore::BoardSize(BoardId board) const {
 
 std::int64_t SqliteScoreStore::PlayerCount() const {
     std::shared_lock memory(memory_);
-    return static_cast<std::int64_t>(players_.size());
+    return players_.Count();
+}
+
+StoreHealth SqliteScoreStore::Health() const {
+    StoreHealth h;
+    h.kind = "sqlite";
+    h.players = PlayerCount();
+    std::lock_guard health(healthMutex_);
+    h.writesOk = writesOk_;
+    h.lastError = writesOk_ ? std::string() : lastError_;
+    return h;
 }
 
 std::vector<std::int64_t> SqliteScoreStore::Import(const std::vector<ImportedPlayer>& players) {
-    std::lock_guard writer(writer_);
+    std::lock_guard connection(connection_);
     std::vector<std::int64_t> ids;
     ids.reserve(players.size());
     std::uint64_t seq = nextSeq_;
@@ -251,7 +492,8 @@ std::vector<std::int64_t> SqliteScoreStore::Import(const std::vector<ImportedPla
     std::unique_lock memory(memory_);
     std::uint64_t replay = nextSeq_;
     for (std::size_t i = 0; i < players.size(); ++i) {
-        players_[ids[i]] = PlayerInfo{players[i].displayName, players[i].country};
+        players_.At(ids[i]).name = players[i].displayName;
+        players_.SetCountry(ids[i], players[i].country);
         for (BoardId b = 0; b < players[i].values.size() && b < kBoards.size(); ++b) {
             if (players[i].values[b]) boards_[b].Offer(ids[i], *players[i].values[b], replay++);
         }

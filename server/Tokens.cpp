@@ -18,7 +18,9 @@ std::size_t DigestHash::operator()(const Digest& d) const noexcept {
 Digest Sha256(std::string_view text) {
     Digest out{};
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), out.data(), &length, EVP_sha256(), nullptr) != 1 ||
+    // Fetched once: an implicit fetch on every call takes a lock that all threads share.
+    static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!kSha256 || EVP_Digest(text.data(), text.size(), out.data(), &length, kSha256, nullptr) != 1 ||
         length != out.size()) {
         throw std::runtime_error("SHA-256 failed");
     }

@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -25,11 +27,22 @@ constexpr const char* kUsage =
     "  --listen HOST:PORT   address to serve on (default 127.0.0.1:8080; port 0 picks a free one,\n"
     "                       IPv6 as [::1]:8080)\n"
     "  --db FILE            SQLite database file (default flingball-service.db; made if missing)\n"
-    "  --threads N          connections served at once (default 32)\n"
+    "  --threads N          I/O threads (default: one per core); any number of connections\n"
     "  --token-limit N      requests a minute per session token (default 100)\n"
-    "  --address-limit N    requests a minute per client address (default 600)\n"
+    "  --address-limit N    requests a minute per client address, for requests without a\n"
+    "                       session (default 600)\n"
     "  --auth-limit N       device authentications a minute per client address (default 20)\n"
     "  --no-limits          no request limits at all (load tests)\n"
+    "  --max-connections N  connections open at once (default 10000)\n"
+    "  --connections-per-address N   connections open at once from one address (default 512)\n"
+    "  --idle-timeout T     closes a kept-alive connection with no request for T (default 30s)\n"
+    "  --header-timeout T   a request's header must arrive within T of its first byte (default 5s)\n"
+    "  --body-timeout T     and its body within T (default 5s)\n"
+    "  --trusted-proxy A    a proxy (address, or network as ADDRESS/BITS) whose X-Forwarded-For\n"
+    "                       gives the client's address; may be given several times\n"
+    "  --session-idle T     a session unused for T is gone (default 30d)\n"
+    "  --no-group-commit    one transaction per change (for comparisons)\n"
+    "Times: a number with ms, s, m, h or d (seconds when bare), e.g. 500ms, 30s, 30d.\n"
     "  --help               this text\n"
     "Requests: POST /v1/request with one JSON request object; health: GET /v1/health.\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
@@ -47,6 +60,23 @@ std::optional<int> ParseCount(const std::string& text, int least) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
     return value;
+}
+
+// "500ms", "30s", "1.5", "30d".
+std::optional<std::chrono::milliseconds> ParseDuration(const std::string& text) {
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !(number > 0) || number > 1e12) return std::nullopt;
+    const std::string unit(end);
+    double ms = 0;
+    if (unit == "ms") ms = number;
+    else if (unit.empty() || unit == "s") ms = number * 1e3;
+    else if (unit == "m") ms = number * 60e3;
+    else if (unit == "h") ms = number * 3600e3;
+    else if (unit == "d") ms = number * 86400e3;
+    else return std::nullopt;
+    if (ms < 1) return std::nullopt;
+    return std::chrono::milliseconds(static_cast<std::int64_t>(ms));
 }
 
 bool SplitListen(const std::string& text, std::string& host, int& port) {
@@ -73,6 +103,7 @@ int main(int argc, char** argv) {
     std::string dbPath = "flingball-service.db";
     fb::service::HttpOptions http;
     fb::service::ServiceOptions options;
+    fb::service::SqliteScoreStore::Options storeOptions;
 
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -108,6 +139,25 @@ int main(int argc, char** argv) {
                                       : l.authenticationsPerMinutePerAddress) = *v;
         } else if (a == "--no-limits") {
             options.limits = fb::service::ServiceLimits::None();
+        } else if (a == "--max-connections" || a == "--connections-per-address") {
+            auto v = count(1);
+            if (!v) return Fail(a + " needs a number of at least 1");
+            (a == "--max-connections" ? http.maxConnections : http.maxConnectionsPerAddress) = *v;
+        } else if (a == "--idle-timeout" || a == "--header-timeout" || a == "--body-timeout" ||
+                   a == "--session-idle") {
+            auto v = value();
+            auto d = v ? ParseDuration(*v) : std::nullopt;
+            if (!d) return Fail(a + " needs a time such as 30s");
+            (a == "--idle-timeout"     ? http.idleTimeout
+             : a == "--header-timeout" ? http.headerTimeout
+             : a == "--body-timeout"   ? http.bodyTimeout
+                                       : storeOptions.sessionIdle) = *d;
+        } else if (a == "--trusted-proxy") {
+            auto v = value();
+            if (!v || v->empty()) return Fail("--trusted-proxy needs an address");
+            http.trustedProxies.push_back(*v);
+        } else if (a == "--no-group-commit") {
+            storeOptions.groupCommit = false;
         } else {
             return Fail("unknown option " + a);
         }
@@ -120,17 +170,32 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file size limit is a failed write, answered and reported, not the end.
+    signal(SIGXFSZ, SIG_IGN);
+    // One descriptor per connection: take all the system allows.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
+    const auto startedAt = std::chrono::steady_clock::now();
     std::unique_ptr<fb::service::SqliteScoreStore> store;
     try {
-        store = std::make_unique<fb::service::SqliteScoreStore>(dbPath);
+        store = std::make_unique<fb::service::SqliteScoreStore>(dbPath, storeOptions);
     } catch (const std::exception& e) {
         Log(std::string("cannot start: ") + e.what());
         return 1;
     }
     options.log = Log;
     fb::service::GameService service(*store, options);
-    fb::service::HttpFrontEnd front(service, http);
+    std::unique_ptr<fb::service::HttpFrontEnd> frontEnd;
+    try {
+        frontEnd = std::make_unique<fb::service::HttpFrontEnd>(service, http);
+    } catch (const std::invalid_argument& e) {
+        return Fail(std::string("--trusted-proxy: ") + e.what());
+    }
+    fb::service::HttpFrontEnd& front = *frontEnd;
     const int bound = front.Bind(host, port);
     if (bound < 0) {
         Log("cannot start: cannot listen on " + host + ":" + std::to_string(port));
@@ -149,13 +214,16 @@ int main(int argc, char** argv) {
     });
 
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    char took[32];
+    std::snprintf(took, sizeof took, "%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count());
     Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + dbPath + " (" +
-        std::to_string(store->PlayerCount()) + " players)");
+        std::to_string(store->PlayerCount()) + " players) in " + took + " s");
     const bool served = front.Run();
     finished = true;
     pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
     stopper.join();
     service.FlushLog();
+    frontEnd.reset();
     store.reset();
     Log(served ? "stopped" : "stopped: serving failed");
     return served ? 0 : 1;

@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <random>
 
 #include "server/GameService.h"
@@ -56,6 +59,63 @@ void BM_IndexAroundMe(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(index.Around(static_cast<std::int64_t>(random() % kPlayers) + 1, 2));
 }
 BENCHMARK(BM_IndexAroundMe);
+
+// A board of 10^6 built at once from a scan in no particular order, as at start-up.
+void BM_IndexLoad(benchmark::State& state) {
+    std::vector<RankIndex::Entry> scanned;
+    std::mt19937_64 random(6);
+    for (std::int64_t p = 1; p <= kPlayers; ++p) {
+        scanned.push_back(RankIndex::Entry{p, static_cast<std::int64_t>(random() % 200000), static_cast<std::uint64_t>(p), 0});
+    }
+    std::shuffle(scanned.begin(), scanned.end(), random);
+    for (auto _ : state) {
+        RankIndex index;
+        index.Load(scanned);
+        benchmark::DoNotOptimize(index.Size());
+    }
+    state.SetItemsProcessed(state.iterations() * kPlayers);
+}
+BENCHMARK(BM_IndexLoad)->Unit(benchmark::kMillisecond);
+
+// Acknowledged posts (synchronous commits, as the server runs) with 256 in flight, as
+// from that many connections: grouped commits against one transaction per post.
+void BM_Posts(benchmark::State& state) {
+    const bool grouped = state.range(0) == 1;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("fb-bench-posts-" + std::to_string(getpid()) + ".db")).string();
+    std::int64_t commits = 0;
+    {
+        SqliteScoreStore::Options options;
+        options.groupCommit = grouped;
+        SqliteScoreStore store(path, options);
+        std::vector<std::int64_t> players;
+        for (int p = 0; p < 256; ++p) {
+            players.push_back(store.AuthenticateDevice(Sha256("poster-" + std::to_string(p)), std::nullopt,
+                                                       Sha256("poster-session-" + std::to_string(p))).playerId);
+        }
+        std::int64_t value = 0;
+        const std::int64_t before = store.Commits();
+        for (auto _ : state) {
+            std::atomic<int> left{static_cast<int>(players.size())};
+            ++value;
+            for (std::int64_t player : players) {
+                StoreChange c;
+                c.kind = StoreChange::Kind::Post;
+                c.playerId = player;
+                c.value = value;
+                store.Submit(std::move(c), [&left](const StoreResult&) { --left; });
+            }
+            while (left > 0) std::this_thread::yield();
+        }
+        commits = store.Commits() - before;
+        state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(players.size()));
+        state.counters["posts_per_commit"] =
+            static_cast<double>(state.iterations() * static_cast<std::int64_t>(players.size())) /
+            static_cast<double>(std::max<std::int64_t>(1, commits));
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+BENCHMARK(BM_Posts)->ArgName("grouped")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A store of 10^6 players on a temporary file, and one session among them.
 struct Filled {

@@ -1,5 +1,6 @@
 #include "game/ball/Ball.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -187,6 +188,9 @@ void Ball::ActivateStateNormal() {
     _ballState = DefaultNormalState;
     _stateActivationTime = -1;
     _stateDuration = 0;
+    // At once: after damage the ball is hidden and its timer does not run, yet the
+    // time label reads this.
+    _reminingTime = -1;
     if (DefaultNormalState != BallStateTypes::Normal) ActivateState(DefaultNormalState);
 }
 
@@ -210,7 +214,10 @@ void Ball::UpdateStateTimer() {
         const float now = Time().Now();
         _reminingTime = fb::Clamp(_stateDuration - (now - _stateActivationTime), 0.0f,
                                   std::numeric_limits<float>::max());
-        if (_reminingTime == 0) ActivateStateNormal();
+        if (_reminingTime == 0) {
+            ActivateStateNormal();
+            _reminingTime = 0;  // reads 0 in the frame it ran out, -1 from the next
+        }
     } else {
         _reminingTime = -1;
     }
@@ -218,7 +225,7 @@ void Ball::UpdateStateTimer() {
 
 void Ball::OnUpdate() {
     UpdateStateTimer();
-    if (_drawTrajectory) SetTrajectory(CalculateDirection() * _power);
+    if (_drawTrajectory) SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
 }
 
 // ---- grounding -------------------------------------------------------------------------
@@ -271,7 +278,7 @@ void Ball::OnPanStarted(fb::PanGesture& sender, const fb::EventArgs&) {
     _drawTrajectory = true;
     ShowTrajectory(true);
     _power = CalculatePower();
-    SetTrajectory(CalculateDirection() * _power);
+    SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
 }
 
 void Ball::OnPanned(fb::PanGesture&, const fb::EventArgs&) { _power = CalculatePower(); }
@@ -310,6 +317,12 @@ void Ball::CreateTrajectoryPoints() {
         }
     }
     ShowTrajectory(false);
+}
+
+fb::Vec2 Ball::LaunchVelocity(fb::Vec2 impulse) {
+    fb::RigidBody2D* body = _ridgidBody2d.get();
+    if (!body) return impulse;
+    return body->Velocity() + impulse / std::max(body->mass.Get(), 1e-6f);
 }
 
 void Ball::SetTrajectory(fb::Vec2 velocity) {

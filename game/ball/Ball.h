@@ -5,7 +5,7 @@
 // portal; and the four events the level manager listens to.
 //
 // What the ball object carries (content/templates/Ball.json): a dynamic RigidBody2D
-// (mass 1, gravity scale 1, so the preview matches the flight), a collider, a
+// (gravity scale 1, so the preview matches the flight), a collider, a
 // renderer on it or below it (its bounds give the half-height), an AudioSource (loop
 // sounds), the hidden children "Fireball", "Spikeball", "Electricball", and a
 // PanGesture on it or below it (the child "TouchController" with the touch trigger).
@@ -109,6 +109,9 @@ private:
     float CalculateDistance() const;
     fb::Vec2 CalculateDirection() const;
     float CalculatePower() const;
+    // The velocity a launch with this impulse gives: the current one plus the
+    // impulse over the mass (the ball may still be rolling while it is aimed).
+    fb::Vec2 LaunchVelocity(fb::Vec2 impulse);
     void SetTrajectory(fb::Vec2 velocity);
     fb::Vec2 GetTrajectoryPosition(fb::Vec2 startingPosition, fb::Vec2 startingVelocity, float n) const;
     void CreateTrajectoryPoints();

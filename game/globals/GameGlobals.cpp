@@ -1,6 +1,8 @@
 #include "game/globals/GameGlobals.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <type_traits>
@@ -272,6 +274,73 @@ namespace game {
 
 void GameGlobals::HandleTouchLayer(fb::Component* cameraLayer, bool isEnabled) {
     if (cameraLayer) cameraLayer->SetEnabled(isEnabled);
+}
+
+namespace {
+
+struct ModalStack {
+    std::vector<std::weak_ptr<const void>> open;  // in opening order
+    float capturedTimeScale = 1;
+
+    void DropGone() {
+        std::erase_if(open, [](const std::weak_ptr<const void>& p) { return p.expired(); });
+    }
+    auto Find(const fb::Component& panel) {
+        const void* key = &panel;
+        return std::find_if(open.begin(), open.end(), [key](const std::weak_ptr<const void>& p) {
+            auto locked = p.lock();
+            return locked.get() == key;
+        });
+    }
+};
+
+ModalStack& Modals() {
+    static ModalStack stack;
+    return stack;
+}
+
+}  // namespace
+
+void GameGlobals::OpenModal(const fb::Component& panel, fb::Component* cameraLayer, float restoreTimeScale) {
+    ModalStack& modals = Modals();
+    modals.DropGone();
+    if (modals.Find(panel) != modals.open.end()) return;
+    if (modals.open.empty()) modals.capturedTimeScale = restoreTimeScale;
+    modals.open.push_back(panel.Lifetime());
+    HandleTouchLayer(cameraLayer, false);
+    panel.GetEngine().SetTimeScale(0);
+}
+
+void GameGlobals::CloseModal(const fb::Component& panel, fb::Component* cameraLayer, float restoreTimeScale) {
+    ModalStack& modals = Modals();
+    modals.DropGone();
+    auto it = modals.Find(panel);
+    if (it == modals.open.end()) {
+        if (!modals.open.empty()) return;  // never unpause under another panel
+        modals.capturedTimeScale = restoreTimeScale;
+    } else {
+        modals.open.erase(it);
+        if (!modals.open.empty()) return;
+    }
+    HandleTouchLayer(cameraLayer, true);
+    panel.GetEngine().SetTimeScale(modals.capturedTimeScale);
+}
+
+bool GameGlobals::IsModalOpen() {
+    Modals().DropGone();
+    return !Modals().open.empty();
+}
+
+bool GameGlobals::IsModalOpen(const fb::Component& panel) {
+    ModalStack& modals = Modals();
+    modals.DropGone();
+    return modals.Find(panel) != modals.open.end();
+}
+
+bool GameGlobals::IsTopModal(const fb::Component& panel) {
+    ModalStack& modals = Modals();
+    modals.DropGone();
+    return !modals.open.empty() && modals.open.back().lock().get() == static_cast<const void*>(&panel);
 }
 
 void GameGlobals::LoadSceneThroughLoader(const std::string& sceneName) {

@@ -111,6 +111,19 @@ public:
     // touches reach the world's objects) on or off; nothing without one.
     static void HandleTouchLayer(fb::Component* cameraLayer, bool isEnabled);
 
+    // Panels that pause the game (end of run, settings, confirmation) share one pause. The first
+    // to open switches `cameraLayer` off, sets the time scale to 0 and keeps `restoreTimeScale`
+    // (the scale at that panel's creation); only the last to close switches the layer on and puts
+    // that scale back. Opening an open panel changes nothing. Closing a panel that is not open
+    // does nothing while another one is; with none open it restores as a lone panel would.
+    // A panel destroyed while open (its scene went) drops out at the next open or close.
+    static void OpenModal(const fb::Component& panel, fb::Component* cameraLayer, float restoreTimeScale);
+    static void CloseModal(const fb::Component& panel, fb::Component* cameraLayer, float restoreTimeScale);
+    static bool IsModalOpen();
+    static bool IsModalOpen(const fb::Component& panel);
+    // The panel opened last among those still open: the one Escape and Return talk to.
+    static bool IsTopModal(const fb::Component& panel);
+
     // The scene hand-over: remembers the target and opens the loading scene,
     // whose Loader opens the target two seconds later.
     static void LoadSceneThroughLoader(const std::string& sceneName);

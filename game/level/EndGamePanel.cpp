@@ -61,9 +61,7 @@ void EndGamePanel::ShowEndlessEnd(const std::string& displayText, bool isLevelSu
 }
 
 void EndGamePanel::Hide() {
-    fb::Engine& engine = GetEngine();
-    GameGlobals::HandleTouchLayer(SceneTouchLayer(engine), true);
-    engine.SetTimeScale(_originalTimeScale);
+    GameGlobals::CloseModal(*this, SceneTouchLayer(GetEngine()), _originalTimeScale);
     Object().SetActive(false);
 }
 
@@ -83,9 +81,7 @@ void EndGamePanel::SetPlayAgainCaption(const char* caption) {
 }
 
 void EndGamePanel::Open(const std::string& displayText) {
-    fb::Engine& engine = GetEngine();
-    GameGlobals::HandleTouchLayer(SceneTouchLayer(engine), false);
-    engine.SetTimeScale(0);
+    GameGlobals::OpenModal(*this, SceneTouchLayer(GetEngine()), _originalTimeScale);
     Object().SetActive(true);
     if (fb::UiText* text = MainPanelText.get()) text->text = displayText;
 }

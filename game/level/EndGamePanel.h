@@ -34,7 +34,8 @@ public:
     void ShowSmashEnd(const std::string& displayText, bool isLevelSuccessful);
     // End of an endless run: after a completion the replay button reads "Next".
     void ShowEndlessEnd(const std::string& displayText, bool isLevelSuccessful);
-    // Closes the panel: touches back on, the time scale of the panel's creation back.
+    // Closes the panel; once no other panel is open, touches are back on and so is the time
+    // scale of the panel's creation.
     void Hide();
 
 protected:

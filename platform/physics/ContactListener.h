@@ -23,7 +23,7 @@ struct Contact2D {
     GameObject* otherObject = nullptr; // the object that carries `other`
     Vec2 point;                        // a contact point, world units
     Vec2 normal;                       // from self towards other
-    Vec2 relativeVelocity;             // other's velocity minus self's, at the contact
+    Vec2 relativeVelocity;             // other's linear velocity minus self's (spin not counted)
     float relativeSpeed = 0;           // |relativeVelocity|
 };
 

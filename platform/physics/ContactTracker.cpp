@@ -38,8 +38,10 @@ void ContactTracker::BeginContact(b2Contact* contact) {
             b2Vec2 p(0, 0);
             for (int i = 0; i < n; ++i) p += wm.points[i];
             if (n > 0) p *= 1.0f / static_cast<float>(n);
-            b2Vec2 va = fa->GetBody()->GetLinearVelocityFromWorldPoint(p);
-            b2Vec2 vb = fb->GetBody()->GetLinearVelocityFromWorldPoint(p);
+            // The bodies' own (centre) velocities: a rolling ball hits as hard as it
+            // moves, its spin adds nothing.
+            b2Vec2 va = fa->GetBody()->GetLinearVelocity();
+            b2Vec2 vb = fb->GetBody()->GetLinearVelocity();
             b2Vec2 rel = vb - va;  // B relative to A, normal from A to B
             b2Vec2 normal = wm.normal;
             if (flipped) {

@@ -28,7 +28,7 @@ struct ContactPair {
     bool haveBegin = false;  // the fields below hold the first touch of this step
     Vec2 point;
     Vec2 normal;             // from a towards b
-    Vec2 relativeVelocity;   // b's velocity minus a's, at the point, before the solver
+    Vec2 relativeVelocity;   // b's centre velocity minus a's, before the solver
 };
 
 using PairKey = std::pair<uint64_t, uint64_t>;

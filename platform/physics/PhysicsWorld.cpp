@@ -21,6 +21,9 @@ namespace {
 // Box2D refuses line segments and polygon edges shorter than its slop.
 constexpr float kWeldDistance = 1.5f * b2_linearSlop;
 constexpr float kMinTriangleArea = 1e-5f;
+// Rolling resistance slows as if the body were this much faster (units per second),
+// so it comes to a stop instead of creeping on for ever.
+constexpr float kRollingCreep = 0.5f;
 
 b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
 Vec2 V2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -634,6 +637,41 @@ void PhysicsWorld::WakeOverlapping(b2Body* body) {
     }
 }
 
+// Box2D's touching flags describe the placement before the step's move, so a ball
+// just launched off the ground would still count as touching: each contact is
+// evaluated again at the placement the step ended in.
+void PhysicsWorld::ApplyRollingResistance(float step) {
+    for (auto& bp : bodies_) {
+        RigidBody2D& rb = *bp;
+        b2Body* body = rb.Link().body;
+        const float r = rb.rollingResistance;
+        if (!body || !(r > 0) || body->GetType() != b2_dynamicBody || !body->IsAwake()) continue;
+        for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
+            b2Contact* c = e->contact;
+            b2Fixture* fa = c->GetFixtureA();
+            b2Fixture* fb = c->GetFixtureB();
+            if (fa->IsSensor() || fb->IsSensor() || !c->IsEnabled()) continue;
+            const b2Transform& xa = fa->GetBody()->GetTransform();
+            const b2Transform& xb = fb->GetBody()->GetTransform();
+            b2Manifold m;
+            c->Evaluate(&m, xa, xb);
+            if (m.pointCount == 0) continue;
+            b2WorldManifold wm;
+            wm.Initialize(&m, xa, fa->GetShape()->m_radius, xb, fb->GetShape()->m_radius);
+            const b2Vec2 n = wm.normal;
+            const b2Vec2 v = body->GetLinearVelocity();
+            const b2Vec2 rel = v - e->other->GetLinearVelocityFromWorldPoint(wm.points[0]);
+            const b2Vec2 along = rel - b2Dot(rel, n) * n;
+            const float s = along.Length();
+            const float left = std::max(0.0f, s - step * r * (s + kRollingCreep));
+            const float f = s > 1e-6f ? left / s : std::max(0.0f, 1 - step * r);
+            body->SetLinearVelocity(v - (1 - f) * along);
+            body->SetAngularVelocity(body->GetAngularVelocity() * f);
+            break;  // one contact is enough: the resistance is the body's, not the pair's
+        }
+    }
+}
+
 void PhysicsWorld::WriteBack() {
     for (auto& bp : bodies_) {
         RigidBody2D& b = *bp;
@@ -689,6 +727,7 @@ void PhysicsWorld::OnPhysicsStep(Engine&, float step) {
     }
 
     world_->Step(step, velocityIterations_, positionIterations_);
+    ApplyRollingResistance(step);
     WriteBack();
 
     std::vector<PhysicsEvent> events;

@@ -84,6 +84,7 @@ private:
     void Unbuild(Collider2D& collider);
     void EndPairsOf(Collider2D& collider);
     void WakeOverlapping(b2Body* body);
+    void ApplyRollingResistance(float step);
     void WriteBack();
     void MarkDoomed();
     void CollectStepEvents(std::vector<PhysicsEvent>& out);

@@ -24,6 +24,7 @@ const TypeInfo& RigidBody2D::StaticType() {
                                      .Field("gravityScale", &RigidBody2D::gravityScale)
                                      .Field("linearDrag", &RigidBody2D::linearDrag)
                                      .Field("angularDrag", &RigidBody2D::angularDrag)
+                                     .Field("rollingResistance", &RigidBody2D::rollingResistance)
                                      .Field("fixedRotation", &RigidBody2D::fixedRotation)
                                      .Field("bullet", &RigidBody2D::bullet)
                                      .Private("_velocity", &RigidBody2D::_velocity);

@@ -6,6 +6,12 @@
 // Mass is the field's value, whatever the colliders' sizes; the shapes only place the
 // centre of mass and give the inertia. Linear drag d multiplies the velocity by
 // clamp(1 - h*d, 0, 1) each step of h seconds, after gravity, before the move.
+//
+// Rolling resistance r acts only at the end of a step in which the body touches a
+// solid collider: its sliding or rolling speed along the contact (relative to what
+// it touches) s becomes max(0, s - h*r*(s + 0.5)), and its spin shrinks by the same
+// factor. Speed into or out of the contact is left alone, so bounces stay as they
+// were, and a body in free flight never feels it (the aim preview stays exact).
 
 #include "platform/core/Component.h"
 #include "platform/physics/PhysicsLinks.h"
@@ -27,6 +33,7 @@ public:
     Watched<float> gravityScale{link_.changes, BodyLink::kGravity, 1.0f};
     Watched<float> linearDrag{link_.changes, BodyLink::kDrag, 0.0f};
     Watched<float> angularDrag{link_.changes, BodyLink::kDrag, 0.05f};
+    Watched<float> rollingResistance{link_.changes, BodyLink::kDrag, 0.0f};
     Watched<bool> fixedRotation{link_.changes, BodyLink::kRotation, false};
     // Swept collision against other moving bodies too (fast balls).
     Watched<bool> bullet{link_.changes, BodyLink::kBullet, false};

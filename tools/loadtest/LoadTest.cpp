@@ -1,11 +1,19 @@
-// fb-loadtest: fills a database with many players, starts flingball-server on it, and
-// measures top-11 and around-me requests over loopback HTTP from several client threads.
-// Bounded: it runs for the given seconds, talks only to the server it started on
-// 127.0.0.1, and stops that server before it ends.
+// fb-loadtest: fills a database with many players, starts a flingball-server on it, and
+// measures requests over loopback HTTP from many keep-alive connections driven by a few
+// client threads (non-blocking sockets, one request in flight per connection). Reads:
+// half top-11, half around-me; posts: each connection's player posts rising values.
+// Optionally runs wrk on the same server. Bounded: it runs for the given seconds, talks
+// only to the server it started on 127.0.0.1, and stops that server before it ends.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +21,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -35,17 +43,27 @@ using nlohmann::json;
 
 struct Options {
     long players = 1000000;
-    int threads = 8;
+    int connections = 8;
+    int threads = 0;  // client threads; 0: min(connections, 4)
     double seconds = 10;
     std::string db;
     std::string server = FB_SERVER_BINARY;
+    std::vector<std::string> serverArgs;
+    bool posts = false;
+    bool wrk = false;
+    bool fillOnly = false;
+    bool noFill = false;  // leave FILE untouched (a server of another build may own its format)
 };
 
 constexpr const char* kUsage =
-    "usage: fb-loadtest [--players N] [--threads T] [--seconds S] [--db FILE] [--server PATH]\n"
+    "usage: fb-loadtest [--players N] [--connections C] [--threads T] [--seconds S] [--db FILE]\n"
+    "                   [--server PATH] [--server-arg ARG]... [--posts] [--wrk] [--fill-only | --no-fill]\n"
     "Fills FILE (default: a temporary file) up to N players (default 1000000), starts the server on\n"
-    "127.0.0.1 with it, and runs T client threads (default 8) for S seconds (default 10), half top-11\n"
-    "and half around-me requests. Prints requests per second and latency percentiles.\n";
+    "127.0.0.1 with it (--no-limits and each --server-arg), and drives C keep-alive connections\n"
+    "(default 8) from T client threads (default min(C, 4)) for S seconds (default 10): half top-11\n"
+    "and half around-me requests, or with --posts rising values posted by one player per\n"
+    "connection. Prints requests per second, latency percentiles and how many connections got\n"
+    "answers. --wrk: then runs wrk with C connections for top-11 and for around-me.\n";
 
 void Fill(const std::string& path, long players) {
     fb::service::SqliteScoreStore::Options storeOptions;
@@ -79,6 +97,15 @@ struct Server {
     double startSeconds = 0;
 };
 
+long RssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
 Server Start(const Options& o, const std::string& db) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -89,9 +116,12 @@ Server Start(const Options& o, const std::string& db) {
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
-        const std::string threads = std::to_string(o.threads + 8);
-        execl(o.server.c_str(), o.server.c_str(), "--listen", "127.0.0.1:0", "--db", db.c_str(), "--no-limits",
-              "--threads", threads.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> args = {o.server, "--listen", "127.0.0.1:0", "--db", db, "--no-limits"};
+        args.insert(args.end(), o.serverArgs.begin(), o.serverArgs.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -109,6 +139,7 @@ Server Start(const Options& o, const std::string& db) {
         }
     }
     s.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // The server's log is not read any more: send it nowhere rather than fill the pipe.
     close(fds[0]);
     return s;
 }
@@ -121,24 +152,194 @@ json Call(httplib::Client& http, const json& request, const std::string& token) 
     return json::parse(res->body);
 }
 
-// A cheap check of an answer, so the clients' own work stays small next to the server's:
-// status 200, no error, and the expected number of rows.
-bool Looks(const httplib::Result& res, std::size_t rows) {
-    if (!res || res->status != 200 || res->body.find("\"error\"") != std::string::npos) return false;
-    std::size_t found = 0;
-    for (auto at = res->body.find("\"rank\""); at != std::string::npos; at = res->body.find("\"rank\"", at + 6)) ++found;
-    return found == rows;
+std::string HttpPost(const std::string& body, const std::string& token) {
+    return "POST /v1/request HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nAuthorization: Bearer " +
+           token + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 struct Tally {
-    std::vector<double> top, around;  // microseconds
+    std::vector<double> first, second;  // microseconds: top-11 and around-me, or posts
     long errors = 0;
+    long served = 0;  // connections that got at least one answer
 };
 
 double Percentile(std::vector<double>& v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+// One keep-alive connection with one request in flight.
+struct Link {
+    int fd = -1;
+    std::size_t index = 0;
+    std::string out;
+    std::size_t sent = 0;
+    std::string in;
+    Clock::time_point began;
+    bool second = false;  // around-me (reads)
+    bool answered = false;
+    long n = 0;
+    std::int64_t value = 0;
+};
+
+int Connect(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whole answers at the front of `in`: returns the length of the first one, 0 if incomplete.
+std::size_t AnswerLength(const std::string& in, int& status, std::string_view& body) {
+    const auto end = in.find("\r\n\r\n");
+    if (end == std::string::npos) return 0;
+    status = in.size() > 12 ? std::atoi(in.c_str() + 9) : 0;
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < end;) {
+        const auto eol = in.find("\r\n", at);
+        if (eol - at > 15 && strncasecmp(in.c_str() + at, "content-length:", 15) == 0) {
+            length = std::strtoul(in.c_str() + at + 15, nullptr, 10);
+        }
+        at = eol + 2;
+    }
+    if (in.size() < end + 4 + length) return 0;
+    body = std::string_view(in).substr(end + 4, length);
+    return end + 4 + length;
+}
+
+void Drive(const Options& o, int port, const std::vector<std::string>& tokens, std::size_t from, std::size_t to,
+           const std::atomic<bool>& go, Clock::time_point end, Tally& tally) {
+    const std::string top =
+        json{{"@class", ".LeaderboardDataRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", 11}}.dump();
+    const std::string around =
+        json{{"@class", ".AroundMeLeaderboardRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", 2}}.dump();
+    const int ep = epoll_create1(0);
+    std::vector<Link> links(to - from);
+    auto next = [&](Link& l) {
+        const std::string& token = tokens[l.index % tokens.size()];
+        if (o.posts) {
+            l.out = HttpPost(json{{"@class", ".LogEventRequest"}, {"eventKey", "POST_END_DIST"}, {"DIST", ++l.value}}.dump(), token);
+        } else {
+            l.second = l.n % 2 == 1;
+            l.out = HttpPost(l.second ? around : top, token);
+        }
+        ++l.n;
+        l.sent = 0;
+        l.began = Clock::now();
+    };
+    auto open = [&](Link& l) {
+        l.fd = Connect(port);
+        l.in.clear();
+        next(l);
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLOUT;
+        e.data.ptr = &l;
+        if (l.fd >= 0) epoll_ctl(ep, EPOLL_CTL_ADD, l.fd, &e);
+    };
+    auto watch = [&](Link& l, std::uint32_t what) {
+        epoll_event e{};
+        e.events = what;
+        e.data.ptr = &l;
+        epoll_ctl(ep, EPOLL_CTL_MOD, l.fd, &e);
+    };
+    while (!go) std::this_thread::yield();
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        links[i].index = from + i;
+        // Above anything an earlier run posted, so that every post raises a value and writes.
+        links[i].value = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count() -
+                         1'700'000'000'000'000 + static_cast<std::int64_t>(from + i);
+        open(links[i]);
+    }
+    std::vector<epoll_event> events(256);
+    char buffer[16384];
+    while (Clock::now() < end) {
+        const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 20);
+        for (int k = 0; k < n; ++k) {
+            Link& l = *static_cast<Link*>(events[k].data.ptr);
+            bool broken = (events[k].events & (EPOLLERR | EPOLLHUP)) != 0;
+            if (!broken && l.sent < l.out.size() && (events[k].events & EPOLLOUT)) {
+                const ssize_t w = send(l.fd, l.out.data() + l.sent, l.out.size() - l.sent, MSG_NOSIGNAL);
+                if (w > 0) l.sent += static_cast<std::size_t>(w);
+                else if (errno != EAGAIN) broken = true;
+                if (l.sent == l.out.size()) watch(l, EPOLLIN);
+            }
+            if (!broken && (events[k].events & EPOLLIN)) {
+                const ssize_t r = recv(l.fd, buffer, sizeof buffer, 0);
+                if (r > 0) l.in.append(buffer, static_cast<std::size_t>(r));
+                else if (r == 0 || errno != EAGAIN) broken = true;
+                int status = 0;
+                std::string_view body;
+                if (const std::size_t length = AnswerLength(l.in, status, body)) {
+                    const double us = std::chrono::duration<double, std::micro>(Clock::now() - l.began).count();
+                    std::size_t rows = 0;
+                    for (auto at = body.find("\"rank\""); at != std::string_view::npos; at = body.find("\"rank\"", at + 6)) ++rows;
+                    const bool ok = status == 200 && body.find("\"error\"") == std::string_view::npos &&
+                                    (o.posts || rows == (l.second ? 5u : 11u));
+                    if (!ok) ++tally.errors;
+                    (l.second ? tally.second : tally.first).push_back(us);
+                    if (!l.answered) ++tally.served;
+                    l.answered = true;
+                    l.in.erase(0, length);
+                    next(l);
+                    const ssize_t w = send(l.fd, l.out.data(), l.out.size(), MSG_NOSIGNAL);
+                    if (w > 0) l.sent = static_cast<std::size_t>(w);
+                    if (l.sent < l.out.size()) watch(l, EPOLLIN | EPOLLOUT);
+                    broken = false;
+                }
+            }
+            if (broken) {
+                ++tally.errors;
+                epoll_ctl(ep, EPOLL_CTL_DEL, l.fd, nullptr);
+                close(l.fd);
+                open(l);
+            }
+        }
+    }
+    for (Link& l : links) {
+        if (l.fd >= 0) close(l.fd);
+    }
+    close(ep);
+}
+
+// wrk with one Lua script per request kind; returns its summary lines.
+std::string RunWrk(const Options& o, int port, const std::string& token, const std::string& body, const char* name) {
+    const auto script = std::filesystem::temp_directory_path() / ("fb-loadtest-" + std::to_string(getpid()) + "-" + name + ".lua");
+    {
+        std::ofstream lua(script);
+        lua << "wrk.method = \"POST\"\nwrk.body = '" << body << "'\nwrk.headers[\"Content-Type\"] = \"application/json\"\n"
+            << "wrk.headers[\"Authorization\"] = \"Bearer " << token << "\"\n";
+    }
+    const int threads = std::min(o.connections, std::max(1, o.threads > 0 ? o.threads : 4));
+    const std::string command = "wrk --latency -t" + std::to_string(threads) + " -c" + std::to_string(o.connections) +
+                                " -d" + std::to_string(static_cast<int>(o.seconds)) + "s --timeout 10s -s " +
+                                script.string() + " http://127.0.0.1:" + std::to_string(port) + "/v1/request 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p)) {
+            const std::string l(line);
+            if (l.find("Requests/sec") != std::string::npos || l.find(" 50%") != std::string::npos ||
+                l.find(" 99%") != std::string::npos || l.find("errors") != std::string::npos ||
+                l.find("Non-2xx") != std::string::npos || l.find("requests in") != std::string::npos) {
+                out += "    " + l;
+            }
+        }
+        pclose(p);
+    }
+    std::filesystem::remove(script);
+    return out;
 }
 
 }  // namespace
@@ -155,60 +356,59 @@ int main(int argc, char** argv) {
             return args[++i];
         };
         if (args[i] == "--players") o.players = std::stol(next());
+        else if (args[i] == "--connections") o.connections = std::stoi(next());
         else if (args[i] == "--threads") o.threads = std::stoi(next());
         else if (args[i] == "--seconds") o.seconds = std::stod(next());
         else if (args[i] == "--db") o.db = next();
         else if (args[i] == "--server") o.server = next();
+        else if (args[i] == "--server-arg") o.serverArgs.push_back(next());
+        else if (args[i] == "--posts") o.posts = true;
+        else if (args[i] == "--wrk") o.wrk = true;
+        else if (args[i] == "--fill-only") o.fillOnly = true;
+        else if (args[i] == "--no-fill") o.noFill = true;
         else {
             std::cout << kUsage;
             return args[i] == "--help" ? 0 : 2;
         }
     }
     o.seconds = std::clamp(o.seconds, 0.5, 600.0);
-    o.threads = std::clamp(o.threads, 1, 256);
+    o.connections = std::clamp(o.connections, 1, 60000);
+    if (o.threads <= 0) o.threads = std::min(o.connections, 4);
+    o.threads = std::clamp(o.threads, 1, std::min(256, o.connections));
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     const bool temporary = o.db.empty();
     if (temporary) o.db = (std::filesystem::temp_directory_path() / ("fb-loadtest-" + std::to_string(getpid()) + ".db")).string();
 
-    Fill(o.db, o.players);
+    if (!o.noFill) Fill(o.db, o.players);
+    if (o.fillOnly) return 0;
     Server server = Start(o, o.db);
-    std::printf("server up on port %d after %.2f s (index rebuilt from the database)\n", server.port, server.startSeconds);
+    std::printf("server up on port %d after %.2f s (index rebuilt from the database), %ld MB resident\n", server.port,
+                server.startSeconds, RssKb(server.pid) / 1024);
 
-    // One authenticated device per client thread, each with a value on the board.
+    // One authenticated device per connection (up to 64, shared beyond), each with a value.
     std::vector<std::string> tokens;
     {
         httplib::Client http("127.0.0.1", server.port);
-        for (int t = 0; t < o.threads; ++t) {
+        for (int t = 0; t < std::min(o.connections, 64); ++t) {
             json a = Call(http, {{"@class", ".DeviceAuthenticationRequest"}, {"deviceId", "loadtest-client-" + std::to_string(t)}}, "");
             tokens.push_back(a.at("authToken"));
             Call(http, {{"@class", ".LogEventRequest"}, {"eventKey", "POST_END_DIST"}, {"DIST", 1000 + 5000 * t}}, tokens.back());
         }
     }
 
-    const std::string top =
-        json{{"@class", ".LeaderboardDataRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", 11}}.dump();
-    const std::string around =
-        json{{"@class", ".AroundMeLeaderboardRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", 2}}.dump();
     std::vector<Tally> tallies(static_cast<std::size_t>(o.threads));
     std::atomic<bool> go{false};
     std::vector<std::thread> workers;
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds + 0.1));
+    const auto conns = static_cast<std::size_t>(o.connections);
     for (int t = 0; t < o.threads; ++t) {
-        workers.emplace_back([&, t] {
-            httplib::Client http("127.0.0.1", server.port);
-            http.set_keep_alive(true);
-            http.set_tcp_nodelay(true);
-            Tally& tally = tallies[static_cast<std::size_t>(t)];
-            const httplib::Headers headers{{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(t)]}};
-            while (!go) std::this_thread::yield();
-            for (long n = 0; Clock::now() < end; ++n) {
-                const bool isTop = n % 2 == 0;
-                const auto before = Clock::now();
-                auto res = http.Post("/v1/request", headers, isTop ? top : around, "application/json");
-                if (!Looks(res, isTop ? 11 : 5)) ++tally.errors;
-                const double us = std::chrono::duration<double, std::micro>(Clock::now() - before).count();
-                (isTop ? tally.top : tally.around).push_back(us);
-            }
-        });
+        const std::size_t from = conns * static_cast<std::size_t>(t) / static_cast<std::size_t>(o.threads);
+        const std::size_t to = conns * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(o.threads);
+        workers.emplace_back([&, t, from, to] { Drive(o, server.port, tokens, from, to, go, end, tallies[static_cast<std::size_t>(t)]); });
     }
     const auto started = Clock::now();
     go = true;
@@ -217,20 +417,39 @@ int main(int argc, char** argv) {
 
     Tally all;
     for (auto& t : tallies) {
-        all.top.insert(all.top.end(), t.top.begin(), t.top.end());
-        all.around.insert(all.around.end(), t.around.begin(), t.around.end());
+        all.first.insert(all.first.end(), t.first.begin(), t.first.end());
+        all.second.insert(all.second.end(), t.second.begin(), t.second.end());
         all.errors += t.errors;
+        all.served += t.served;
     }
-    std::vector<double> both = all.top;
-    both.insert(both.end(), all.around.begin(), all.around.end());
+    std::vector<double> both = all.first;
+    both.insert(both.end(), all.second.begin(), all.second.end());
     const double total = static_cast<double>(both.size());
-    std::printf("%ld players, %d client threads, %.1f s: %.0f requests/s, %ld errors\n", o.players, o.threads, elapsed,
-                total / elapsed, all.errors);
-    std::printf("  top-11:    %zu requests, p50 %.0f us, p99 %.0f us, p99.9 %.0f us\n", all.top.size(),
-                Percentile(all.top, 0.5), Percentile(all.top, 0.99), Percentile(all.top, 0.999));
-    std::printf("  around-me: %zu requests, p50 %.0f us, p99 %.0f us, p99.9 %.0f us\n", all.around.size(),
-                Percentile(all.around, 0.5), Percentile(all.around, 0.99), Percentile(all.around, 0.999));
-    std::printf("  all:       p50 %.0f us, p99 %.0f us\n", Percentile(both, 0.5), Percentile(both, 0.99));
+    std::printf("%ld players, %d connections on %d client threads, %.1f s: %.0f %s/s, %ld errors, %ld of %d connections served\n",
+                o.players, o.connections, o.threads, elapsed, total / elapsed, o.posts ? "posts" : "requests", all.errors,
+                all.served, o.connections);
+    if (o.posts) {
+        std::printf("  posts:     %zu, p50 %.0f us, p99 %.0f us, p99.9 %.0f us\n", all.first.size(), Percentile(all.first, 0.5),
+                    Percentile(all.first, 0.99), Percentile(all.first, 0.999));
+    } else {
+        std::printf("  top-11:    %zu requests, p50 %.0f us, p99 %.0f us, p99.9 %.0f us\n", all.first.size(),
+                    Percentile(all.first, 0.5), Percentile(all.first, 0.99), Percentile(all.first, 0.999));
+        std::printf("  around-me: %zu requests, p50 %.0f us, p99 %.0f us, p99.9 %.0f us\n", all.second.size(),
+                    Percentile(all.second, 0.5), Percentile(all.second, 0.99), Percentile(all.second, 0.999));
+        std::printf("  all:       p50 %.0f us, p99 %.0f us\n", Percentile(both, 0.5), Percentile(both, 0.99));
+    }
+    std::printf("  server resident after the run: %ld MB\n", RssKb(server.pid) / 1024);
+    std::fflush(stdout);
+
+    if (o.wrk) {
+        const std::string top =
+            json{{"@class", ".LeaderboardDataRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", 11}}.dump();
+        const std::string around =
+            json{{"@class", ".AroundMeLeaderboardRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", 2}}.dump();
+        std::printf("  wrk top-11, %d connections:\n%s", o.connections, RunWrk(o, server.port, tokens[0], top, "top").c_str());
+        std::printf("  wrk around-me, %d connections:\n%s", o.connections,
+                    RunWrk(o, server.port, tokens[0], around, "around").c_str());
+    }
 
     kill(server.pid, SIGTERM);
     int status = 0;

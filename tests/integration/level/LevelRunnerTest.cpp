@@ -90,7 +90,7 @@ TEST_F(LevelRunnerTest, EachReplayMatchesTheSceneAndTemplatesItWasMadeFor) {
 }
 
 TEST_F(LevelRunnerTest, Level1ReplayCompletesTheLevelAndNextOpensLevel2) {
-    auto r = Replay("Level1.txt");
+    auto r = Replay("Level1.txt", "Level1");
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
     const json done = Dump("level1-completed.json");
@@ -124,7 +124,7 @@ TEST_F(LevelRunnerTest, Level1ReplayCompletesTheLevelAndNextOpensLevel2) {
 }
 
 TEST_F(LevelRunnerTest, FallingIntoTheGapThreeTimesFailsLevel1) {
-    auto r = Replay("Level1-fall.txt");
+    auto r = Replay("Level1-fall.txt", "Level1");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const json failed = Dump("level1-failed.json");
     EXPECT_EQ(failed["timeScale"], 0.0);
@@ -150,7 +150,7 @@ TEST_F(LevelRunnerTest, AnExtraLifeFor150BringsTheBallBack) {
     GameGlobals::PlayerData.MainCurrency = 150;
     ASSERT_TRUE(GameGlobals::SavePlayerInfo());
 
-    auto r = Replay("Level1-extra-life.txt");
+    auto r = Replay("Level1-extra-life.txt", "Level1");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const json before = Dump("before-extra-life.json");
     EXPECT_EQ(before["globals"]["PlayerData"]["MainCurrency"], 150);
@@ -180,14 +180,18 @@ TEST_F(LevelRunnerTest, Level2ReplayCompletesItAndNextToTheMissingLevel3FallsBac
     EXPECT_THAT(PanelText(done), HasSubstr("New level best : 3 jumps"));
     EXPECT_GT(done["globals"]["PlayerData"]["MainCurrency"].get<int>(), 0);  // coins on the way
     EXPECT_EQ(done["globals"]["Levels"][1]["BestJumpsCount"], 3);
+    // A missing scene falls back to the game's first scene.
+    const std::string first = json::parse(fbtest::TempDir::Read(kSource + "/content/project.json"))["firstScene"];
     const json after = Dump("after-next.json");
-    EXPECT_EQ(after["scene"], "Level1");
+    EXPECT_EQ(after["scene"], first);
     EXPECT_EQ(after["globals"]["SceneToLoad"], "Level3");
-    EXPECT_THAT(Log(), HasSubstr("no scene named \"Level3\" to load; opening Level1"));
+    EXPECT_THAT(Log(), HasSubstr("no scene named \"Level3\" to load; opening " + first));
 }
 
 TEST_F(LevelRunnerTest, AnEndlessRunToThePortalBooksDistanceAndACheckpoint) {
-    const std::string script = dir.Write("endless.txt", "wait 7\ndump done.json\nclick ButtonPlayAgain\nwait 2.5\ndump again.json\n");
+    // The slope is too gentle for a ball to roll down on its own: one push along it.
+    const std::string script = dir.Write(
+        "endless.txt", "wait 1\ndrag 643 366 463 366 0.3\nwait 5.7\ndump done.json\nclick ButtonPlayAgain\nwait 2.5\ndump again.json\n");
     auto r = Play(script, kSource + "/tests/fixtures/level/EndlessFixture.json");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const json done = Dump("done.json");

@@ -22,6 +22,39 @@ using ::testing::HasSubstr;
 
 const std::string kSource = FB_SOURCE_DIR;
 
+// Pixels that differ by more than a small tolerance in any channel; -1 when a picture is missing or the sizes differ.
+long DifferingPixels(const std::string& expected, const std::string& actual) {
+    auto load = [](const std::string& path) -> SDL_Surface* {
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        if (!loaded) return nullptr;
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        return argb;
+    };
+    SDL_Surface* a = load(expected);
+    SDL_Surface* b = load(actual);
+    long differing = -1;
+    if (a && b && a->w == b->w && a->h == b->h) {
+        differing = 0;
+        for (int y = 0; y < a->h; ++y) {
+            auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
+            auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
+            for (int x = 0; x < a->w; ++x) {
+                for (int shift : {16, 8, 0}) {
+                    if (std::abs(static_cast<int>((pa[x] >> shift) & 255) - static_cast<int>((pb[x] >> shift) & 255)) >
+                        12) {
+                        ++differing;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (a) SDL_FreeSurface(a);
+    if (b) SDL_FreeSurface(b);
+    return differing;
+}
+
 class ModesRunnerTest : public ::testing::Test {
 protected:
     fbtest::ProcessResult Play(const std::string& script, const std::string& scene, int seed = 1) {
@@ -68,6 +101,16 @@ protected:
         }
         return out;
     }
+    // The picture taken in the run against the one in docs/screenshots/modes.
+    void ExpectLooksAsCheckedIn(const std::string& picture) {
+        const std::string checkedIn = kSource + "/docs/screenshots/modes/" + picture;
+        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
+            std::filesystem::copy_file(dir / picture, checkedIn, std::filesystem::copy_options::overwrite_existing);
+        }
+        EXPECT_EQ(DifferingPixels(checkedIn, dir / picture), 0)
+            << picture << " differs from docs/screenshots/modes (copy " << (dir / picture)
+            << " over it when the change is meant, or run with FB_UPDATE_SCREENSHOTS=1)";
+    }
     void ReadFiles() {
         GameGlobals::Initialise(dir / "data");
         ASSERT_TRUE(GameGlobals::LoadPlayerInfo());
@@ -75,39 +118,6 @@ protected:
 
     fbtest::TempDir dir;
 };
-
-// Pixels that differ by more than a small tolerance in any channel; -1 when a picture is missing or the sizes differ.
-long DifferingPixels(const std::string& expected, const std::string& actual) {
-    auto load = [](const std::string& path) -> SDL_Surface* {
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        if (!loaded) return nullptr;
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        return argb;
-    };
-    SDL_Surface* a = load(expected);
-    SDL_Surface* b = load(actual);
-    long differing = -1;
-    if (a && b && a->w == b->w && a->h == b->h) {
-        differing = 0;
-        for (int y = 0; y < a->h; ++y) {
-            auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
-            auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
-            for (int x = 0; x < a->w; ++x) {
-                for (int shift : {16, 8, 0}) {
-                    if (std::abs(static_cast<int>((pa[x] >> shift) & 255) - static_cast<int>((pb[x] >> shift) & 255)) >
-                        12) {
-                        ++differing;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    if (a) SDL_FreeSurface(a);
-    if (b) SDL_FreeSurface(b);
-    return differing;
-}
 
 TEST_F(ModesRunnerTest, EachArenaAndTheCourseOpenByNameAndLookAsCheckedIn) {
     struct Case {
@@ -148,13 +158,7 @@ TEST_F(ModesRunnerTest, EachArenaAndTheCourseOpenByNameAndLookAsCheckedIn) {
             EXPECT_EQ(Object(open, "Portal")["position"], Object(open, last + "/PortalPlaceholder")["position"]);
             EXPECT_EQ(Text(open, "MainCanvas/SceneMessageText"), "Checkpoint 1");
         }
-        const long differing = DifferingPixels(kSource + "/docs/screenshots/modes/" + picture, (dir / picture));
-        EXPECT_EQ(differing, 0) << picture << " differs from docs/screenshots/modes (copy " << (dir / picture)
-                                << " over it when the change is meant)";
-        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
-            std::filesystem::copy_file(dir / picture, kSource + "/docs/screenshots/modes/" + picture,
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
+        ExpectLooksAsCheckedIn(picture);
     }
 }
 
@@ -221,6 +225,8 @@ TEST_F(ModesRunnerTest, TheShortestCourseReplayReachesThePortalAndBooksItOnce) {
     ReadFiles();
     EXPECT_EQ(GameGlobals::PlayerData.Checkpoint, 2);
     EXPECT_FLOAT_EQ(GameGlobals::PlayerData.Distance, static_cast<float>(distance));
+
+    ExpectLooksAsCheckedIn("endless-course.png");
 
     const json again = Dump("endless-again.json");
     EXPECT_EQ(again["globals"]["PlayerData"]["Checkpoint"], 2);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +18,10 @@ namespace fb::service {
 
 class ServerProcess {
 public:
-    // `listen` as for --listen; port 0 lets the server pick one.
+    // `listen` as for --listen; port 0 lets the server pick one. `fileSizeLimit` (bytes,
+    // 0: none) caps every file the server writes, as a full disk would.
     ServerProcess(const std::string& database, std::vector<std::string> extra = {},
-                  const std::string& listen = "127.0.0.1:0") {
+                  const std::string& listen = "127.0.0.1:0", rlim_t fileSizeLimit = 0) {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe");
         std::vector<std::string> args = {FB_BINARY_DIR "/server/flingball-server", "--listen", listen, "--db", database};
@@ -29,6 +31,10 @@ public:
             dup2(fds[1], 2);
             close(fds[0]);
             close(fds[1]);
+            if (fileSizeLimit > 0) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -55,6 +61,7 @@ public:
     }
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
     void Kill() {

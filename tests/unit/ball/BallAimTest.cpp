@@ -248,6 +248,42 @@ TEST_F(BallAimTest, ThePreviewIsTheFlight) {
     }
 }
 
+TEST_F(BallAimTest, AimedWhileMovingThePreviewStartsFromTheVelocityTheLaunchGives) {
+    // A heavy ball (mass 2) still moving at 3 units/s over the terrain (no gravity,
+    // so nothing but the launch changes its velocity): the dots start from its
+    // velocity plus the impulse over the mass, and the flight after the release
+    // follows them from where it left.
+    Options o;
+    o.mass = 2;
+    Start(json::array({Box("Ground", {0, -2.0f}, {80, 1}, "TerrainLayer")}), {0, 0}, o);
+    Body().SetVelocity({3, 0});
+    Frames(1);
+    const fb::Vec2 s = BallOnScreen();
+    Down(s + fb::Vec2{10, 0});
+    const fb::Vec2 finger = s + fb::Vec2{-90, -120};
+    Move(finger);
+    Frames(1);
+    ASSERT_EQ(AimState(), "Aiming");
+    const std::vector<fb::Vec2> dots = Dots();
+    const fb::Vec2 start = FieldOf<fb::Vec2>(TheBall(), "_panStartPoint");
+    const fb::Vec2 impulse = (start - finger).Normalized() * Power();
+    const fb::Vec2 expected = fb::Vec2{3, 0} + impulse * 0.5f;
+    ASSERT_EQ(dots.size(), 30u);
+    EXPECT_NEAR(dots[29].x - dots[0].x, expected.x * 0.02f * 29, 1e-3);
+    EXPECT_NEAR(dots[29].y - dots[0].y, expected.y * 0.02f * 29, 1e-3);
+    Up();
+    ASSERT_THAT(TakeEvents(), ElementsAre("fired"));
+    EXPECT_NEAR(Body().Velocity().x, expected.x, 1e-4);
+    EXPECT_NEAR(Body().Velocity().y, expected.y, 1e-4);
+    const fb::Vec2 from = TheBall().Object().Position().xy();
+    for (int n = 1; n < 30; ++n) {
+        Steps(1);
+        const fb::Vec2 flown = TheBall().Object().Position().xy() - from;
+        EXPECT_NEAR(flown.x, dots[n].x - dots[0].x, 1e-3) << "step " << n;
+        EXPECT_NEAR(flown.y, dots[n].y - dots[0].y, 1e-3) << "step " << n;
+    }
+}
+
 TEST_F(BallAimTest, ABallWithoutItsOptionalPiecesStillPlays) {
     // No renderer, audio source, effects, hand, dots or container; no "TerrainLayer".
     WriteTemplate("TestBall",

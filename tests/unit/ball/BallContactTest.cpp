@@ -139,6 +139,36 @@ TEST_F(BallContactTest, BounceSoundNeedsMoreThanOneUnitPerSecond) {
     }
 }
 
+TEST_F(BallContactTest, ARollingBallHitsAsHardAsItMovesNotAsItsRimSpins) {
+    // Rolling (spin matching the speed): the rim at the contact moves about 1.4 times
+    // faster than the centre; the break and the bounce sound follow the centre.
+    struct Row {
+        float speed;
+        bool breaks, sound;
+    };
+    const Row rows[] = {{0.9f, false, false}, {2.2f, false, true}, {3.1f, true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("Spike ball rolling at " + std::to_string(row.speed));
+        json crate = Box("Crate", {1.5, 0}, {1, 1}, "Objects",
+                         json::array({{{"type", "Breakable"},
+                                       {"Type", "WoodenBox"},
+                                       {"BreakEffect", {{"template", "TestDebris"}}},
+                                       {"BreakSound", {{"clip", "Break"}}}}}));
+        Start(json::array({crate}));
+        EnterState(TheBall(), State::Spike);
+        TakeSounds();
+        Body().SetVelocity({row.speed, 0});
+        Body().SetAngularVelocity(-row.speed / 0.5f * fb::kDegPerRad);
+        Steps(40);
+        EXPECT_EQ(Exists("Crate"), !row.breaks);
+        std::vector<std::string> sounds;
+        if (row.sound) sounds.push_back("oneshot Bounce GlobalSound");
+        if (row.breaks) sounds.push_back("oneshot Break GlobalSound");
+        EXPECT_EQ(TakeSounds(), sounds);
+        engine.reset();
+    }
+}
+
 TEST_F(BallContactTest, ADamagingContactStillChecksItsBreakable) {
     // The arena's ball rests as Spike: the damage returns it to Spike, and the crate the
     // hazard sits on is still broken by the same contact. No bounce sound with damage.

@@ -162,6 +162,36 @@ TEST_F(BallStateTest, PowerUpsFollowTheirTable) {
     }
 }
 
+TEST_F(BallStateTest, ABallBackAtRestHasNoTimeLeftEvenHiddenAndPaused) {
+    // The level manager hides the ball at once after damage and the end-of-run panel
+    // pauses the game: no frame of the ball runs, yet the time label reads the ball.
+    for (Do route : {Do::Damage, Do::EnterPortal}) {
+        SCOPED_TRACE(route == Do::Damage ? "damage" : "portal");
+        Start(json::array());
+        game::Ball& ball = TheBall();
+        auto hide = [this](game::Ball& b, const fb::EventArgs&) {
+            engine->SetTimeScale(0);
+            b.Object().SetActive(false);
+        };
+        ball.BallDamaged.Add(hide);
+        ball.BallInPortal.Add(hide);
+        ball.ActivateStateFireball();
+        Frames(13, 0.25);  // 6.75 s left
+        ASSERT_NEAR(ball.ReminingTime(), 6.75f, 1e-5);
+        if (route == Do::Damage) {
+            ball.DamageBall();
+        } else {
+            Run({Do::EnterPortal});
+        }
+        ASSERT_FALSE(ball.Object().ActiveSelf());
+        EXPECT_EQ(ball.ReminingTime(), -1);
+        Frames(4, 0.25);
+        EXPECT_EQ(ball.ReminingTime(), -1);
+        EXPECT_EQ(ball.BallState(), State::Normal);
+        engine.reset();
+    }
+}
+
 TEST_F(BallStateTest, CreationLeavesTheTemplatesEffectsAsTheyAre) {
     // The effects are hidden by the template, not by the ball; a template that shows
     // one keeps showing it until a state change hides them all.

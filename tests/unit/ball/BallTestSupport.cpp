@@ -84,7 +84,7 @@ fb::Engine& BallTest::Start(const json& objects, fb::Vec2 ballAt, const Options&
         {"layer", "Ball"},
         {"components",
          json::array({{{"type", "RigidBody2D"},
-                       {"mass", 1},
+                       {"mass", options.mass},
                        {"gravityScale", 1},
                        {"linearDrag", options.linearDrag},
                        {"angularDrag", 0},

@@ -32,6 +32,7 @@ using fbtest::FieldOf;
 struct Options {
     json gravity = {0, 0};
     float linearDrag = 0;
+    float mass = 1;
     float dotAlpha = 1;
     bool withTerrainLayer = true;
 };

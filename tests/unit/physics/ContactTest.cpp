@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "platform/physics/BoxCollider2D.h"
 #include "tests/unit/physics/PhysicsTestSupport.h"
 
@@ -160,6 +162,28 @@ TEST_F(PhysicsTest, HeadOnHitReportsTheRelativeSpeedBeforeTheBounce) {
     EXPECT_EQ(cl.otherObject, right);
     // And the solver did bounce them after the report.
     EXPECT_LT(left->GetComponent<fb::RigidBody2D>()->Velocity().x, 0.0f);
+}
+
+TEST_F(PhysicsTest, ASpinningBallHitsAsHardAsItsCentreMoves) {
+    // The strength of a hit is the bodies' linear velocities: spin adds nothing
+    // (a ball rolling at 2.1 measured at its rim would hit at about 3).
+    for (float spin : {0.0f, -240.0f, 240.0f, 1000.0f}) {
+        SCOPED_TRACE(spin);
+        Start();
+        fb::GameObject* ball = Ball("Ball", {0, 0}, 0.5f);
+        auto* body = ball->GetComponent<fb::RigidBody2D>();
+        body->gravityScale = 0;
+        body->SetVelocity({2.1f, 0.3f});
+        body->SetAngularVelocity(spin);
+        fb::GameObject* wall = Ball("Wall", {2, 0}, 0.5f, fb::RigidBody2D::BodyType::Static, "Default");
+        CallInLog* l = Log(ball);
+        Log(wall);
+        Steps(60);
+        ASSERT_EQ(l->contacts.size(), 1u);
+        EXPECT_NEAR(l->contacts[0].relativeSpeed, std::hypot(2.1f, 0.3f), 1e-4f);
+        EXPECT_NEAR(l->contacts[0].relativeVelocity.x, -2.1f, 1e-4f);
+        engine.reset();
+    }
 }
 
 TEST_F(PhysicsTest, HidingEitherSideOfAnOverlapEndsItAndShowingItBeginsAgain) {

@@ -117,5 +117,42 @@ TEST(RankIndex, EqualValuesRankByTimeThenByPlayer) {
     EXPECT_EQ(order, (std::vector<std::int64_t>{4, 7, 9, 3}));
 }
 
+
+// Small blocks split and empty on almost every change; a board loaded in any order (with
+// ids far beyond the dense range among them) then goes on as if offered one by one.
+TEST(RankIndex, LoadedBoardsAndTinyBlocksAgreeWithASortedList) {
+    for (const std::size_t blockSize : {std::size_t{2}, std::size_t{7}}) {
+        std::mt19937_64 random(blockSize);
+        auto pick = [&](std::int64_t lo, std::int64_t hi) {
+            return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
+        };
+        auto playerAt = [](std::int64_t i) { return i % 10 == 0 ? (std::int64_t{1} << 40) + i : i; };
+        Plain plain;
+        std::vector<RankIndex::Entry> start;
+        std::uint64_t seq = 1;
+        for (std::int64_t i = 1; i <= 400; ++i) {
+            const std::int64_t value = pick(0, 30);
+            plain.Offer(playerAt(i), value, seq);
+            start.push_back(RankIndex::Entry{playerAt(i), value, seq++, 0});
+        }
+        std::shuffle(start.begin(), start.end(), random);
+        RankIndex index(blockSize);
+        index.Load(start);
+        ExpectRows(plain, index.Slice(0, index.Size()), 0);
+        for (int op = 0; op < 3000; ++op) {
+            const std::int64_t player = playerAt(pick(1, 600));
+            const std::int64_t value = pick(0, 40);
+            plain.Offer(player, value, seq);
+            index.Offer(player, value, seq++);
+            const auto found = index.Find(player);
+            ASSERT_TRUE(found);
+            ASSERT_EQ(found->rank, plain.Rank(player)) << "block size " << blockSize;
+            if (op % 100 == 0) ExpectRows(plain, index.Slice(0, index.Size()), 0);
+        }
+        ExpectRows(plain, index.Slice(0, index.Size()), 0);
+        ExpectRows(plain, index.Last(5), index.Size() - 5);
+    }
+}
+
 }  // namespace
 }  // namespace fb::service

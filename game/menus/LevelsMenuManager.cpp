@@ -1,0 +1,67 @@
+#include "game/menus/LevelsMenuManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/globals/GameGlobals.h"
+#include "game/menus/LevelButton.h"
+#include "game/menus/MenuObjects.h"
+#include "platform/core/Engine.h"
+
+namespace game {
+
+const fb::TypeInfo& LevelsMenuManager::StaticType() {
+    static const fb::TypeInfo type = fb::TypeInfo::Define<LevelsMenuManager>("LevelsMenuManager")
+                                         .Field("BallSpawnSpot", &LevelsMenuManager::BallSpawnSpot)
+                                         .Field("World1SpawnSpot", &LevelsMenuManager::World1SpawnSpot)
+                                         .Field("World2SpawnSpot", &LevelsMenuManager::World2SpawnSpot)
+                                         .Private("_levelButtons", &LevelsMenuManager::_levelButtons)
+                                         .Private("_highestUnlocked", &LevelsMenuManager::_highestUnlocked);
+    return type;
+}
+
+void LevelsMenuManager::OnCreate() {
+    // Tiles later in the scene file are not switched on yet, but they will be.
+    _levelButtons.clear();
+    for (LevelButton* tile : GetEngine().FindComponents<LevelButton>(true)) {
+        if (tile->Enabled() && ActiveInScene(tile->Object())) _levelButtons.push_back(tile->Self<LevelButton>());
+    }
+    const auto& levels = GameGlobals::Levels;
+    int highest = 1;
+    for (const fb::Ref<LevelButton>& ref : _levelButtons) {
+        LevelButton* tile = ref.get();
+        if (!tile) continue;
+        tile->ButtonPressed.Add(Lifetime(), [this](MainMenuButton& sender, const WorldButtonEventArgs& e) {
+            OnButtonPressed(sender, e);
+        });
+        const int n = tile->LevelNumber;
+        const bool known = n >= 1 && n <= GameGlobals::MAX_LEVEL && static_cast<size_t>(n) <= levels.size();
+        if (known && levels[static_cast<size_t>(n) - 1].IsEnabled) {
+            tile->EnableLevel();
+            tile->ShowBest(levels[static_cast<size_t>(n) - 1].BestJumpsCount);
+            highest = std::max(highest, n);
+        } else {
+            tile->DisableLevel();
+            tile->ShowBest(0);
+        }
+    }
+    _highestUnlocked = highest;
+
+    fb::GameObject* target = nullptr;
+    if (highest >= 1 && highest <= 10) target = World1SpawnSpot.get();
+    if (highest >= 11 && highest <= 20) target = World2SpawnSpot.get();
+    fb::GameObject* spawn = BallSpawnSpot.get();
+    if (spawn && target) spawn->SetPosition(target->Position());
+}
+
+void LevelsMenuManager::OnButtonPressed(MainMenuButton& sender, const WorldButtonEventArgs& e) {
+    // Only an unlocked tile in range opens a level; the name comes from the tile itself.
+    auto* tile = dynamic_cast<LevelButton*>(&sender);
+    if (!tile || !tile->IsLevelEnabled()) return;
+    if (!std::any_cast<LevelInfo>(&e.AdditionalInfo)) return;
+    const int n = tile->LevelNumber;
+    if (n < 1 || n > GameGlobals::MAX_LEVEL) return;
+    GameGlobals::LoadSceneThroughLoader("Level" + std::to_string(n));
+}
+
+}  // namespace game

@@ -1,0 +1,43 @@
+#pragma once
+// Every player's display name and country in memory, indexed by player id. Player ids
+// are the file's row ids, so they are dense: one flat slot per id, no node per player.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace fb::service {
+
+class PlayerTable {
+public:
+    struct Player {
+        std::string name;
+        char country[2] = {0, 0};  // none: both zero
+        bool known = false;
+
+        std::optional<std::string> Country() const {
+            if (country[0] == 0) return std::nullopt;
+            return std::string(country, 2);
+        }
+    };
+
+    // Adds the player if it is not there yet.
+    Player& At(std::int64_t playerId);
+    const Player* Find(std::int64_t playerId) const;
+    void SetCountry(std::int64_t playerId, const std::optional<std::string>& country);
+    std::int64_t Count() const { return count_; }
+    void Reserve(std::size_t players) { dense_.reserve(players + 1); }
+
+private:
+    // Ids beyond this live in the spare map: a damaged file cannot make us allocate
+    // for ids that were never given out.
+    static constexpr std::int64_t kDenseLimit = std::int64_t{1} << 28;
+
+    std::vector<Player> dense_;
+    std::unordered_map<std::int64_t, Player> spare_;
+    std::int64_t count_ = 0;
+};
+
+}  // namespace fb::service

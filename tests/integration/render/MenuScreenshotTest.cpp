@@ -1,0 +1,89 @@
+// Pictures of the menus as a player sees them: the real game binary plays
+// tests/fixtures/menus/screenshots-WxH.txt at three window shapes (landscape, wide, portrait)
+// from a fresh data folder, and each picture is compared with the checked-in one in
+// docs/screenshots/menus pixel by pixel with a small tolerance. A picture that differs is
+// named with where it differs; when the change is meant, run with FB_UPDATE_SCREENSHOTS=1.
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = FB_SOURCE_DIR;
+constexpr int kTolerance = 12;  // per colour channel, out of 255
+
+SDL_Surface* LoadArgb(const std::string& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    return argb;
+}
+
+// Pixels beyond the tolerance; -1 when the pictures cannot be compared (missing, other size).
+long Differing(const std::string& expected, const std::string& actual) {
+    SDL_Surface* a = LoadArgb(expected);
+    SDL_Surface* b = LoadArgb(actual);
+    long differing = -1;
+    if (a && b && a->w == b->w && a->h == b->h) {
+        differing = 0;
+        for (int y = 0; y < a->h; ++y) {
+            auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
+            auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
+            for (int x = 0; x < a->w; ++x) {
+                for (int shift : {16, 8, 0}) {
+                    const int d = std::abs(static_cast<int>((pa[x] >> shift) & 255) - static_cast<int>((pb[x] >> shift) & 255));
+                    if (d > kTolerance) {
+                        ++differing;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (a) SDL_FreeSurface(a);
+    if (b) SDL_FreeSurface(b);
+    return differing;
+}
+
+class MenuScreenshotTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MenuScreenshotTest, MenusAndDialogsLookAsCheckedIn) {
+    const std::string size = GetParam();
+    fbtest::TempDir dir;
+    const auto r = fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && " +
+                                      fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") +
+                                      " --headless --seed 1 --size " + size + " --data-dir data --log game.log --script " +
+                                      fbtest::ShellQuote(kSource + "/tests/fixtures/menus/screenshots-" + size + ".txt"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* picture : {"menu", "settings", "quit", "levels", "arena"}) {
+        const std::string name = std::string(picture) + "-" + size + ".png";
+        const std::string actual = dir / name;
+        const std::string expected = kSource + "/docs/screenshots/menus/" + name;
+        ASSERT_TRUE(fs::exists(actual)) << name << " was not taken";
+        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
+            fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        const fs::path kept = fs::path(FB_BINARY_DIR) / "render-screenshots" / name;
+        fs::create_directories(kept.parent_path());
+        fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(Differing(expected, actual), 0)
+            << "the picture " << name << " changed (-1: missing or another size).\n  new picture: " << kept.string()
+            << "\n  expected: " << expected;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MenuScreenshotTest, ::testing::Values("1280x720", "1920x1080", "720x1280"),
+                         [](const auto& info) { return "Size" + std::string(info.param); });
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Rolling resistance: it stops a rolling ball, acts only while the body touches a
+// solid collider (a launch off the ground flies exactly as the preview says, and a
+// bounce keeps its speed off the ground), and the shipped ball comes to rest soon
+// after it lands.
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/physics/BoxCollider2D.h"
+#include "tests/unit/physics/PhysicsTestSupport.h"
+
+namespace fbtest {
+namespace {
+
+constexpr float kH = 0.02f;
+const fb::Vec2 kG{0, -9.81f};
+
+// A ball of radius 0.5 with the shipped friction and bounciness resting on flat ground.
+struct Rig {
+    fb::GameObject* ball = nullptr;
+    fb::RigidBody2D* body = nullptr;
+};
+
+class RollingResistanceTest : public PhysicsTest {
+protected:
+    Rig Setup(float resistance, fb::Vec2 at = {0, 0.5f}, float friction = 0.6f, float bounciness = 0.45f,
+              float linearDrag = 0, float angularDrag = 0) {
+        Start();
+        fb::GameObject* ground = Ground(0, -500, 500);
+        ground->GetComponent<fb::Collider2D>()->friction = 0.6f;
+        Rig r;
+        r.ball = Ball("Ball", at, 0.5f);
+        r.body = r.ball->GetComponent<fb::RigidBody2D>();
+        r.body->rollingResistance = resistance;
+        r.body->linearDrag = linearDrag;
+        r.body->angularDrag = angularDrag;
+        r.body->bullet = true;
+        auto* c = r.ball->GetComponent<fb::CircleCollider2D>();
+        c->friction = friction;
+        c->bounciness = bounciness;
+        return r;
+    }
+    // Steps until the ball is slower than 0.1 for good (or `limit` steps); the step count.
+    int StepsToRest(Rig& r, int limit) {
+        for (int n = 1; n <= limit; ++n) {
+            Steps(1);
+            if (r.body->Velocity().Length() < 0.1f && std::abs(r.body->AngularVelocity()) < 6) return n;
+        }
+        return limit + 1;
+    }
+};
+
+// Free flight by the preview's sums (drag 0): P + n*h*V + n(n+1)/2*h^2*g.
+fb::Vec2 Parabola(fb::Vec2 p, fb::Vec2 v, int n) {
+    return p + v * (kH * n) + kG * (kH * kH * n * (n + 1) / 2.0f);
+}
+
+TEST_F(RollingResistanceTest, ARollingBallStopsAndOnlyTheResistanceStopsIt) {
+    struct Row {
+        float resistance, speed;
+        float maxSeconds;  // at rest by then; -1: still rolling after 10 s
+    };
+    const Row rows[] = {
+        {0, 7, -1}, {1.2f, 2, 1.5f}, {1.2f, 7, 2.4f}, {1.2f, 13, 2.9f}, {4, 13, 0.9f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("resistance " + std::to_string(row.resistance) + ", speed " + std::to_string(row.speed));
+        Rig r = Setup(row.resistance);
+        Steps(5);
+        // Rolling without slipping: spin matches the speed (clockwise for +x).
+        r.body->SetVelocity({row.speed, 0});
+        r.body->SetAngularVelocity(-row.speed / 0.5f * fb::kDegPerRad);
+        const int steps = StepsToRest(r, 500);
+        if (row.maxSeconds < 0) {
+            EXPECT_GT(steps, 500);
+            EXPECT_GT(r.body->Velocity().x, row.speed * 0.9f);
+        } else {
+            EXPECT_LE(steps * kH, row.maxSeconds);
+            // It rolled on the ground, not off it.
+            EXPECT_NEAR(r.ball->Position().y, 0.5f, 0.02f);
+            EXPECT_GT(r.ball->Position().x, 0.1f);
+        }
+        engine.reset();
+    }
+}
+
+TEST_F(RollingResistanceTest, ALaunchOffTheGroundFliesAsThePreviewSays) {
+    // Launched from rest on the ground: the first step still starts in contact, and
+    // the flight after it must not feel the resistance at all.
+    const fb::Vec2 impulses[] = {{7.8f, 10.4f}, {-3, 4}, {12, 1.5f}};
+    for (fb::Vec2 impulse : impulses) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>{impulse.x, impulse.y}));
+        Rig r = Setup(50);
+        Steps(30);
+        const fb::Vec2 start = r.ball->Position().xy();
+        ASSERT_LT(r.body->Velocity().Length(), 1e-3f);
+        r.body->AddImpulse(impulse);
+        for (int n = 1; n <= 29; ++n) {
+            Steps(1);
+            const fb::Vec2 expected = Parabola(start, impulse, n);
+            if (expected.y < 0.5f) break;  // back on the ground
+            ASSERT_NEAR(r.ball->Position().x, expected.x, 1e-4f) << "after " << n << " steps";
+            ASSERT_NEAR(r.ball->Position().y, expected.y, 1e-4f) << "after " << n << " steps";
+        }
+        engine.reset();
+    }
+}
+
+TEST_F(RollingResistanceTest, ABounceLeavesTheGroundAsFastAsWithoutResistance) {
+    // Dropped with a sideways speed: a bounce touches the ground within one step and
+    // leaves it exactly as it would without resistance.
+    fb::Vec2 off[2];
+    for (int i = 0; i < 2; ++i) {
+        Rig r = Setup(i == 0 ? 0.0f : 4.0f, {0, 3}, 0, 0.45f);
+        r.body->SetVelocity({3, 0});
+        float lowest = 1e9f;
+        for (int n = 0; n < 200; ++n) {
+            Steps(1);
+            lowest = std::min(lowest, r.ball->Position().y);
+            if (r.body->Velocity().y > 0 && r.ball->Position().y > lowest + 0.05f) break;
+        }
+        off[i] = r.body->Velocity();
+        engine.reset();
+    }
+    ASSERT_GT(off[0].y, 2.0f);  // it did bounce
+    EXPECT_NEAR(off[1].y, off[0].y, 1e-4f);
+    EXPECT_NEAR(off[1].x, off[0].x, 1e-4f);
+}
+
+TEST_F(RollingResistanceTest, ABallOnAMovingPlatformRidesAlongWithIt) {
+    // The resistance works against sliding relative to what the ball touches, not
+    // against moving: a ball on a platform carried at 2 units/s keeps up.
+    Start();
+    fb::GameObject* platform = engine->CreateObject("Platform");
+    platform->SetPosition({0, 0, 0});
+    auto* pb = platform->AddComponent<fb::RigidBody2D>();
+    pb->bodyType = fb::RigidBody2D::BodyType::Kinematic;
+    platform->AddComponent<fb::BoxCollider2D>()->size = fb::Vec2{20, 1};
+    fb::GameObject* ball = Ball("Ball", {0, 1.0f}, 0.5f);
+    auto* body = ball->GetComponent<fb::RigidBody2D>();
+    body->rollingResistance = 4;
+    Steps(20);
+    pb->SetVelocity({2, 0});
+    Steps(150);
+    EXPECT_NEAR(body->Velocity().x, 2.0f, 0.05f);
+    EXPECT_NEAR(ball->Position().x - platform->Position().x, 0.0f, 0.5f);
+}
+
+// The shipped ball, by the values in its template.
+nlohmann::json ShippedBallComponent(const std::string& type) {
+    std::ifstream in(std::string(FB_CONTENT_DIR) + "/templates/Ball.json");
+    const nlohmann::json ball = nlohmann::json::parse(in);
+    for (const auto& c : ball["components"]) {
+        if (c["type"] == type) return c;
+    }
+    ADD_FAILURE() << "Ball.json has no " << type;
+    return nlohmann::json::object();
+}
+
+TEST_F(RollingResistanceTest, TheShippedBallLandingOnFlatGroundRestsWithinThreeSeconds) {
+    const nlohmann::json b = ShippedBallComponent("RigidBody2D");
+    const nlohmann::json c = ShippedBallComponent("CircleCollider2D");
+    // Half and full power, flat and steep: from the first touch of the ground.
+    const fb::Vec2 launches[] = {{4.6f, 4.6f}, {6.5f, 1.0f}, {9.2f, 9.2f}, {12.5f, 3.5f}, {4, 12.3f}};
+    for (fb::Vec2 launch : launches) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>{launch.x, launch.y}));
+        Rig r = Setup(b.value("rollingResistance", 0.0f), {0, 0.5f}, c.value("friction", 0.0f),
+                      c.value("bounciness", 0.0f), b.value("linearDrag", 0.0f), b.value("angularDrag", 0.0f));
+        ASSERT_EQ(c.value("radius", 0.0f), 0.5f);
+        Steps(20);
+        r.body->AddImpulse(launch * (1.0f / b.value("mass", 1.0f)));
+        int flight = 0;
+        while (flight < 500 && !(flight > 3 && r.ball->Position().y < 0.52f)) {
+            Steps(1);
+            ++flight;
+        }
+        const float x0 = r.ball->Position().x;
+        const int steps = StepsToRest(r, 1000);
+        RecordProperty("rest_seconds", std::to_string(steps * kH));
+        EXPECT_LE(steps * kH, 3.0f) << "rolled " << r.ball->Position().x - x0 << " after landing";
+        engine.reset();
+    }
+}
+
+}  // namespace
+}  // namespace fbtest
