@@ -186,6 +186,8 @@ void MainManager::OnCreate() {
         _hud = hud->Self<LevelHud>();
         hud->Attach(*this);  // the labels' first texts
     }
+    // Which labels show follows each flag on its own (a scene with both shows both counts);
+    // everything else follows the one mode.
     SetActive(_jumpsText, ShowUICounters && !IsEndless && !IsBatSmash);
     SetActive(_distanceText, ShowUICounters && IsEndless);
     SetActive(_smashText, ShowUICounters && IsBatSmash);
