@@ -200,10 +200,10 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
         if (LooksLikeSessionToken(token)) player = store_.FindSession(Sha256(token));
         const std::string address(in.address);
         if (player) {
-            if (auto wait = perToken_.Take(token, now)) {
+            if (auto wait = Take(perToken_, "token", token, options_.limits.requestsPerMinutePerToken, now)) {
                 throw Refusal{429, "RATE_LIMITED", "too many requests for this session", *wait};
             }
-        } else if (auto wait = perAddress_.Take(address, now)) {
+        } else if (auto wait = Take(perAddress_, "address", address, options_.limits.requestsPerMinutePerAddress, now)) {
             throw Refusal{429, "RATE_LIMITED", "too many requests from this address", *wait};
         }
 
@@ -216,7 +216,8 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
         }
 
         if (requestClass == ".DeviceAuthenticationRequest") {
-            if (auto wait = authenticationsPerAddress_.Take(address, now)) {
+            if (auto wait = Take(authenticationsPerAddress_, "auth", address,
+                                 options_.limits.authenticationsPerMinutePerAddress, now)) {
                 throw Refusal{429, "RATE_LIMITED", "too many authentications from this address", *wait};
             }
             pending = Authenticate(request);
@@ -244,6 +245,10 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
     } catch (const Refusal& r) {
         failed(r.status, r.code, r.message, r.retryAfter);
         return;
+    } catch (const StoreUnavailable& e) {
+        if (options_.log) options_.log(std::string("request failed: ") + e.what());
+        failed(503, "UNAVAILABLE", "the service cannot answer now; try again shortly", 2);
+        return;
     } catch (const std::exception& e) {
         // Storage failed: nothing was changed, and the caller may try again.
         if (options_.log) options_.log(std::string("request failed: ") + e.what());
@@ -262,16 +267,24 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
                    done = std::move(done)](const StoreResult& result) {
                       json a;
                       if (result.error) {
+                          bool unavailable = false;
                           try {
                               std::rethrow_exception(result.error);
+                          } catch (const StoreUnavailable& e) {
+                              unavailable = true;
+                              if (options_.log) options_.log(std::string("request failed: ") + e.what());
                           } catch (const std::exception& e) {
                               if (options_.log) options_.log(std::string("request failed: ") + e.what());
                           }
-                          refusals_.Refused("INTERNAL", now);
+                          const char* code = unavailable ? "UNAVAILABLE" : "INTERNAL";
+                          refusals_.Refused(code, now);
                           a = json{{"@class", answerClass},
-                                   {"error", {{"code", "INTERNAL"}, {"message", "the service failed"}}}};
+                                   {"error",
+                                    {{"code", code},
+                                     {"message", unavailable ? "the service cannot answer now; try again shortly"
+                                                             : "the service failed"}}}};
                           if (requestId) a["requestId"] = *requestId;
-                          done(ServiceReply{500, std::move(a), 0});
+                          done(ServiceReply{unavailable ? 503 : 500, std::move(a), unavailable ? 2 : 0});
                           return;
                       }
                       a = makeAnswer(result);
@@ -281,11 +294,29 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
                   });
 }
 
+std::optional<int> GameService::Take(RateLimiter& local, std::string_view kind, const std::string& key, int perMinute,
+                                     Clock::time_point now) {
+    if (perMinute <= 0) return std::nullopt;
+    if (!options_.sharedBudgets) return local.Take(key, now);
+    try {
+        return options_.sharedBudgets->Take(kind, key, perMinute);
+    } catch (const std::exception& e) {
+        // The shared budget cannot be reached: this node's own budget stands in.
+        if (options_.log) options_.log(std::string("shared limits unavailable: ") + e.what());
+        return local.Take(key, now);
+    }
+}
+
 ServiceReply GameService::Health() const {
     const StoreHealth h = store_.Health();
     json storage{{"kind", h.kind}, {"writes", h.writesOk ? "ok" : "failing"}, {"players", h.players}};
     if (!h.writesOk && !h.lastError.empty()) storage["error"] = h.lastError;
-    return ServiceReply{200, json{{"status", h.writesOk ? "ok" : "degraded"}, {"storage", std::move(storage)}}, 0};
+    bool ok = h.writesOk;
+    for (const auto& [part, state] : h.parts) {
+        storage[part] = state;
+        ok = ok && state == "ok";
+    }
+    return ServiceReply{200, json{{"status", ok ? "ok" : "degraded"}, {"storage", std::move(storage)}}, 0};
 }
 
 GameService::Pending GameService::Authenticate(const json& request) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,18 @@ struct ServiceLimits {
     static ServiceLimits None() { return {0, 0, 0}; }
 };
 
+// Request budgets kept outside this process, so that several nodes enforce one limit.
+class SharedBudgets {
+public:
+    virtual ~SharedBudgets() = default;
+    // Takes one request from `key`'s budget of `kind` ("token", "address", "auth");
+    // refused: the whole seconds to wait. Throws when the budgets cannot be reached.
+    virtual std::optional<int> Take(std::string_view kind, const std::string& key, int perMinute) = 0;
+};
+
 struct ServiceOptions {
     ServiceLimits limits;
+    std::shared_ptr<SharedBudgets> sharedBudgets;  // none: this process keeps the budgets
     std::size_t maxBodyBytes = 16 * 1024;
     LogSink log;                               // refusals and storage failures; none: silent
     std::function<Clock::time_point()> clock;  // none: the steady clock
@@ -78,6 +89,8 @@ private:
         std::function<nlohmann::json(const StoreResult&)> answer;
     };
 
+    std::optional<int> Take(RateLimiter& local, std::string_view kind, const std::string& key, int perMinute,
+                            Clock::time_point now);
     Pending Authenticate(const nlohmann::json& request);
     Pending ChangeUserDetails(const nlohmann::json& request, std::int64_t playerId);
     Pending LogEvent(const nlohmann::json& request, std::int64_t playerId);

@@ -3,6 +3,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -94,6 +95,7 @@ struct HttpFrontEnd::Impl {
         for (const auto& entry : options.trustedProxies) proxies.push_back(ParseNetwork(entry));
         if (options.threads <= 0) options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         for (int i = 0; i < options.threads; ++i) loops.push_back(std::make_unique<net::io_context>(1));
+        if (options.requestThreads > 0) requests.emplace(static_cast<std::size_t>(options.requestThreads));
     }
     net::io_context& NextLoop() { return *loops[nextLoop.fetch_add(1) % loops.size()]; }
 
@@ -132,6 +134,7 @@ struct HttpFrontEnd::Impl {
     std::optional<net::steady_timer> retryAccept;
     std::atomic<bool> running{false};
     std::atomic<bool> stopped{false};
+    std::optional<net::thread_pool> requests;  // see HttpOptions::requestThreads
 };
 
 namespace {
@@ -210,9 +213,20 @@ private:
             const auto forwarded = req["X-Forwarded-For"];
             const auto authorization = req[http::field::authorization];
             const std::string address = front_.ClientAddress(peer_, std::string_view(forwarded.data(), forwarded.size()));
+            auto self = shared_from_this();
+            if (front_.requests) {
+                front_.Begin();
+                net::post(*front_.requests, [self, body = req.body(),
+                                             auth = std::string(authorization.data(), authorization.size()), address] {
+                    self->front_.service.Handle({body, auth, address}, [self](ServiceReply reply) {
+                        net::post(self->stream_.get_executor(), [self, reply = std::move(reply)] { self->Answer(reply); });
+                        self->front_.End();
+                    });
+                });
+                return;
+            }
             const std::thread::id here = std::this_thread::get_id();
             std::optional<ServiceReply> immediate;
-            auto self = shared_from_this();
             front_.Begin();
             front_.service.Handle({req.body(), std::string_view(authorization.data(), authorization.size()), address},
                                   [self, here, &immediate](ServiceReply reply) {
@@ -232,6 +246,18 @@ private:
             return;
         }
         if (target == "/v1/health" && req.method() == http::verb::get) {
+            if (front_.requests) {
+                auto self = shared_from_this();
+                front_.Begin();
+                net::post(*front_.requests, [self, close = !req.keep_alive()] {
+                    ServiceReply health = self->front_.service.Health();
+                    net::post(self->stream_.get_executor(), [self, health = std::move(health), close] {
+                        self->Respond(health.status, Dump(health.body), 0, close);
+                    });
+                    self->front_.End();
+                });
+                return;
+            }
             const ServiceReply health = front_.service.Health();
             return Respond(health.status, Dump(health.body), 0, !req.keep_alive());
         }
@@ -369,6 +395,10 @@ void HttpFrontEnd::Impl::Accept() {
     });
 }
 
+void HttpFrontEnd::Check(const HttpOptions& options) {
+    for (const auto& entry : options.trustedProxies) ParseNetwork(entry);
+}
+
 HttpFrontEnd::HttpFrontEnd(GameService& service, HttpOptions options)
     : impl_(std::make_unique<Impl>(service, std::move(options))) {}
 
@@ -415,8 +445,11 @@ bool HttpFrontEnd::Run() {
     f.running = false;
     // Changes still with the writer answer into the stopped loop; wait for them so that
     // nothing calls back after we are gone.
-    std::unique_lock lock(f.idleMutex);
-    f.idle.wait(lock, [&f] { return f.inFlight.load() == 0; });
+    {
+        std::unique_lock lock(f.idleMutex);
+        f.idle.wait(lock, [&f] { return f.inFlight.load() == 0; });
+    }
+    if (f.requests) f.requests->join();
     return true;
 }
 

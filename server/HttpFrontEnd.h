@@ -30,6 +30,9 @@ struct HttpOptions {
     std::size_t maxBodyBytes = 16 * 1024;   // larger: 413
     int maxConnections = 10000;             // open at once, over all addresses
     int maxConnectionsPerAddress = 512;
+    // > 0: requests are handled on this many threads of their own, for stores whose reads
+    // wait on the network, so that the I/O threads never wait on them.
+    int requestThreads = 0;
     // Peers (addresses, or networks as ADDRESS/BITS) whose X-Forwarded-For is believed.
     std::vector<std::string> trustedProxies;
 };
@@ -38,6 +41,9 @@ class HttpFrontEnd {
 public:
     HttpFrontEnd(GameService& service, HttpOptions options = {});
     ~HttpFrontEnd();
+
+    // Throws std::invalid_argument for options the constructor would refuse (a bad proxy).
+    static void Check(const HttpOptions& options);
 
     // Binds the address (the listen backlog at the system's maximum); port 0 picks a
     // free one. Returns the port, or -1. Throws std::invalid_argument for a bad proxy entry.

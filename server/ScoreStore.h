@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/Boards.h"
@@ -21,6 +22,13 @@ namespace fb::service {
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The storage cannot answer now (a database or cache unreachable, ranks being rebuilt):
+// answered "UNAVAILABLE", the caller may try again shortly.
+class StoreUnavailable : public StoreError {
+public:
+    using StoreError::StoreError;
 };
 
 struct Authentication {
@@ -65,6 +73,8 @@ struct StoreHealth {
     bool writesOk = true;     // false while the last commit failed
     std::string lastError;    // why, without any secret
     std::int64_t players = 0;
+    // Engines behind the store and how each is ("ok", "unreachable", "rebuilding" ...).
+    std::vector<std::pair<std::string, std::string>> parts;
 };
 
 class ScoreStore {

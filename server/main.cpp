@@ -18,6 +18,7 @@
 
 #include "server/GameService.h"
 #include "server/HttpFrontEnd.h"
+#include "server/PostgresScoreStore.h"
 #include "server/SqliteScoreStore.h"
 
 namespace {
@@ -27,6 +28,12 @@ constexpr const char* kUsage =
     "  --listen HOST:PORT   address to serve on (default 127.0.0.1:8080; port 0 picks a free one,\n"
     "                       IPv6 as [::1]:8080)\n"
     "  --db FILE            SQLite database file (default flingball-service.db; made if missing)\n"
+    "  --store URL          PostgreSQL instead (postgresql://USER@HOST:PORT/DB or libpq keywords),\n"
+    "                       with --ranks; the password from PGPASSWORD or --store-password-file\n"
+    "  --ranks URL          Redis for the ranks and shared limits: redis://HOST:PORT/DB or\n"
+    "                       redis+unix:///PATH; the password from FB_REDIS_PASSWORD or\n"
+    "                       --ranks-password-file\n"
+    "  --store-password-file FILE, --ranks-password-file FILE   passwords, read at start\n"
     "  --threads N          I/O threads (default: one per core); any number of connections\n"
     "  --token-limit N      requests a minute per session token (default 100)\n"
     "  --address-limit N    requests a minute per client address, for requests without a\n"
@@ -90,6 +97,28 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
     return true;
 }
 
+// "scheme://user:secret@host": a password where `ps` and the log would show it.
+bool UrlHasPassword(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) return url.find("password=") != std::string::npos;
+    const auto at = url.find('@', scheme);
+    const auto slash = url.find('/', scheme + 3);
+    if (at == std::string::npos || (slash != std::string::npos && slash < at)) return false;
+    return url.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos;
+}
+
+std::optional<std::string> ReadSecret(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return std::nullopt;
+    std::string text;
+    char buffer[256];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
 int Fail(const std::string& message) {
     std::cerr << "flingball-server: " << message << "\n" << kUsage;
     return 2;
@@ -104,6 +133,7 @@ int main(int argc, char** argv) {
     fb::service::HttpOptions http;
     fb::service::ServiceOptions options;
     fb::service::SqliteScoreStore::Options storeOptions;
+    std::string storeUrl, ranksUrl, storePasswordFile, ranksPasswordFile;
 
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -156,11 +186,24 @@ int main(int argc, char** argv) {
             auto v = value();
             if (!v || v->empty()) return Fail("--trusted-proxy needs an address");
             http.trustedProxies.push_back(*v);
+        } else if (a == "--store" || a == "--ranks" || a == "--store-password-file" || a == "--ranks-password-file") {
+            auto v = value();
+            if (!v || v->empty()) return Fail(a + " needs a value");
+            (a == "--store"                   ? storeUrl
+             : a == "--ranks"                 ? ranksUrl
+             : a == "--store-password-file"   ? storePasswordFile
+                                              : ranksPasswordFile) = *v;
         } else if (a == "--no-group-commit") {
             storeOptions.groupCommit = false;
         } else {
             return Fail("unknown option " + a);
         }
+    }
+
+    try {
+        fb::service::HttpFrontEnd::Check(http);  // before any file or database is touched
+    } catch (const std::invalid_argument& e) {
+        return Fail(std::string("--trusted-proxy: ") + e.what());
     }
 
     // Signals are taken by one thread, so that stopping is ordinary code and not a handler.
@@ -180,9 +223,42 @@ int main(int argc, char** argv) {
     }
 
     const auto startedAt = std::chrono::steady_clock::now();
-    std::unique_ptr<fb::service::SqliteScoreStore> store;
+    if (storeUrl.empty() != ranksUrl.empty()) return Fail("--store and --ranks go together");
+    std::unique_ptr<fb::service::ScoreStore> store;
+    std::string shownStore = dbPath;
     try {
-        store = std::make_unique<fb::service::SqliteScoreStore>(dbPath, storeOptions);
+        if (!storeUrl.empty()) {
+            fb::service::PostgresScoreStore::Options pg;
+            if (UrlHasPassword(storeUrl)) return Fail("no password in --store: use PGPASSWORD or --store-password-file");
+            pg.conninfo = storeUrl;
+            if (!storePasswordFile.empty()) {
+                auto secret = ReadSecret(storePasswordFile);
+                if (!secret) return Fail("cannot read " + storePasswordFile);
+                setenv("PGPASSWORD", secret->c_str(), 1);  // libpq reads it; never on the command line
+            }
+            try {
+                pg.redis = fb::service::RedisAddress::Parse(ranksUrl);
+            } catch (const std::exception& e) {
+                return Fail(std::string("--ranks: ") + e.what());
+            }
+            if (const char* secret = std::getenv("FB_REDIS_PASSWORD")) pg.redis.password = secret;
+            if (!ranksPasswordFile.empty()) {
+                auto secret = ReadSecret(ranksPasswordFile);
+                if (!secret) return Fail("cannot read " + ranksPasswordFile);
+                pg.redis.password = *secret;
+            }
+            pg.sessionIdle = storeOptions.sessionIdle;
+            pg.groupCommit = storeOptions.groupCommit;
+            pg.log = Log;
+            // Reads here wait on PostgreSQL and Redis: on threads of their own, not the I/O threads.
+            if (http.requestThreads == 0) http.requestThreads = 64;
+            auto scaled = std::make_unique<fb::service::PostgresScoreStore>(pg);
+            options.sharedBudgets = scaled->Budgets();
+            store = std::move(scaled);
+            shownStore = storeUrl + " and " + pg.redis.Shown();
+        } else {
+            store = std::make_unique<fb::service::SqliteScoreStore>(dbPath, storeOptions);
+        }
     } catch (const std::exception& e) {
         Log(std::string("cannot start: ") + e.what());
         return 1;
@@ -216,7 +292,7 @@ int main(int argc, char** argv) {
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     char took[32];
     std::snprintf(took, sizeof took, "%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count());
-    Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + dbPath + " (" +
+    Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + shownStore + " (" +
         std::to_string(store->PlayerCount()) + " players) in " + took + " s");
     const bool served = front.Run();
     finished = true;

@@ -1,8 +1,12 @@
 #include "game/globals/GameGlobals.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <type_traits>
@@ -15,6 +19,7 @@
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"
 #include "platform/data/DamagedFile.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/Utf8.h"
 
 namespace game {
@@ -54,6 +59,58 @@ void PadLevels(std::vector<LevelInfo>& levels) {
     }
 }
 
+// Files that exist but could not be read at their last load, and whether that was said already.
+std::set<std::string>& UnreadableFiles() {
+    static std::set<std::string> files;
+    return files;
+}
+std::set<std::string>& RefusedSaveSaid() {
+    static std::set<std::string> files;
+    return files;
+}
+
+// Values outside their sense, set back into it; one log line each.
+template <class Value>
+void ClampField(const std::string& file, const char* name, Value& value, Value low, Value high) {
+    Value kept = value;
+    if constexpr (std::is_floating_point_v<Value>) {
+        if (!std::isfinite(value)) {
+            value = low;
+        } else {
+            value = std::clamp(value, low, high);
+        }
+    } else {
+        value = std::clamp(value, low, high);
+    }
+    if (!(kept == value)) {
+        std::string was = std::isnan(static_cast<double>(kept)) ? std::string("NaN") : std::to_string(kept);
+        fb::Log::Line("data file " + file + ": " + name + " " + was + " is out of range; using " + std::to_string(value));
+    }
+}
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr float kFloatMax = std::numeric_limits<float>::max();
+
+void ClampRecord(const std::string& file, SettingsInfo& s) {
+    ClampField(file, "SFXVolume", s.SFXVolume, 0, 100);
+    ClampField(file, "MusicVolume", s.MusicVolume, 0, 100);
+}
+
+void ClampRecord(const std::string& file, PlayerInfo& p) {
+    ClampField(file, "MaxLives", p.MaxLives, 0, kIntMax);
+    ClampField(file, "MainCurrency", p.MainCurrency, 0, kIntMax);
+    ClampField(file, "Distance", p.Distance, 0.0f, kFloatMax);
+    ClampField(file, "Checkpoint", p.Checkpoint, 1, kIntMax);
+    ClampField(file, "Smash", p.Smash, 0, kIntMax);
+    ClampField(file, "EasySmash", p.EasySmash, 0, kIntMax);
+    ClampField(file, "MediumSmash", p.MediumSmash, 0, kIntMax);
+    ClampField(file, "HardSmash", p.HardSmash, 0, kIntMax);
+}
+
+void ClampRecord(const std::string& file, std::vector<LevelInfo>& levels) {
+    for (LevelInfo& level : levels) ClampField(file, "BestJumpsCount", level.BestJumpsCount, 0, kIntMax);
+}
+
 bool HasDataFolder(const std::string& filePath) {
     if (!filePath.empty()) return true;
     fb::Log::Line("saved data: no data folder is set, so nothing is loaded or saved");
@@ -69,6 +126,8 @@ void GameGlobals::Initialise(const std::string& dataFolder) {
     FilePathLevelInfo = hasFolder ? dataFolder + "/Li.dat" : std::string();
     FilePathSettingsInfo = hasFolder ? dataFolder + "/Si.dat" : std::string();
     FilePathPlayerInfo = hasFolder ? dataFolder + "/Pi.dat" : std::string();
+    UnreadableFiles().clear();
+    RefusedSaveSaid().clear();
     Levels.clear();
     GameSettings = SettingsInfo();
     PlayerData = PlayerInfo();
@@ -93,7 +152,14 @@ void GameGlobals::LoadAllData() {
     // A missing file, or a damaged one that is now set aside, gets a fresh one. A file that could
     // not be read, or not be moved aside, is left alone: writing over it could lose it.
     ReadStatus status;
-    if (!LoadInto(FilePathLevelInfo, Levels, &status)) {
+    // A repaired record is written back at once: its old file is aside now.
+    if (LoadInto(FilePathLevelInfo, Levels, &status)) {
+        if (status == ReadStatus::Repaired) {
+            PadLevels(Levels);
+            Levels.front().IsEnabled = true;
+            SaveLevelInfo();
+        }
+    } else {
         if (status == ReadStatus::Missing || status == ReadStatus::Damaged) {
             BuildLevelsInfo();
             SaveLevelInfo();
@@ -102,13 +168,16 @@ void GameGlobals::LoadAllData() {
         }
     }
     PadLevels(Levels);
+    // The first level can always be played, whatever the file said (the file waits for the next save).
+    Levels.front().IsEnabled = true;
 
-    if (!LoadInto(FilePathSettingsInfo, GameSettings, &status)) {
-        if (status == ReadStatus::Missing || status == ReadStatus::Damaged) SaveSettingsInfo();
-    }
-    if (!LoadInto(FilePathPlayerInfo, PlayerData, &status)) {
-        if (status == ReadStatus::Missing || status == ReadStatus::Damaged) SavePlayerInfo();
-    }
+    auto needsSave = [](bool loaded, ReadStatus s) {
+        return loaded ? s == ReadStatus::Repaired : (s == ReadStatus::Missing || s == ReadStatus::Damaged);
+    };
+    bool loaded = LoadInto(FilePathSettingsInfo, GameSettings, &status);
+    if (needsSave(loaded, status)) SaveSettingsInfo();
+    loaded = LoadInto(FilePathPlayerInfo, PlayerData, &status);
+    if (needsSave(loaded, status)) SavePlayerInfo();
 }
 
 void GameGlobals::BuildLevelsInfo() {
@@ -122,14 +191,32 @@ template <class Data>
 bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus* status) {
     Data loaded{};
     ReadResult result = LoadFileData(filePath, loaded);
+    if (result.status != ReadStatus::Unreadable) UnreadableFiles().erase(filePath);
     switch (result.status) {
         case ReadStatus::Loaded:
+            ClampRecord(filePath, loaded);
             target = std::move(loaded);
             break;
+        case ReadStatus::Repaired: {
+            ClampRecord(filePath, loaded);
+            target = std::move(loaded);
+            std::string keptAs, error;
+            if (fb::DamagedFile::MoveAside(filePath, keptAs, error)) {
+                fb::Log::Line("data file " + filePath + " has values that do not parse (" + result.reason +
+                              "): they take their defaults, the rest is kept; the file is kept aside as " + keptAs);
+            } else {
+                fb::Log::Line("data file " + filePath + " has values that do not parse (" + result.reason +
+                              "): they take their defaults; the file is left in place: " + error);
+            }
+            break;
+        }
         case ReadStatus::Missing:
             break;
         case ReadStatus::Unreadable:
-            fb::Log::Line("cannot load data file " + filePath + ": " + result.reason);
+            fb::Log::Line("cannot load data file " + filePath + ": " + result.reason +
+                          "; it is left as it is and this record is kept in memory only");
+            UnreadableFiles().insert(filePath);
+            RefusedSaveSaid().erase(filePath);
             break;
         case ReadStatus::Damaged: {
             std::string keptAs, error;
@@ -140,12 +227,13 @@ bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus
                 fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + ") and left in place: " +
                               error);
                 result.status = ReadStatus::Unreadable;
+                UnreadableFiles().insert(filePath);
             }
             break;
         }
     }
     if (status) *status = result.status;
-    return result.status == ReadStatus::Loaded;
+    return result.status == ReadStatus::Loaded || result.status == ReadStatus::Repaired;
 }
 
 bool GameGlobals::LoadLevelInfo() {
@@ -174,6 +262,15 @@ bool GameGlobals::LoadPlayerInfo() {
     return loaded;
 }
 
+bool GameGlobals::SaveAllowed(const std::string& filePath) {
+    if (!UnreadableFiles().count(filePath)) return true;
+    if (RefusedSaveSaid().insert(filePath).second) {
+        fb::Log::Line("not saving data file " + filePath +
+                      ": it could not be read, so writing it could lose it; the record is kept in memory only");
+    }
+    return false;
+}
+
 bool GameGlobals::SaveLevelInfo() { return HasDataFolder(FilePathLevelInfo) && SaveFileData(FilePathLevelInfo, Levels); }
 
 bool GameGlobals::SaveSettingsInfo() {
@@ -191,7 +288,15 @@ GameGlobals::ReadResult GameGlobals::LoadFileData(const std::string& filePath, D
     if (ec) return {ReadStatus::Unreadable, ec.message()};
     if (!exists) return {ReadStatus::Missing, "no such file"};
 
-    std::string bytes, error;
+    // Only a regular file: a device or a FIFO would never end or never answer.
+    std::string error;
+    if (!fb::IsReadableRegularFile(filePath, error)) return {ReadStatus::Unreadable, error};
+    const auto size = std::filesystem::file_size(filePath, ec);
+    if (ec) return {ReadStatus::Unreadable, ec.message()};
+    if (size > kMaxDataFileBytes) {
+        return {ReadStatus::Damaged, "larger than " + std::to_string(kMaxDataFileBytes >> 10) + " KiB"};
+    }
+    std::string bytes;
     if (!fb::AtomicFile::ReadAll(filePath, bytes, error)) return {ReadStatus::Unreadable, error};
 
     std::string_view line = bytes;
@@ -205,17 +310,24 @@ GameGlobals::ReadResult GameGlobals::LoadFileData(const std::string& filePath, D
     std::string_view text = xml;
     if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
     bool ok;
+    std::vector<std::string> badFields;
     if constexpr (kIsLevelList<Data>) {
-        ok = RecordXml::ReadList(text, data, error);
+        ok = RecordXml::ReadList(text, data, error, &badFields);
     } else {
-        ok = RecordXml::Read(text, data, error);
+        ok = RecordXml::Read(text, data, error, &badFields);
     }
     if (!ok) return {ReadStatus::Damaged, error};
+    if (!badFields.empty()) {
+        std::string reason;
+        for (const std::string& b : badFields) reason += (reason.empty() ? "" : "; ") + b;
+        return {ReadStatus::Repaired, reason};
+    }
     return {ReadStatus::Loaded, {}};
 }
 
 template <class Data>
 bool GameGlobals::SaveFileData(const std::string& filePath, const Data& data) {
+    if (!SaveAllowed(filePath)) return false;
     std::string xml;
     if constexpr (kIsLevelList<Data>) {
         xml = RecordXml::WriteList(data);

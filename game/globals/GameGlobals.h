@@ -96,13 +96,18 @@ public:
     static void BuildLevelsInfo();
 
     // Each replaces its record only when the whole file was read; otherwise it logs the file and
-    // the reason, moves a damaged file aside, and returns false.
+    // the reason, moves a damaged file aside, and returns false. Only a regular file of at most
+    // kMaxDataFileBytes is read. A value that does not parse takes its default while the other
+    // values are kept (the file still goes aside, the log names the field); values outside their
+    // sense are clamped (volumes 0..100, counts and lives 0 or more, a finite distance), logged.
+    static constexpr size_t kMaxDataFileBytes = 1u << 20;
     static bool LoadLevelInfo();
     static bool LoadSettingsInfo();
     static bool LoadPlayerInfo();
 
     // Each replaces its file atomically; a failure logs the file and the reason, keeps the old
-    // file, and returns false.
+    // file, and returns false. A file that exists but could not be read at the last load is never
+    // written: the record stays in memory only (said once) until a load reads the file again.
     static bool SaveLevelInfo();
     static bool SaveSettingsInfo();
     static bool SavePlayerInfo();
@@ -132,11 +137,14 @@ public:
     static nlohmann::json DumpJson();
 
 private:
-    enum class ReadStatus { Loaded, Missing, Damaged, Unreadable };
+    // Repaired: loaded, but some values did not parse and took their defaults (`reason` names them).
+    enum class ReadStatus { Loaded, Repaired, Missing, Damaged, Unreadable };
     struct ReadResult {
         ReadStatus status = ReadStatus::Loaded;
         std::string reason;
     };
+    // Saves into a file that could not be read are refused until it reads again.
+    static bool SaveAllowed(const std::string& filePath);
 
     template <class Data>
     static ReadResult LoadFileData(const std::string& filePath, Data& data);

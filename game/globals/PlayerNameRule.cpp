@@ -54,16 +54,24 @@ bool IsHidden(uint32_t cp) {
                          {0xE0020, 0xE007F}});
 }
 
-// Spaces (general category Zs) and the zero-width characters that show nothing.
+// Spaces (general category Zs), the zero-width characters, and the fillers and variation
+// selectors that the score service also counts as showing nothing.
 bool ShowsNothing(uint32_t cp) {
     return InRanges(cp, {{0x0020, 0x0020},
                          {0x00A0, 0x00A0},
+                         {0x034F, 0x034F},
+                         {0x115F, 0x1160},
                          {0x1680, 0x1680},
+                         {0x180B, 0x180F},
                          {0x2000, 0x200D},
                          {0x202F, 0x202F},
                          {0x205F, 0x205F},
                          {0x3000, 0x3000},
-                         {0xFEFF, 0xFEFF}});
+                         {0x3164, 0x3164},
+                         {0xFE00, 0xFE0F},
+                         {0xFEFF, 0xFEFF},
+                         {0xFFA0, 0xFFA0},
+                         {0xE0100, 0xE01EF}});
 }
 
 }  // namespace

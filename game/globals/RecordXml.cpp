@@ -145,7 +145,8 @@ bool ElementText(const pugi::xml_node& element, std::string& text, std::string& 
 }
 
 template <class Record>
-bool ReadRecordElement(const pugi::xml_node& element, Record& record, std::string& error) {
+bool ReadRecordElement(const pugi::xml_node& element, Record& record, std::string& error,
+                       std::vector<std::string>* badFields, const std::string& where) {
     Record result;
     for (const pugi::xml_node& child : element.children()) {
         if (child.type() != pugi::node_element) continue;
@@ -157,8 +158,13 @@ bool ReadRecordElement(const pugi::xml_node& element, Record& record, std::strin
             if (!ElementText(child, text, error)) {
                 ok = false;
             } else if (!ParseValue(text, result.*field.member, error)) {
-                error = "element <" + std::string(name) + ">: " + error;
-                ok = false;
+                if (badFields) {
+                    badFields->push_back(where + std::string(name) + ": " + error);
+                    result.*field.member = Record().*field.member;
+                } else {
+                    error = "element <" + std::string(name) + ">: " + error;
+                    ok = false;
+                }
             }
         });
         if (!ok) return false;
@@ -334,15 +340,16 @@ std::string RecordXml::WriteList(const std::vector<Record>& records) {
 }
 
 template <class Record>
-bool RecordXml::Read(std::string_view xml, Record& record, std::string& error) {
+bool RecordXml::Read(std::string_view xml, Record& record, std::string& error, std::vector<std::string>* badFields) {
     pugi::xml_document doc;
     pugi::xml_node root;
     if (!OpenDocument(xml, RecordTraits<Record>::ElementName, doc, root, error)) return false;
-    return ReadRecordElement(root, record, error);
+    return ReadRecordElement(root, record, error, badFields, "");
 }
 
 template <class Record>
-bool RecordXml::ReadList(std::string_view xml, std::vector<Record>& records, std::string& error) {
+bool RecordXml::ReadList(std::string_view xml, std::vector<Record>& records, std::string& error,
+                         std::vector<std::string>* badFields) {
     const std::string_view name = RecordTraits<Record>::ElementName;
     pugi::xml_document doc;
     pugi::xml_node root;
@@ -351,7 +358,8 @@ bool RecordXml::ReadList(std::string_view xml, std::vector<Record>& records, std
     for (const pugi::xml_node& child : root.children()) {
         if (child.type() != pugi::node_element || child.name() != name) continue;
         Record& entry = result.emplace_back();
-        if (!ReadRecordElement(child, entry, error)) {
+        const std::string where = "entry " + std::to_string(result.size()) + " ";
+        if (!ReadRecordElement(child, entry, error, badFields, where)) {
             error = "entry " + std::to_string(result.size()) + ": " + error;
             return false;
         }
@@ -364,9 +372,9 @@ template std::string RecordXml::Write(const SettingsInfo&);
 template std::string RecordXml::Write(const PlayerInfo&);
 template std::string RecordXml::Write(const LevelInfo&);
 template std::string RecordXml::WriteList(const std::vector<LevelInfo>&);
-template bool RecordXml::Read(std::string_view, SettingsInfo&, std::string&);
-template bool RecordXml::Read(std::string_view, PlayerInfo&, std::string&);
-template bool RecordXml::Read(std::string_view, LevelInfo&, std::string&);
-template bool RecordXml::ReadList(std::string_view, std::vector<LevelInfo>&, std::string&);
+template bool RecordXml::Read(std::string_view, SettingsInfo&, std::string&, std::vector<std::string>*);
+template bool RecordXml::Read(std::string_view, PlayerInfo&, std::string&, std::vector<std::string>*);
+template bool RecordXml::Read(std::string_view, LevelInfo&, std::string&, std::vector<std::string>*);
+template bool RecordXml::ReadList(std::string_view, std::vector<LevelInfo>&, std::string&, std::vector<std::string>*);
 
 }  // namespace game

@@ -21,11 +21,15 @@ public:
     static std::string WriteList(const std::vector<Record>& records);
 
     // Builds the record from its defaults and the fields present; unknown elements are skipped.
-    // On failure `record` is untouched and `error` says what is wrong.
+    // On failure `record` is untouched and `error` says what is wrong. With `badFields`, a field
+    // whose value does not parse keeps its default and is listed there ("MusicVolume: 'x' is not
+    // a whole number") instead of refusing the whole record.
     template <class Record>
-    static bool Read(std::string_view xml, Record& record, std::string& error);
+    static bool Read(std::string_view xml, Record& record, std::string& error,
+                     std::vector<std::string>* badFields = nullptr);
     template <class Record>
-    static bool ReadList(std::string_view xml, std::vector<Record>& records, std::string& error);
+    static bool ReadList(std::string_view xml, std::vector<Record>& records, std::string& error,
+                         std::vector<std::string>* badFields = nullptr);
 
     // Value forms. Floats are written in the shortest form that reads back to the same value,
     // without exponent (0, 12.5, 100000002004087734272), NaN and INF/-INF for the odd ones.

@@ -5,6 +5,9 @@
 
 #include "game/globals/GameGlobals.h"
 #include "game/main/GameModules.h"
+#include "platform/ads/AdService.h"
+#include "platform/ads/HouseAdBackend.h"
+#include "platform/ads/TestAdBackend.h"
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
@@ -16,8 +19,19 @@
 
 namespace {
 
+// The advert backend the command line chose; the test one lets scripts press
+// the earn button without sitting through an advert.
+std::unique_ptr<fb::AdBackend> MakeAdBackend(const fb::Engine& engine, const fb::AppOptions& options) {
+    if (options.ads == "test") return std::make_unique<fb::TestAdBackend>();
+    return std::make_unique<fb::HouseAdBackend>(engine.Config().contentDir);
+}
+
 bool Boot(fb::Engine& engine, const fb::AppOptions& options) {
     game::GameGlobals::Initialise(engine.Config().dataDir);
+    // Until the start-up scene carries the score service, the ad service starts here.
+    if (auto* ads = engine.GetSystem<fb::AdService>()) {
+        ads->Initialise(fb::AdService::IdentifierSetting(engine.Project()), false);
+    }
     game::GameGlobals::LoadAllData();
     engine.SetDumpProvider([](nlohmann::json& out) { out = game::GameGlobals::DumpJson(); });
     const std::string& scene = options.scene.empty() ? engine.Project().firstScene : options.scene;
@@ -53,8 +67,17 @@ bool Screenshot(fb::Engine& engine, const std::string& file, std::string& error)
         fb::InstallRendering(engine, fb::RenderTarget::Headless());
         // The canvas joins a renderer at its next frame; this first picture needs it now.
         if (auto* ui = engine.GetSystem<fb::UiSystem>()) ui->AttachToRenderer(engine);
+        if (auto* ads = engine.GetSystem<fb::AdService>()) ads->AttachToRenderer(engine);
     }
     return fb::SaveScreenshot(engine, file, error);
+}
+
+// The advert's Skip button while one shows, else the UI's elements.
+std::optional<fb::Vec2> FindClickable(fb::Engine& engine, const std::string& name, std::string& error) {
+    if (auto* ads = engine.GetSystem<fb::AdService>()) {
+        if (auto at = ads->ElementCenter(name)) return at;
+    }
+    return fb::FindUiElementCenter(engine, name, error);
 }
 
 }  // namespace
@@ -64,6 +87,7 @@ int main(int argc, char** argv) {
     hooks.registerTypes = game::RegisterGameTypes;
     hooks.install = [](fb::Engine& engine, const fb::AppOptions& options) {
         game::InstallGameSystems(engine, options.headless ? fb::AudioBackendKind::Null : fb::AudioBackendKind::Mixer);
+        fb::InstallAds(engine, MakeAdBackend(engine, options));
     };
     hooks.boot = Boot;
     hooks.openWindow = OpenWindow;
@@ -71,6 +95,6 @@ int main(int argc, char** argv) {
         game::GameGlobals::LoadSceneThroughLoader(scene);
     };
     hooks.services.screenshot = Screenshot;
-    hooks.services.findUi = fb::FindUiElementCenter;
+    hooks.services.findUi = FindClickable;
     return fb::RunApplication(argc, argv, std::move(hooks));
 }

@@ -3,6 +3,7 @@
 #include "game/menus/BackButton.h"
 #include "game/menus/BatSmashButton.h"
 #include "game/menus/BatSmashMenuManager.h"
+#include "game/menus/EarnButton.h"
 #include "game/menus/FPSCounter.h"
 #include "game/menus/Joystick.h"
 #include "game/menus/LevelButton.h"
@@ -21,6 +22,7 @@ void RegisterMenuTypes() {
     r.Add<BackButton>();
     r.Add<BatSmashButton>();
     r.Add<BatSmashMenuManager>();
+    r.Add<EarnButton>();
     r.Add<FPSCounter>();
     r.Add<Joystick>();
     r.Add<LevelButton>();

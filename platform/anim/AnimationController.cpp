@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "platform/data/ContentCatalog.h"
+#include "platform/data/JsonFile.h"
+#include "platform/data/LoadContext.h"
 
 namespace fb {
 using json = nlohmann::ordered_json;  // states keep the order of the file
@@ -186,6 +188,12 @@ const AnimationState* AnimationController::Find(const std::string& state) const 
 std::shared_ptr<const AnimationController> AnimationController::Parse(const std::string& text,
                                                                       const std::string& file, std::string& error) {
     try {
+        try {
+            CheckJsonText(text, file);
+        } catch (const LoadError& e) {
+            error = e.what();
+            return nullptr;
+        }
         json root = json::parse(text);
         if (!root.is_object()) throw Bad("expected an object");
         OnlyKeys(root, {"parameters", "defaultState", "states", "transitions"}, "");
@@ -254,6 +262,11 @@ std::shared_ptr<const AnimationController> AnimationController::Load(const std::
     std::string path = contentDir + "/animations/" + name + ".json";
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
+    std::string why;
+    if (!IsReadableRegularFile(path, why)) {
+        error = "animation '" + name + "': cannot read " + path + ": " + why;
+        return nullptr;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "animation '" + name + "': cannot read " + path;

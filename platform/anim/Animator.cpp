@@ -32,13 +32,15 @@ bool Animator::EnsureLoaded() {
     }
     if (!loaded) {
         failedName_ = controller;
-        GetEngine().FatalContentError("Animator on '" + Object().Path() + "': " + error);
+        // Animation files are checked at start-up; one that still fails only stills this animator.
+        Log::Line("Animator on '" + Object().Path() + "': " + error + " (not animated)");
         return false;
     }
     controller_ = std::move(loaded);
     current_ = nullptr;
     // Parameters set before the file was read keep their values.
-    for (const auto& [name, value] : controller_->parameters) {
+    for (const auto& [key, value] : controller_->parameters) {
+        const std::string& name = key;  // clang 14 cannot capture a structured binding
         bool known = std::any_of(bools_.begin(), bools_.end(), [&](const auto& b) { return b.first == name; });
         if (!known) bools_.push_back({name, value});
     }

@@ -15,9 +15,10 @@ bool ParseNumber(const std::string& s, T& out) {
 bool ParseSize(const std::string& s, int& w, int& h) {
     size_t x = s.find('x');
     if (x == std::string::npos) return false;
-    return ParseNumber(s.substr(0, x), w) && ParseNumber(s.substr(x + 1), h) && w > 0 && h > 0 && w <= 16384 &&
-           h <= 16384;
+    return ParseNumber(s.substr(0, x), w) && ParseNumber(s.substr(x + 1), h);
 }
+
+constexpr long kMaxFrames = 1'000'000'000;
 
 }  // namespace
 
@@ -57,18 +58,32 @@ bool AppOptions::Parse(int argc, const char* const* argv, AppOptions& out, std::
                 error = "--size needs WIDTHxHEIGHT, got \"" + v + "\"";
                 return false;
             }
+            if (out.width < 1 || out.height < 1 || out.width > 16384 || out.height > 16384) {
+                error = "--size: width and height must be between 1 and 16384, got \"" + v + "\"";
+                return false;
+            }
         } else if (arg == "--script") {
             if (!value(out.script)) return false;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
-            if (!ParseNumber(v, out.frames) || out.frames < 0) {
+            if (!ParseNumber(v, out.frames)) {
                 error = "--frames needs a whole number of frames, got \"" + v + "\"";
+                return false;
+            }
+            if (out.frames < 0 || out.frames > kMaxFrames) {
+                error = "--frames must be between 0 and " + std::to_string(kMaxFrames) + ", got \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--log") {
             if (!value(out.logFile)) return false;
         } else if (arg == "--service") {
             if (!value(out.serviceUrl)) return false;
+        } else if (arg == "--ads") {
+            if (!value(out.ads)) return false;
+            if (out.ads != "house" && out.ads != "test") {
+                error = "--ads needs house or test, got \"" + out.ads + "\"";
+                return false;
+            }
         } else {
             error = "unknown option \"" + arg + "\" (see --help)";
             return false;
@@ -97,6 +112,8 @@ usage: flingball [options]
   --log FILE          also write the debug log to FILE
   --service URL       post scores to a flingball-server at URL instead of the
                       embedded service
+  --ads house|test    the rewarded adverts: our own cards (default), or a test
+                      service that is always ready and answers "finished" at once
   --content DIR       use another content folder
   --help              this text
 
@@ -124,9 +141,17 @@ ignored. Screen positions are pixels from the bottom-left corner, y up.
   dump FILE.json      write the state of the game as JSON
   quit                stop here
 
+A script is at most 1 MiB; frames go up to 10000000, wait and drag up to 3600 s,
+positions up to 1000000 px either way, timescale from 0 to 100, wheel steps up
+to 1000 either way.
+
+Content: every scene, template and animation of the content folder is read
+before the first frame (files of at most 8 MiB, nested at most 64 deep, objects
+at most 64 deep); a broken one stops the start with its file and JSON path.
+
 Exit status: 0; 2 for a bad option, a bad script line (before the first frame,
-naming the line), a failed script command, or a scene or template the game
-refused.
+naming the line), a failed script command, a missing content folder, or a
+scene, template or animation the game refused.
 )";
 }
 

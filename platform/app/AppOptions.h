@@ -20,6 +20,7 @@ struct AppOptions {
     long frames = -1;         // -1: no limit
     std::string logFile;
     std::string serviceUrl;   // empty: the embedded score service
+    std::string ads = "house";  // the advert backend: "house" or "test"
 
     // Parses argv; on a bad option returns false with a message.
     static bool Parse(int argc, const char* const* argv, AppOptions& out, std::string& error);

@@ -1,6 +1,7 @@
 #include "platform/app/Application.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/data/DataFolder.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/JsonSceneLoader.h"
 #include "platform/data/LoadContext.h"
 
@@ -17,23 +19,63 @@ namespace {
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 constexpr long kDefaultHeadlessFrames = 60;
 
+// Reads at most Script::kMaxBytes + 1 bytes, so that an endless stream ends too.
+bool ReadLimited(std::istream& in, std::string& text) {
+    text.clear();
+    char buffer[16384];
+    while (in && text.size() <= Script::kMaxBytes) {
+        in.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+    }
+    return text.size() <= Script::kMaxBytes;
+}
+
 bool ReadScript(const std::string& path, Script& script, std::string& error) {
     std::string text;
     std::string name = path;
+    const std::string tooLong = " is longer than " + std::to_string(Script::kMaxBytes >> 20) + " MiB";
     if (path == "-") {
-        std::stringstream ss;
-        ss << std::cin.rdbuf();
-        text = ss.str();
         name = "stdin";
+        if (!ReadLimited(std::cin, text)) {
+            error = "script " + name + tooLong;
+            return false;
+        }
     } else {
+        std::string why;
+        if (!IsReadableRegularFile(path, why)) {
+            error = "cannot read script " + path + ": " + why;
+            return false;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             error = "cannot read script " + path;
             return false;
         }
-        text.assign(std::istreambuf_iterator<char>(in), {});
+        if (!ReadLimited(in, text)) {
+            error = "script " + path + tooLong;
+            return false;
+        }
     }
     return Script::Parse(text, name, script, error);
+}
+
+// A content folder is a folder that holds project.json and scenes/.
+bool IsContentFolder(const std::string& dir, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        error = "content folder " + dir + " does not exist or is not a folder";
+        return false;
+    }
+    std::string why;
+    if (!IsReadableRegularFile(dir + "/project.json", why)) {
+        error = "content folder " + dir + " has no readable project.json (" + why + ")";
+        return false;
+    }
+    if (!std::filesystem::is_directory(dir + "/scenes", ec) || std::filesystem::is_empty(dir + "/scenes", ec)) {
+        error = "content folder " + dir + " has no scenes (expected " + dir + "/scenes/NAME.json)";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -72,6 +114,10 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
                                : (options.headless ? 1u
                                                    : static_cast<uint64_t>(
                                                          std::chrono::steady_clock::now().time_since_epoch().count()));
+    if (!IsContentFolder(config.contentDir, error)) {
+        Log::Line(error);
+        return 2;
+    }
     if (!DataFolder::Resolve(options.dataDir, config.dataDir, error)) {
         Log::Line("no data folder: " + error + "; progress will not be saved");
         config.dataDir.clear();
@@ -86,6 +132,15 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
         return 2;
     }
     if (hooks.install) hooks.install(*engine, options);
+
+    // Every file of the content folder is read before the first frame.
+    std::vector<std::string> problems;
+    engine->CheckContent(problems);
+    if (auto* json = dynamic_cast<JsonSceneLoader*>(engine->Loader())) json->CheckAll(problems);
+    if (!problems.empty()) {
+        for (const std::string& p : problems) Log::Line(p);
+        return 2;
+    }
 
     std::unique_ptr<AppWindow> window;
     if (!options.headless) {

@@ -83,14 +83,24 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
             }
             return true;
         };
+        // Pixels are finite and within a sane screen.
+        auto pixelsInRange = [&](const float* p, size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                if (std::fabs(p[i]) > Script::kMaxPixels) return false;
+            }
+            return true;
+        };
+        const std::string pixelRange = "positions must be between -1000000 and 1000000";
 
         if (op == "frames") {
             long n = 0;
-            if (!args(1) || !Whole(w[1], n) || n < 0) return fail("expected: frames N (a whole number, 0 or more)");
+            if (!args(1) || !Whole(w[1], n)) return fail("expected: frames N (a whole number)");
+            if (n < 0 || n > Script::kMaxFrames) return fail("frames must be between 0 and 10000000");
             frames(n);
         } else if (op == "wait") {
             float s = 0;
-            if (!args(1) || !Float(w[1], s) || s < 0) return fail("expected: wait SECONDS (0 or more)");
+            if (!args(1) || !Float(w[1], s)) return fail("expected: wait SECONDS");
+            if (s < 0 || s > Script::kMaxSeconds) return fail("wait must be between 0 and 3600 seconds");
             frames(static_cast<long>(std::ceil(s / kFrameSeconds - 1e-6)));
         } else if (op == "down" || op == "move") {
             long id = 0;
@@ -98,6 +108,7 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
             if (!args(3) || !Whole(w[1], id) || id < 0 || id > 9 || !floats(2, 2, p)) {
                 return fail("expected: " + op + " ID X Y (finger 0 to 9, pixels)");
             }
+            if (!pixelsInRange(p, 2)) return fail(pixelRange);
             c.kind = op == "down" ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Move;
             c.finger = static_cast<int>(id);
             c.at = {p[0], p[1]};
@@ -110,20 +121,19 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
             add(c);
         } else if (op == "drag") {
             float p[5];
-            if (!args(5) || !floats(1, 5, p) || p[4] < 0) return fail("expected: drag X1 Y1 X2 Y2 SECONDS");
-            long steps = std::max(1L, std::lround(p[4] / kFrameSeconds));
-            add(Command(ScriptCommand::Kind::Down, number, {p[0], p[1]}));
-            frames(1);
-            for (long k = 1; k <= steps; ++k) {
-                float t = static_cast<float>(k) / static_cast<float>(steps);
-                add(Command(ScriptCommand::Kind::Move, number, {p[0] + (p[2] - p[0]) * t, p[1] + (p[3] - p[1]) * t}));
-                frames(1);
-            }
-            add(Command(ScriptCommand::Kind::Up, number));
-            frames(1);
+            if (!args(5) || !floats(1, 5, p)) return fail("expected: drag X1 Y1 X2 Y2 SECONDS");
+            if (!pixelsInRange(p, 4)) return fail(pixelRange);
+            if (p[4] < 0 || p[4] > Script::kMaxSeconds) return fail("drag must last between 0 and 3600 seconds");
+            // One command: its moves are made as it plays, a frame at a time.
+            c.kind = ScriptCommand::Kind::Drag;
+            c.at = {p[0], p[1]};
+            c.to = {p[2], p[3]};
+            c.count = std::max(1L, std::lround(p[4] / kFrameSeconds));
+            add(c);
         } else if (op == "tap") {
             float p[2];
             if (!args(2) || !floats(1, 2, p)) return fail("expected: tap X Y");
+            if (!pixelsInRange(p, 2)) return fail(pixelRange);
             for (ScriptCommand& t : TapAt({p[0], p[1]}, number)) add(t);
         } else if (op == "click") {
             if (!args(1)) return fail("expected: click NAME");
@@ -147,6 +157,8 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
         } else if (op == "wheel") {
             float p[3];
             if (!args(3) || !floats(1, 3, p)) return fail("expected: wheel STEPS X Y");
+            if (std::fabs(p[0]) > Script::kMaxWheelSteps) return fail("wheel steps must be between -1000 and 1000");
+            if (!pixelsInRange(p + 1, 2)) return fail(pixelRange);
             c.kind = ScriptCommand::Kind::Wheel;
             c.value = p[0];
             c.at = {p[1], p[2]};
@@ -158,7 +170,8 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
             add(c);
         } else if (op == "timescale") {
             float s = 0;
-            if (!args(1) || !Float(w[1], s) || s < 0) return fail("expected: timescale X (0 or more)");
+            if (!args(1) || !Float(w[1], s)) return fail("expected: timescale X");
+            if (s < 0 || s > Script::kMaxTimeScale) return fail("timescale must be between 0 and 100");
             c.kind = ScriptCommand::Kind::TimeScale;
             c.value = s;
             add(c);
@@ -218,6 +231,22 @@ bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
         case K::Up:
             input.QueueUp(c.finger);
             return true;
+        case K::Drag: {
+            // Down, then `count` moves a frame apart, then up: the next part goes back on the queue.
+            ScriptCommand next = c;
+            ++next.step;
+            if (c.step == 0) {
+                input.QueueDown(0, c.at);
+            } else if (c.step <= c.count) {
+                float t = static_cast<float>(c.step) / static_cast<float>(c.count);
+                input.QueueMove(0, {c.at.x + (c.to.x - c.at.x) * t, c.at.y + (c.to.y - c.at.y) * t});
+            } else {
+                input.QueueUp(0);
+            }
+            framesLeft_ = 1;
+            if (c.step <= c.count) queue_.push_front(next);
+            return true;
+        }
         case K::Click: {
             if (!services_.findUi) return Fail(c, "click: there is no UI in this build");
             std::string error;

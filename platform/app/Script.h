@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,12 @@ namespace fb {
 class Engine;
 
 struct ScriptCommand {
-    enum class Kind { Frames, Down, Move, Up, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit };
+    enum class Kind { Frames, Down, Move, Up, Drag, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit };
     Kind kind = Kind::Frames;
     int line = 0;
-    long count = 0;      // Frames
+    long count = 0;      // Frames; Drag: its moves
+    long step = 0;       // Drag: how many moves are done
+    Vec2 to;             // Drag
     int finger = 0;      // Down, Move, Up
     Vec2 at;             // Down, Move, Wheel
     float value = 0;     // Wheel steps, TimeScale
@@ -27,6 +30,14 @@ struct ScriptCommand {
 
 class Script {
 public:
+    // Bounds of a script and its numbers; beyond them a line is refused.
+    static constexpr size_t kMaxBytes = 1u << 20;
+    static constexpr long kMaxFrames = 10'000'000;
+    static constexpr float kMaxSeconds = 3600;
+    static constexpr float kMaxPixels = 1e6f;
+    static constexpr float kMaxTimeScale = 100;
+    static constexpr float kMaxWheelSteps = 1000;
+
     // `name` is how messages name the script. On a bad line returns false with
     // "NAME:LINE: what is wrong".
     static bool Parse(const std::string& text, const std::string& name, Script& out, std::string& error);

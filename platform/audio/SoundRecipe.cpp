@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/data/JsonFile.h"
+#include "platform/data/LoadContext.h"
+
 namespace fb {
 namespace {
 
@@ -301,13 +304,11 @@ SoundRecipe SoundRecipe::Parse(const json& recipe, const std::string& file) {
 }
 
 SoundRecipe SoundRecipe::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RecipeError(path + ": cannot be read");
     json recipe;
     try {
-        recipe = json::parse(in);
-    } catch (const json::parse_error& e) {
-        throw RecipeError(path + ": /: not valid JSON: " + e.what());
+        recipe = ReadJsonFile(path);
+    } catch (const LoadError& e) {
+        throw RecipeError(e.what());
     }
     return Parse(recipe, path);
 }

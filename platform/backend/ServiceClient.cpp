@@ -1,5 +1,6 @@
 #include "platform/backend/ServiceClient.h"
 
+#include "platform/backend/DeviceAuthenticationRequest.h"
 #include "platform/backend/HttpTransport.h"
 #include "platform/backend/MemberValues.h"
 
@@ -93,6 +94,15 @@ std::size_t ServiceClient::Poll() {
         Pending p = std::move(it->second);
         pending_.erase(it);
         const Answer answer(a.answer);
+        {
+            std::lock_guard lock(mutex_);
+            if (renewedUserId_) {
+                // The worker opened a new session on the way: the player is signed in again.
+                authenticated_ = true;
+                userId_ = *renewedUserId_;
+                renewedUserId_.reset();
+            }
+        }
         if (p.authentication && !answer.HasError()) {
             if (auto token = StringMember(answer.Raw(), "authToken")) {
                 std::lock_guard lock(mutex_);
@@ -166,6 +176,34 @@ RawAnswer ServiceClient::ReadReply(const Job& job, const TransportReply& reply, 
     return std::make_shared<const nlohmann::json>(std::move(answer));
 }
 
+RawAnswer ServiceClient::Reauthenticate(const Job& job) {
+    nlohmann::json auth = DeviceAuthenticationRequest(device_).Members();
+    auth["requestId"] = std::to_string(job.id);
+    if (country_) auth["country"] = *country_;
+    const Job authJob{job.id, AnswerClassOf(".DeviceAuthenticationRequest"),
+                      auth.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), true, job.deadline};
+    std::string token;
+    std::string userId;
+    try {
+        bool reached = false;
+        const RawAnswer answer = ReadReply(authJob, transport_->Exchange(authJob.body, {}), reached);
+        const Answer authAnswer(answer);
+        if (!reached || authAnswer.HasError()) return nullptr;
+        token = StringMember(authAnswer.Raw(), "authToken").value_or("");
+        userId = authAnswer.String("userId").value_or("");
+        if (token.empty()) return nullptr;
+        bool again = false;
+        RawAnswer retried = ReadReply(job, transport_->Exchange(job.body, token), again);
+        if (!again) return nullptr;
+        std::lock_guard lock(mutex_);
+        token_ = token;
+        renewedUserId_ = userId;
+        return retried;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 void ServiceClient::WorkerLoop() {
     auto nextTry = ClientClock::now();
     for (;;) {
@@ -210,6 +248,11 @@ void ServiceClient::WorkerLoop() {
         }
         bool reached = false;
         RawAnswer answer = ReadReply(*job, reply, reached);
+        if (reached && !token.empty() && Answer(answer).ErrorCode() == "NOT_AUTHENTICATED") {
+            // The session is gone (it expired, or the service forgot it): open a new one
+            // for the same device and send the request once more with it.
+            if (RawAnswer again = Reauthenticate(*job)) answer = std::move(again);
+        }
         if (!reached) nextTry = ClientClock::now() + options_.reconnectInterval;
         {
             std::lock_guard lock(mutex_);

@@ -4,6 +4,8 @@
 // member), always from Poll() on the caller's (main) thread. Network and storage work
 // runs on one worker thread. A request that is not answered within the time-out is
 // answered with the error "TIMEOUT"; one that cannot reach the service, with "UNAVAILABLE".
+// A request refused because its session is gone ("NOT_AUTHENTICATED") is sent once more
+// after a new device authentication; its callback still runs once.
 
 #include <chrono>
 #include <condition_variable>
@@ -109,6 +111,9 @@ private:
     void SendMembers(const nlohmann::json& members, Deliver deliver);
     void WorkerLoop();
     RawAnswer ReadReply(const Job& job, const TransportReply& reply, bool& reached) const;
+    // Worker only: a new session for this device and `job` sent again with it; empty when
+    // either fails (the caller then delivers the refusal).
+    RawAnswer Reauthenticate(const Job& job);
     void SetAvailable(bool available);
     ClientClock::time_point Now() const;
 
@@ -130,6 +135,7 @@ private:
     std::deque<Job> outbox_;
     std::vector<Arrived> inbox_;
     std::string token_;
+    std::optional<std::string> renewedUserId_;  // set by Reauthenticate, taken by Poll
     bool available_ = false;
     bool stopping_ = false;
     std::thread worker_;

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/base/Log.h"
 
@@ -14,6 +15,10 @@ std::vector<Engine*>& LiveEngines() {
 // Sums of 1/60 s drift in the last bits; a wait that is due "now" must not slip a frame.
 constexpr double kTimeEpsilon = 1e-7;
 constexpr double kMaxFrameSeconds = 1.0 / 3.0;
+// A frame that owes more physics steps than this drops the rest of its time: a slow machine, or a
+// huge time scale, must not spiral into frames that never end.
+constexpr int kMaxStepsPerFrame = 100;
+constexpr float kMaxTimeScale = 100.0f;
 
 }  // namespace
 
@@ -60,7 +65,10 @@ Engine::~Engine() {
 Engine& Engine::Current() { return *LiveEngines().back(); }
 bool Engine::HasCurrent() { return !LiveEngines().empty(); }
 
-void Engine::SetTimeScale(float scale) { time_.timeScale = scale > 0 ? scale : 0.0f; }
+void Engine::SetTimeScale(float scale) {
+    // NaN and negatives pause; the top is bounded so that game time stays a sum of sane steps.
+    time_.timeScale = scale > 0 ? std::min(scale, kMaxTimeScale) : 0.0f;
+}
 
 void Engine::SetScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
@@ -121,8 +129,9 @@ GameObject* Engine::Instantiate(const TemplateRef& templ, Vec3 position, float r
     }
     SceneLoader::Built built = loader_->BuildTemplate(templ, parent);
     if (built.refused) {
+        // Content is checked at start-up; whatever still fails in play costs its piece, not the game.
         DiscardBuilt(built.objects);
-        FatalContentError(built.error);
+        Log::Line(built.error + " (the object is left out)");
         return nullptr;
     }
     built.root->SetPosition(position);
@@ -291,7 +300,19 @@ void Engine::ForEachLiveComponent(F&& fn) {
 void Engine::RunPhysicsSteps() {
     stepAccumulator_ += time_.deltaTime;
     const double step = time_.fixedDeltaTime;
+    int steps = 0;
     while (stepAccumulator_ >= step - kTimeEpsilon) {
+        if (steps == kMaxStepsPerFrame) {
+            if (!loggedLostTime_) {
+                Log::Line("physics: more than " + std::to_string(kMaxStepsPerFrame) +
+                          " steps owed in one frame; " + std::to_string(stepAccumulator_) +
+                          " s of game time dropped (logged once)");
+                loggedLostTime_ = true;
+            }
+            stepAccumulator_ = 0;
+            break;
+        }
+        ++steps;
         if (time_.timeScale <= 0) {  // paused by something in the previous step
             stepAccumulator_ = 0;
             break;
@@ -308,7 +329,7 @@ void Engine::RunPhysicsSteps() {
 
 void Engine::Frame(double realSeconds) {
     inFrame_ = true;
-    double dt = std::clamp(realSeconds, 0.0, kMaxFrameSeconds);
+    double dt = realSeconds > 0 ? std::min(realSeconds, kMaxFrameSeconds) : 0.0;  // NaN counts as 0
     ++time_.frameCount;
     time_.unscaledDeltaTime = static_cast<float>(dt);
     time_.unscaledTime += dt;
@@ -529,6 +550,27 @@ bool Engine::LoadSceneNow(std::string_view nameOrFile) {
 void Engine::Quit(int exitCode) {
     if (!quitRequested_ || exitCode > exitCode_) exitCode_ = exitCode;
     quitRequested_ = true;
+}
+
+namespace {
+std::vector<std::pair<std::string, Engine::ContentCheck>>& ContentChecks() {
+    static std::vector<std::pair<std::string, Engine::ContentCheck>> checks;
+    return checks;
+}
+}  // namespace
+
+void Engine::AddContentCheck(std::string key, ContentCheck check) {
+    for (auto& [k, c] : ContentChecks()) {
+        if (k == key) {
+            c = std::move(check);
+            return;
+        }
+    }
+    ContentChecks().emplace_back(std::move(key), std::move(check));
+}
+
+void Engine::CheckContent(std::vector<std::string>& problems) const {
+    for (const auto& [key, check] : ContentChecks()) check(config_.contentDir, problems);
 }
 
 void Engine::FatalContentError(const std::string& message) {

@@ -158,6 +158,12 @@ public:
     // A scene or template was refused: log it and leave with status 2.
     void FatalContentError(const std::string& message);
 
+    // Start-up checks of content that modules read themselves (animations ...), registered with
+    // their types, process-wide. Each adds one line per bad file to `problems`.
+    using ContentCheck = std::function<void(const std::string& contentDir, std::vector<std::string>& problems)>;
+    static void AddContentCheck(std::string key, ContentCheck check);
+    void CheckContent(std::vector<std::string>& problems) const;
+
     // Extra state for dumps: the game's globals, and named sections from systems
     // (e.g. "audio"), each written under its key.
     using DumpProvider = std::function<void(nlohmann::json& out)>;
@@ -206,6 +212,7 @@ private:
     std::unique_ptr<ProjectSettings> project_;
     GameTime time_;
     double stepAccumulator_ = 0;
+    bool loggedLostTime_ = false;
     Random random_;
     InputState input_;
     int screenWidth_;

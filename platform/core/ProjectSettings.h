@@ -21,6 +21,9 @@ public:
 
     std::string firstScene = "Level1";
     std::string loadingScene = "LoadingScene";
+    // The fixed step is kept within these bounds (seconds).
+    static constexpr double kMinFixedStep = 0.001;
+    static constexpr double kMaxFixedStep = 0.1;
     float fixedStep = 0.02f;
     Vec2 gravity{0.0f, -9.81f};
     std::vector<std::string> layers{"Default"};

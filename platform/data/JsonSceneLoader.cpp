@@ -1,11 +1,13 @@
 #include "platform/data/JsonSceneLoader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/data/ContentCatalog.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
 #include "platform/data/ObjectBuilder.h"
 #include "platform/data/ProjectFile.h"
@@ -59,38 +61,38 @@ std::unique_ptr<SceneLoader::Scene> JsonSceneLoader::ReadScene(std::string_view 
     auto scene = std::make_unique<JsonScene>();
     scene->file = SceneFile(nameOrFile);
     try {
-        std::ifstream in(scene->file, std::ios::binary);
-        scene->root = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = scene->file + ": /: not valid JSON: " + e.what();
+        scene->root = ReadJsonFile(scene->file);
+    } catch (const LoadError& e) {
+        error = e.what();
         return nullptr;
     }
     return scene;
 }
 
+void JsonSceneLoader::BuildObjects(const nlohmann::json& root, LoadContext& ctx, ObjectBuilder& builder) {
+    if (!root.is_object()) ctx.Fail("expected {\"objects\": [...]}");
+    for (const auto& [key, value] : root.items()) {
+        if (key != "objects" && key != "comment") {
+            LoadContext::Scope s(ctx, key);
+            ctx.Fail("unknown key \"" + key + "\"");
+        }
+    }
+    if (!root.contains("objects") || !root["objects"].is_array()) ctx.Fail("expected {\"objects\": [...]}");
+    LoadContext::Scope s(ctx, "objects");
+    const auto& objects = root["objects"];
+    for (size_t i = 0; i < objects.size(); ++i) {
+        LoadContext::Scope o(ctx, i);
+        builder.Build(objects[i], nullptr);
+    }
+}
+
 SceneLoader::Built JsonSceneLoader::BuildScene(const Scene& base) {
     const auto& scene = static_cast<const JsonScene&>(base);
-    const nlohmann::json& root = scene.root;
     LoadContext ctx(engine_, templates_, scene.file);
     ObjectBuilder builder(ctx);
     Built built;
     try {
-        if (!root.is_object()) ctx.Fail("expected {\"objects\": [...]}");
-        for (const auto& [key, value] : root.items()) {
-            if (key != "objects" && key != "comment") {
-                LoadContext::Scope s(ctx, key);
-                ctx.Fail("unknown key \"" + key + "\"");
-            }
-        }
-        if (!root.contains("objects") || !root["objects"].is_array()) ctx.Fail("expected {\"objects\": [...]}");
-        {
-            LoadContext::Scope s(ctx, "objects");
-            const auto& objects = root["objects"];
-            for (size_t i = 0; i < objects.size(); ++i) {
-                LoadContext::Scope o(ctx, i);
-                builder.Build(objects[i], nullptr);
-            }
-        }
+        BuildObjects(scene.root, ctx, builder);
         ctx.ResolvePending();
     } catch (const LoadError& e) {
         built.refused = true;
@@ -98,6 +100,44 @@ SceneLoader::Built JsonSceneLoader::BuildScene(const Scene& base) {
     }
     built.objects = builder.Created();
     return built;
+}
+
+void JsonSceneLoader::CheckAll(std::vector<std::string>& problems) {
+    namespace fs = std::filesystem;
+    auto jsonFiles = [](const std::string& folder) {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    struct Defer {
+        TemplateLibrary& t;
+        explicit Defer(TemplateLibrary& t) : t(t) { t.SetDeferReferences(true); }
+        ~Defer() { t.SetDeferReferences(false); }
+    } defer(templates_);
+    for (const fs::path& file : jsonFiles(contentDir_ + "/templates")) {
+        std::string name = file.stem().string();
+        LoadContext ctx(engine_, templates_, file.string());
+        try {
+            if (!IsSafeContentName(name)) ctx.Fail("not a usable template name (letters, digits, '_', '-', '.')");
+            templates_.Validate(name, ctx);
+        } catch (const LoadError& e) {
+            problems.push_back(e.what());
+        }
+    }
+    for (const fs::path& file : jsonFiles(contentDir_ + "/scenes")) {
+        LoadContext ctx(engine_, templates_, file.string());
+        ObjectBuilder builder(ctx);
+        try {
+            BuildObjects(ReadJsonFile(file.string()), ctx, builder);
+        } catch (const LoadError& e) {
+            problems.push_back(e.what());
+        }
+        engine_.DiscardBuilt(builder.Created());
+    }
 }
 
 SceneLoader::Built JsonSceneLoader::BuildTemplate(const TemplateRef& templ, GameObject* parent) {

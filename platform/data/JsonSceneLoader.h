@@ -6,11 +6,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/SceneLoader.h"
 #include "platform/data/TemplateLibrary.h"
 
 namespace fb {
+
+class LoadContext;
+class ObjectBuilder;
 
 class JsonSceneLoader : public SceneLoader {
 public:
@@ -28,7 +34,15 @@ public:
     Built BuildScene(const Scene& scene) override;
     Built BuildTemplate(const TemplateRef& templ, GameObject* parent) override;
 
+    // Reads and builds (then discards) every scene and template of the content folder, so that a
+    // broken file is found before the first frame. References between objects are left to the real
+    // load: a scene may name objects that an earlier scene keeps alive. Adds one line per bad file.
+    void CheckAll(std::vector<std::string>& problems);
+
 private:
+    // The scene's objects into `builder`; throws LoadError.
+    void BuildObjects(const nlohmann::json& root, LoadContext& ctx, ObjectBuilder& builder);
+
     // The file for a scene name, or "" for a name that is not safe to join to the folder.
     std::string SceneFile(std::string_view nameOrFile) const;
 

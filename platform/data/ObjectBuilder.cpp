@@ -36,10 +36,28 @@ Vec3 ReadVec3(const json& j, LoadContext& ctx, float defaultZ) {
     return v;
 }
 
+// Objects nested inside each other now, across every builder (templates build through their own):
+// a bound on our recursion whatever the files hold.
+thread_local int g_nesting = 0;
+
+struct NestingGuard {
+    explicit NestingGuard(LoadContext& ctx) {
+        if (++g_nesting > ObjectBuilder::kMaxNesting) {
+            --g_nesting;
+            ctx.Fail("objects nested deeper than " + std::to_string(ObjectBuilder::kMaxNesting) +
+                     " levels (templates included)");
+        }
+    }
+    ~NestingGuard() { --g_nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
 }  // namespace
 
 GameObject* ObjectBuilder::Build(const json& desc, GameObject* parent) {
     if (!desc.is_object()) ctx_.Fail("expected an object description");
+    NestingGuard nesting(ctx_);
     if (desc.contains("template")) {
         std::string name;
         {
@@ -63,11 +81,22 @@ GameObject* ObjectBuilder::Build(const json& desc, GameObject* parent) {
 }
 
 GameObject* ObjectBuilder::BuildTemplate(const std::string& name, GameObject* parent) {
-    const json& root = ctx_.templates.Get(name);
-    std::string savedFile = ctx_.file;
-    std::vector<std::string> savedPath;
-    savedPath.swap(ctx_.path);
-    GameObject* savedBase = ctx_.base;
+    const json& root = ctx_.templates.Get(name);  // checks it first, through its own builder
+    TemplateLibrary::ChainGuard chain(ctx_.templates, name, ctx_);
+    // The template's own file and path for its messages; the caller's come back however this ends
+    // (a refusal unwinds through the caller's path scopes).
+    struct Restore {
+        LoadContext& ctx;
+        std::string file;
+        std::vector<std::string> path;
+        GameObject* base;
+        ~Restore() {
+            ctx.file = std::move(file);
+            ctx.path.swap(path);
+            ctx.base = base;
+        }
+    } restore{ctx_, ctx_.file, {}, ctx_.base};
+    restore.path.swap(ctx_.path);
     ctx_.file = ctx_.templates.FileOf(name);
 
     // References inside a template are relative to its root, which does not exist
@@ -80,10 +109,6 @@ GameObject* ObjectBuilder::BuildTemplate(const std::string& name, GameObject* pa
     created_.push_back(object);
     ctx_.base = object;
     ApplyKeys(*object, root, false);
-
-    ctx_.file = std::move(savedFile);
-    ctx_.path.swap(savedPath);
-    ctx_.base = savedBase;
     return object;
 }
 

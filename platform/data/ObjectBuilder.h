@@ -30,6 +30,9 @@ class ObjectBuilder {
 public:
     explicit ObjectBuilder(LoadContext& ctx) : ctx_(ctx) {}
 
+    // Objects may be nested this deep (children and template instances together).
+    static constexpr int kMaxNesting = 64;
+
     GameObject* Build(const nlohmann::json& desc, GameObject* parent);
     // The root of template `name`, with the template's own file as the context.
     GameObject* BuildTemplate(const std::string& name, GameObject* parent);

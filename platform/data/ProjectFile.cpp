@@ -1,9 +1,11 @@
 #include "platform/data/ProjectFile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
 
 namespace fb {
@@ -11,38 +13,45 @@ namespace fb {
 std::unique_ptr<ProjectSettings> ReadProjectFile(const std::string& file) {
     auto settings = std::make_unique<ProjectSettings>();
     if (!std::filesystem::exists(file)) return settings;
-    std::ifstream in(file, std::ios::binary);
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw LoadError(file + ": /: not valid JSON: " + e.what());
-    }
+    nlohmann::json j = ReadJsonFile(file);
     auto fail = [&](const std::string& path, const std::string& what) { throw LoadError(file + ": " + path + ": " + what); };
     if (!j.is_object()) fail("/", "expected an object");
-    try {
-        if (j.contains("firstScene")) settings->firstScene = j.at("firstScene").get<std::string>();
-        if (j.contains("loadingScene")) settings->loadingScene = j.at("loadingScene").get<std::string>();
-        if (j.contains("fixedStep")) settings->fixedStep = j.at("fixedStep").get<float>();
-        if (j.contains("gravity")) {
-            auto g = j.at("gravity").get<std::vector<float>>();
-            if (g.size() != 2) fail("/gravity", "expected [x, y]");
-            settings->gravity = {g[0], g[1]};
+    // Each key is read on its own, so that a wrong type names its own path.
+    auto read = [&](const char* key, auto&& apply) {
+        if (!j.contains(key)) return;
+        try {
+            apply(j.at(key));
+        } catch (const nlohmann::json::exception&) {
+            fail(std::string("/") + key, "wrong type");
         }
-        if (j.contains("referenceResolution")) {
-            auto r = j.at("referenceResolution").get<std::vector<float>>();
-            if (r.size() != 2 || r[0] <= 0 || r[1] <= 0) fail("/referenceResolution", "expected [width, height]");
-            settings->referenceResolution = {r[0], r[1]};
+    };
+    read("firstScene", [&](const nlohmann::json& v) { settings->firstScene = v.get<std::string>(); });
+    read("loadingScene", [&](const nlohmann::json& v) { settings->loadingScene = v.get<std::string>(); });
+    read("fixedStep", [&](const nlohmann::json& v) {
+        if (!v.is_number()) fail("/fixedStep", "wrong type: expected a number of seconds");
+        double step = v.get<double>();
+        if (!(step >= ProjectSettings::kMinFixedStep - 1e-12 && step <= ProjectSettings::kMaxFixedStep + 1e-12)) {
+            fail("/fixedStep", "must be between 0.001 and 0.1 seconds");
         }
-        if (j.contains("raycastsHitTriggers")) settings->raycastsHitTriggers = j.at("raycastsHitTriggers").get<bool>();
-        if (j.contains("layers")) {
-            settings->layers = j.at("layers").get<std::vector<std::string>>();
-            if (settings->layers.empty() || settings->layers.size() > 32) fail("/layers", "expected 1 to 32 layer names");
-        }
-    } catch (const nlohmann::json::exception& e) {
-        fail("/", std::string("wrong type: ") + e.what());
-    }
-    if (!(settings->fixedStep > 0)) fail("/fixedStep", "must be above 0");
+        settings->fixedStep = static_cast<float>(step);
+    });
+    auto pair = [&](const nlohmann::json& v, const char* path, const char* what) {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) fail(path, what);
+        double a = v[0].get<double>(), b = v[1].get<double>();
+        if (!(std::fabs(a) <= 1e6 && std::fabs(b) <= 1e6)) fail(path, "values must be between -1000000 and 1000000");
+        return Vec2{static_cast<float>(a), static_cast<float>(b)};
+    };
+    read("gravity", [&](const nlohmann::json& v) { settings->gravity = pair(v, "/gravity", "expected [x, y]"); });
+    read("referenceResolution", [&](const nlohmann::json& v) {
+        Vec2 r = pair(v, "/referenceResolution", "expected [width, height]");
+        if (r.x <= 0 || r.y <= 0) fail("/referenceResolution", "expected [width, height]");
+        settings->referenceResolution = r;
+    });
+    read("raycastsHitTriggers", [&](const nlohmann::json& v) { settings->raycastsHitTriggers = v.get<bool>(); });
+    read("layers", [&](const nlohmann::json& v) {
+        settings->layers = v.get<std::vector<std::string>>();
+        if (settings->layers.empty() || settings->layers.size() > 32) fail("/layers", "expected 1 to 32 layer names");
+    });
     size_t n = settings->layers.size();
     settings->collides.assign(n, (n >= 32) ? ~0u : ((1u << n) - 1u));
     // "ignoreCollisions": [["A", "B"], ...] removes pairs from the all-collide default.

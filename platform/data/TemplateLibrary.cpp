@@ -1,11 +1,13 @@
 #include "platform/data/TemplateLibrary.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/data/ContentCatalog.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
 #include "platform/data/ObjectBuilder.h"
 
@@ -16,6 +18,7 @@ struct TemplateLibrary::Entry {
     std::string file;
     bool validated = false;
     bool validating = false;
+    bool checkedDeferred = false;  // built once with references left to the real load
 };
 
 TemplateLibrary::TemplateLibrary(Engine& engine, std::string directory)
@@ -50,14 +53,9 @@ TemplateLibrary::Entry& TemplateLibrary::Load(const std::string& name, LoadConte
         throw LoadError(what);
     }
     std::string file = FileOf(name);
-    std::ifstream in(file, std::ios::binary);
     auto entry = std::make_unique<Entry>();
     entry->file = file;
-    try {
-        entry->root = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw LoadError(file + ": /: not valid JSON: " + e.what());
-    }
+    entry->root = ReadJsonFile(file);
     Entry& ref = *entry;
     entries_[name] = std::move(entry);
     return ref;
@@ -66,12 +64,13 @@ TemplateLibrary::Entry& TemplateLibrary::Load(const std::string& name, LoadConte
 void TemplateLibrary::Validate(const std::string& name, LoadContext& from) {
     Entry& entry = Load(name, &from);
     if (entry.validated || entry.validating) return;  // a template may name itself
+    if (deferReferences_ && entry.checkedDeferred) return;
     entry.validating = true;
     LoadContext ctx(engine_, *this, entry.file);
     ObjectBuilder builder(ctx);
     try {
         builder.BuildTemplate(name, nullptr);
-        ctx.ResolvePending();
+        if (!deferReferences_) ctx.ResolvePending();
     } catch (...) {
         entry.validating = false;
         engine_.DiscardBuilt(builder.Created());
@@ -79,12 +78,27 @@ void TemplateLibrary::Validate(const std::string& name, LoadContext& from) {
     }
     engine_.DiscardBuilt(builder.Created());
     entry.validating = false;
-    entry.validated = true;
+    entry.validated = !deferReferences_;
+    entry.checkedDeferred = true;
 }
+
+TemplateLibrary::ChainGuard::ChainGuard(TemplateLibrary& library, const std::string& name, const LoadContext& ctx)
+    : library_(library) {
+    auto& chain = library_.chain_;
+    auto at = std::find(chain.begin(), chain.end(), name);
+    if (at != chain.end()) {
+        std::string cycle;
+        for (auto it = at; it != chain.end(); ++it) cycle += *it + " -> ";
+        ctx.Fail("template '" + name + "' contains itself: " + cycle + name);
+    }
+    chain.push_back(name);
+}
+
+TemplateLibrary::ChainGuard::~ChainGuard() { library_.chain_.pop_back(); }
 
 const nlohmann::json& TemplateLibrary::Get(const std::string& name) {
     Entry& entry = Load(name, nullptr);
-    if (!entry.validated && !entry.validating) {
+    if (!entry.validated && !entry.validating && !(deferReferences_ && entry.checkedDeferred)) {
         LoadContext ctx(engine_, *this, entry.file);
         Validate(name, ctx);
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 namespace fb {
 
@@ -29,6 +30,23 @@ public:
     // A template given in code; replaces one of the same name.
     void Add(const std::string& name, const nlohmann::json& root);
 
+    // While set, Validate checks a template's structure but leaves its references (which may name
+    // objects of whatever scene uses it) and its "validated" mark to the real load.
+    void SetDeferReferences(bool defer) { deferReferences_ = defer; }
+
+    // Marks `name` as being built for its lifetime; a template that is already being built
+    // (it contains itself, directly or through others) is refused with the chain.
+    class ChainGuard {
+    public:
+        ChainGuard(TemplateLibrary& library, const std::string& name, const LoadContext& ctx);
+        ~ChainGuard();
+        ChainGuard(const ChainGuard&) = delete;
+        ChainGuard& operator=(const ChainGuard&) = delete;
+
+    private:
+        TemplateLibrary& library_;
+    };
+
 private:
     struct Entry;
     Entry& Load(const std::string& name, LoadContext* from);
@@ -36,6 +54,8 @@ private:
     Engine& engine_;
     std::string directory_;
     std::map<std::string, std::unique_ptr<Entry>> entries_;
+    std::vector<std::string> chain_;
+    bool deferReferences_ = false;  // templates being built, outermost first
 };
 
 }  // namespace fb

@@ -147,6 +147,14 @@ void InputState::ClaimForUi(int id) {
     }
 }
 
+void InputState::Swallow() {
+    frameEvents_.clear();
+    keys_.clear();
+    text_.clear();
+    wheel_ = 0;
+    for (auto& p : pointers_) p.claimedByUi = true;
+}
+
 bool InputState::IsClaimedByUi(int id) const {
     const Pointer* p = FindPointer(id);
     return p && p->claimedByUi;

@@ -64,6 +64,10 @@ public:
     const Pointer* FindPointer(int id) const;
     void ClaimForUi(int id);
     bool IsClaimedByUi(int id) const;
+    // Something drawn over the whole game (an advert) took this frame's input: the
+    // events, keys, text and wheel are dropped and every pointer is claimed, so
+    // neither the UI nor the world sees any of it. Pointers stay tracked.
+    void Swallow();
 
     bool KeyDown(std::string_view name) const;  // went down this frame
     const std::string& TextTyped() const { return text_; }

@@ -53,17 +53,22 @@ struct Options {
     bool wrk = false;
     bool fillOnly = false;
     bool noFill = false;  // leave FILE untouched (a server of another build may own its format)
+    std::string store, ranks;  // PostgreSQL and Redis instead of FILE
+    int nodes = 1;
 };
 
 constexpr const char* kUsage =
     "usage: fb-loadtest [--players N] [--connections C] [--threads T] [--seconds S] [--db FILE]\n"
     "                   [--server PATH] [--server-arg ARG]... [--posts] [--wrk] [--fill-only | --no-fill]\n"
+    "                   [--store URL --ranks URL [--nodes N]]\n"
     "Fills FILE (default: a temporary file) up to N players (default 1000000), starts the server on\n"
     "127.0.0.1 with it (--no-limits and each --server-arg), and drives C keep-alive connections\n"
     "(default 8) from T client threads (default min(C, 4)) for S seconds (default 10): half top-11\n"
     "and half around-me requests, or with --posts rising values posted by one player per\n"
     "connection. Prints requests per second, latency percentiles and how many connections got\n"
-    "answers. --wrk: then runs wrk with C connections for top-11 and for around-me.\n";
+    "answers. --wrk: then runs wrk with C connections for top-11 and for around-me.\n"
+    "--store/--ranks: N nodes (default 1) on that PostgreSQL and Redis (filled beforehand, e.g.\n"
+    "by bench/service/scale_out.sh), the connections spread over them.\n";
 
 void Fill(const std::string& path, long players) {
     fb::service::SqliteScoreStore::Options storeOptions;
@@ -117,6 +122,7 @@ Server Start(const Options& o, const std::string& db) {
         close(fds[0]);
         close(fds[1]);
         std::vector<std::string> args = {o.server, "--listen", "127.0.0.1:0", "--db", db, "--no-limits"};
+        if (!o.store.empty()) args.insert(args.end(), {"--store", o.store, "--ranks", o.ranks});
         args.insert(args.end(), o.serverArgs.begin(), o.serverArgs.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -217,7 +223,7 @@ std::size_t AnswerLength(const std::string& in, int& status, std::string_view& b
     return end + 4 + length;
 }
 
-void Drive(const Options& o, int port, const std::vector<std::string>& tokens, std::size_t from, std::size_t to,
+void Drive(const Options& o, const std::vector<int>& ports, const std::vector<std::string>& tokens, std::size_t from, std::size_t to,
            const std::atomic<bool>& go, Clock::time_point end, Tally& tally) {
     const std::string top =
         json{{"@class", ".LeaderboardDataRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", 11}}.dump();
@@ -238,7 +244,7 @@ void Drive(const Options& o, int port, const std::vector<std::string>& tokens, s
         l.began = Clock::now();
     };
     auto open = [&](Link& l) {
-        l.fd = Connect(port);
+        l.fd = Connect(ports[l.index % ports.size()]);
         l.in.clear();
         next(l);
         epoll_event e{};
@@ -366,6 +372,9 @@ int main(int argc, char** argv) {
         else if (args[i] == "--wrk") o.wrk = true;
         else if (args[i] == "--fill-only") o.fillOnly = true;
         else if (args[i] == "--no-fill") o.noFill = true;
+        else if (args[i] == "--store") o.store = next();
+        else if (args[i] == "--ranks") o.ranks = next();
+        else if (args[i] == "--nodes") o.nodes = std::max(1, std::stoi(next()));
         else {
             std::cout << kUsage;
             return args[i] == "--help" ? 0 : 2;
@@ -383,11 +392,17 @@ int main(int argc, char** argv) {
     const bool temporary = o.db.empty();
     if (temporary) o.db = (std::filesystem::temp_directory_path() / ("fb-loadtest-" + std::to_string(getpid()) + ".db")).string();
 
-    if (!o.noFill) Fill(o.db, o.players);
+    if (!o.noFill && o.store.empty()) Fill(o.db, o.players);
     if (o.fillOnly) return 0;
-    Server server = Start(o, o.db);
-    std::printf("server up on port %d after %.2f s (index rebuilt from the database), %ld MB resident\n", server.port,
-                server.startSeconds, RssKb(server.pid) / 1024);
+    std::vector<Server> servers;
+    for (int n = 0; n < o.nodes; ++n) {
+        servers.push_back(Start(o, o.db));
+        std::printf("server up on port %d after %.2f s (index rebuilt from the database), %ld MB resident\n",
+                    servers.back().port, servers.back().startSeconds, RssKb(servers.back().pid) / 1024);
+    }
+    Server& server = servers.front();
+    std::vector<int> ports;
+    for (const Server& s : servers) ports.push_back(s.port);
 
     // One authenticated device per connection (up to 64, shared beyond), each with a value.
     std::vector<std::string> tokens;
@@ -408,7 +423,7 @@ int main(int argc, char** argv) {
     for (int t = 0; t < o.threads; ++t) {
         const std::size_t from = conns * static_cast<std::size_t>(t) / static_cast<std::size_t>(o.threads);
         const std::size_t to = conns * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(o.threads);
-        workers.emplace_back([&, t, from, to] { Drive(o, server.port, tokens, from, to, go, end, tallies[static_cast<std::size_t>(t)]); });
+        workers.emplace_back([&, t, from, to] { Drive(o, ports, tokens, from, to, go, end, tallies[static_cast<std::size_t>(t)]); });
     }
     const auto started = Clock::now();
     go = true;
@@ -451,10 +466,12 @@ int main(int argc, char** argv) {
                     RunWrk(o, server.port, tokens[0], around, "around").c_str());
     }
 
-    kill(server.pid, SIGTERM);
-    int status = 0;
-    waitpid(server.pid, &status, 0);
-    if (temporary) {
+    for (const Server& s : servers) {
+        kill(s.pid, SIGTERM);
+        int status = 0;
+        waitpid(s.pid, &status, 0);
+    }
+    if (temporary && o.store.empty()) {
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(o.db + suffix);
     }
     return all.errors == 0 ? 0 : 1;

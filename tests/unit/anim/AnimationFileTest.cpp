@@ -84,12 +84,12 @@ TEST(AnimationFile, EveryContentAnimationLoads) {
     EXPECT_GT(count, 0);
 }
 
-TEST_F(AnimTest, MissingAnimationFileStopsTheRunWithContentError) {
+// Animation files are checked at start-up; one missing in play stills its animator, never the game.
+TEST_F(AnimTest, MissingAnimationFileIsLoggedAndPlayGoesOn) {
     StartEngine();
     MakeAnimated("NoSuchFile");
     Frames(1);
-    EXPECT_TRUE(engine->QuitRequested());
-    EXPECT_EQ(engine->ExitCode(), 2);
+    EXPECT_FALSE(engine->QuitRequested());
     EXPECT_THAT(fb::Log::TakeCaptured(),
                 testing::Contains(testing::AllOf(HasSubstr("Animator on 'Thing'"), HasSubstr("NoSuchFile"))));
 }
@@ -98,7 +98,7 @@ TEST_F(AnimTest, UnsafeControllerNameIsRefused) {
     StartEngine();
     MakeAnimated("../project");
     Frames(1);
-    EXPECT_TRUE(engine->QuitRequested());
+    EXPECT_FALSE(engine->QuitRequested());
     EXPECT_THAT(fb::Log::TakeCaptured(), testing::Contains(HasSubstr("not a usable name")));
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 using K = fb::ScriptCommand::Kind;
 
-TEST(ScriptTest, DragTapAndWaitExpandIntoFramesOfInput) {
+TEST(ScriptTest, TapAndWaitExpandIntoFramesOfInputAndADragStaysOneCommand) {
     fb::Script s;
     std::string error;
     ASSERT_TRUE(fb::Script::Parse("wait 0.05\nwait 0\ndrag 10 20 110 20 0.05  # three frames of movement\ntap 5 6\n"
@@ -21,15 +21,43 @@ TEST(ScriptTest, DragTapAndWaitExpandIntoFramesOfInput) {
     std::vector<K> kinds;
     for (const auto& c : s.commands) kinds.push_back(c.kind);
     EXPECT_EQ(kinds, (std::vector<K>{K::Frames, K::Frames,                  // wait
-                                     K::Down, K::Frames, K::Move, K::Frames, K::Move, K::Frames, K::Move, K::Frames,
-                                     K::Up, K::Frames,                      // drag
+                                     K::Drag,                               // made as it plays
                                      K::Down, K::Frames, K::Up, K::Frames,  // tap
                                      K::Text}));
     EXPECT_EQ(s.commands[0].count, 3);  // 0.05 s is three frames of 1/60 s
     EXPECT_EQ(s.commands[1].count, 0);
-    EXPECT_FLOAT_EQ(s.commands[4].at.x, 10 + 100.0f / 3);
-    EXPECT_FLOAT_EQ(s.commands[8].at.x, 110);
+    EXPECT_EQ(s.commands[2].count, 3);
     EXPECT_EQ(s.commands.back().text, "Zoë 東京 #1");  // text keeps the whole rest of its line
+}
+
+// An hour-long drag costs one command, not 216,000; played, it is down, a move a frame, up.
+TEST(ScriptTest, ADragPlaysAMoveAFrameThenLifts) {
+    fbtest::TempDir dir;
+    dir.Write("content/project.json", "{}");
+    fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
+    config.contentDir = dir / "content";
+    fb::Engine engine(config);
+    fb::Script s;
+    std::string error;
+    ASSERT_TRUE(fb::Script::Parse("drag 10 20 110 20 3600\n", "t", s, error)) << error;
+    EXPECT_EQ(s.commands.size(), 1u);
+    ASSERT_TRUE(fb::Script::Parse("drag 10 20 110 20 0.05\n", "t", s, error)) << error;
+    fb::ScriptPlayer player(std::move(s), {});
+    std::vector<float> xs;
+    while (player.BeforeFrame(engine) == fb::ScriptPlayer::Status::RunFrame) {
+        engine.Frame(1.0 / 60);
+        ASSERT_EQ(engine.Input().Pointers().size(), 1u);
+        xs.push_back(engine.Input().Pointers()[0].position.x);
+    }
+    // The frame of the touch, three moves, the frame of the lift.
+    ASSERT_EQ(xs.size(), 5u);
+    EXPECT_FLOAT_EQ(xs[0], 10);
+    EXPECT_FLOAT_EQ(xs[1], 10 + 100.0f / 3);
+    EXPECT_FLOAT_EQ(xs[3], 110);
+    EXPECT_FLOAT_EQ(xs[4], 110);
+    engine.Frame(1.0 / 60);
+    EXPECT_TRUE(engine.Input().Pointers().empty());
 }
 
 TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
@@ -38,7 +66,16 @@ TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
         const char* message;
     };
     const Case cases[] = {
-        {"frames -1", "t:2: expected: frames N"},
+        {"frames -1", "t:2: frames must be between 0 and 10000000"},
+        {"frames 10000001", "t:2: frames must be between 0 and 10000000"},
+        {"wait 1e20", "t:2: wait must be between 0 and 3600 seconds"},
+        {"wait -1", "t:2: wait must be between 0 and 3600 seconds"},
+        {"drag 1 2 3 4 1000000", "t:2: drag must last between 0 and 3600 seconds"},
+        {"drag 1 2 3e9 4 1", "t:2: positions must be between -1000000 and 1000000"},
+        {"tap 1 nan", "t:2: expected: tap X Y"},
+        {"wheel 1e9 1 1", "t:2: wheel steps must be between -1000 and 1000"},
+        {"timescale 1e6", "t:2: timescale must be between 0 and 100"},
+        {"timescale 3.4e38", "t:2: timescale must be between 0 and 100"},
         {"frames 1.5", "t:2: expected: frames N"},
         {"wait soon", "t:2: expected: wait SECONDS"},
         {"down 0 10", "t:2: expected: down ID X Y"},
@@ -49,7 +86,7 @@ TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
         {"text", "t:2: expected: text STRING"},
         {"screenshot shot.jpg", "t:2: expected: screenshot FILE.png"},
         {"dump state", "t:2: expected: dump FILE.json"},
-        {"timescale -1", "t:2: expected: timescale X"},
+        {"timescale -1", "t:2: timescale must be between 0 and 100"},
         {"quit now", "t:2: expected: quit"},
         {"fling 1 2", "t:2: unknown command \"fling\""},
     };

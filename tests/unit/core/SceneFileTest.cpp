@@ -4,6 +4,8 @@
 #include "platform/data/StateDump.h"
 #include "platform/data/TemplateLibrary.h"
 #include "tests/unit/core/CoreTestSupport.h"
+#include "platform/data/JsonSceneLoader.h"
+#include "platform/data/ObjectBuilder.h"
 
 using nlohmann::json;
 
@@ -178,6 +180,78 @@ TEST_F(EngineTest, SceneThatIsNotJsonOrHasNoObjectsIsRefused) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_THAT(log[0], ::testing::HasSubstr("Garbage.json: /: not valid JSON"));
     EXPECT_THAT(log[1], ::testing::HasSubstr("Empty.json: /things: unknown key \"things\""));
+}
+
+TEST_F(EngineTest, TemplatesThatContainThemselvesAreRefusedWithTheChain) {
+    WriteTemplate("Portal", {{"name", "Portal"}, {"children", {{{"template", "Cloud"}}}}});
+    WriteTemplate("Cloud", {{"name", "Cloud"}, {"children", {{{"template", "Portal"}}}}});
+    WriteTemplate("Self", {{"name", "Self"}, {"children", {{{"name", "Inner"}, {"children", {{{"template", "Self"}}}}}}}});
+    WriteScene("UsesPortal", json::array({{{"template", "Portal"}}}));
+    WriteScene("UsesSelf", json::array({{{"template", "Self"}}}));
+    StartEngine();
+    EXPECT_FALSE(engine->LoadSceneNow("UsesPortal"));
+    EXPECT_FALSE(engine->LoadSceneNow("UsesSelf"));
+    auto log = fb::Log::TakeCaptured();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_THAT(log[0], ::testing::HasSubstr("templates/Cloud.json: /children/0: template 'Portal' contains itself: "
+                                             "Portal -> Cloud -> Portal"));
+    EXPECT_THAT(log[1], ::testing::HasSubstr("templates/Self.json: /children/0/children/0: template 'Self' contains "
+                                             "itself: Self -> Self"));
+    EXPECT_TRUE(engine->Objects().empty());
+}
+
+// A file is at most 64 JSON levels deep; templates inside templates could nest objects without
+// bound, so objects themselves stop at 64.
+TEST_F(EngineTest, ObjectsNestedTooDeepThroughTemplatesAreRefused) {
+    auto chain = [&](const std::string& prefix, int length) {
+        for (int i = 0; i < length; ++i) {
+            json children = json::array();
+            if (i + 1 < length) children.push_back({{"template", prefix + std::to_string(i + 1)}});
+            WriteTemplate(prefix + std::to_string(i), {{"name", "N"}, {"children", children}});
+        }
+    };
+    chain("Deep", fb::ObjectBuilder::kMaxNesting + 1);
+    chain("Fits", 20);
+    WriteScene("Deep", json::array({{{"template", "Deep0"}}}));
+    WriteScene("Fits", json::array({{{"template", "Fits0"}}}));
+    StartEngine();
+    EXPECT_TRUE(engine->LoadSceneNow("Fits"));
+    EXPECT_FALSE(engine->LoadSceneNow("Deep"));
+    auto log = fb::Log::TakeCaptured();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], ::testing::HasSubstr("objects nested deeper than 64 levels (templates included)"));
+}
+
+// Whatever passed the start-up check and still fails in play costs its piece, never the game.
+TEST_F(EngineTest, ATemplateRefusedInPlayIsLoggedAndLeftOut) {
+    WriteTemplate("Broken", {{"name", "Broken"}, {"components", {{{"type", "Recorder"}, {"count", "many"}}}}});
+    WriteScene("Empty", json::array());
+    StartEngine();
+    ASSERT_TRUE(engine->LoadSceneNow("Empty"));
+    EXPECT_EQ(engine->Instantiate({"Broken"}), nullptr);
+    EXPECT_FALSE(engine->QuitRequested());
+    auto log = fb::Log::TakeCaptured();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], ::testing::HasSubstr("templates/Broken.json: /components/0/count"));
+    EXPECT_THAT(log[0], ::testing::HasSubstr("(the object is left out)"));
+}
+
+// The start-up check reads every scene and template; references between objects wait for the real load.
+TEST_F(EngineTest, CheckAllFindsEveryBrokenFileButLeavesReferencesToTheLoad) {
+    WriteTemplate("Broken", {{"name", "Broken"}, {"position", {1}}});
+    WriteTemplate("Good", {{"name", "Good"}, {"components", {{{"type", "Recorder"}, {"target", {{"object", "/Elsewhere"}}}}}}});
+    WriteScene("Bad", json::array({{{"name", "A"}, {"colour", "red"}}}));
+    WriteScene("NamesAKeptObject", json::array({{{"name", "A"}, {"components", {{{"type", "Recorder"}, {"target", {{"object", "Kept"}}}}}}}}));
+    dir.Write("content/scenes/Garbage.json", "{\"objects\": [");
+    StartEngine();
+    std::vector<std::string> problems;
+    static_cast<fb::JsonSceneLoader*>(engine->Loader())->CheckAll(problems);
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_THAT(problems[0], ::testing::HasSubstr("templates/Broken.json: /position"));
+    EXPECT_THAT(problems[1], ::testing::HasSubstr("scenes/Bad.json: /objects/0/colour"));
+    EXPECT_THAT(problems[2], ::testing::HasSubstr("scenes/Garbage.json: /: not valid JSON"));
+    EXPECT_TRUE(engine->Objects().empty()) << "nothing built by the check stays";
+    EXPECT_FALSE(engine->QuitRequested());
 }
 
 TEST_F(EngineTest, MissingOrUnsafeSceneNamesAreNotScenes) {

@@ -2,6 +2,8 @@
 
 #include "tests/unit/core/CoreTestSupport.h"
 
+#include <limits>
+
 using nlohmann::json;
 
 namespace fbtest {
@@ -55,6 +57,28 @@ TEST_F(TimeTest, SixtyFramesOwe50StepsFivePerSixFrames) {
     }
     EXPECT_NEAR(engine->Time().time, 1.0, 1e-9);
     EXPECT_EQ(engine->Time().stepCount, 50);
+}
+
+// However much time a frame owes, it runs at most 100 steps and drops the rest, saying so once.
+TEST_F(TimeTest, StepsPerFrameAreCappedAndTheLostTimeIsLoggedOnce) {
+    Waiter* w = MakeWaiter();
+    engine->SetTimeScale(3.4e38f);
+    EXPECT_EQ(engine->TimeScale(), 100.0f);
+    engine->SetTimeScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(engine->TimeScale(), 0.0f);
+    engine->SetTimeScale(100);
+    fb::Log::TakeCaptured();
+    Frames(1);           // the start-up frame
+    engine->Frame(1.0);  // capped at 1/3 s, times 100: 1666 steps owed
+    EXPECT_EQ(engine->Time().stepCount, 100 + 83);
+    engine->Frame(1.0);
+    EXPECT_EQ(engine->Time().stepCount, 283);
+    EXPECT_EQ(w->steps, 283);
+    auto log = fb::Log::TakeCaptured();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], ::testing::HasSubstr("more than 100 steps owed in one frame"));
+    engine->Frame(std::numeric_limits<double>::quiet_NaN());  // counts as no time
+    EXPECT_EQ(engine->Time().stepCount, 283);
 }
 
 TEST_F(TimeTest, TimeScaleZeroFreezesStepsGameTimeDelayedCallsAndRoutines) {

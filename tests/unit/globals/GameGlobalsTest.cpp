@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 #include "platform/base/Log.h"
 #include "platform/data/AtomicFile.h"
@@ -274,7 +276,8 @@ std::vector<Damage> DamagesFor(const std::string& root, const std::string& badBo
         {"not UTF-8", Encoded("<" + root + "><X>\xC3</X></" + root + ">"), "not UTF-8"},
         {"not XML", Encoded("just some words"), "not XML"},
         {"wrong root", Encoded(decl + "<Inventory/>"), "root element is <Inventory>"},
-        {"bad value", Encoded(decl + "<" + root + ">" + badBody + "</" + root + ">"), "is not"},
+        {"element where a value belongs", Encoded(decl + "<" + root + ">" + badBody + "</" + root + ">"),
+         "where a value belongs"},
     };
 }
 
@@ -282,9 +285,9 @@ TEST_F(GameGlobalsTest, DamagedFileIsKeptAsideAndReplacedByDefaults) {
     const struct {
         std::string file, root, badBody, fixture;
     } kinds[] = {
-        {"Li.dat", "ArrayOfLevelInfo", "<LevelInfo><LevelNumber>one</LevelNumber></LevelInfo>", "first-start-Li.dat"},
-        {"Si.dat", "SettingsInfo", "<SFXVolume>loud</SFXVolume>", "first-start-Si.dat"},
-        {"Pi.dat", "PlayerInfo", "<ShowHand>yes</ShowHand>", "first-start-Pi.dat"},
+        {"Li.dat", "ArrayOfLevelInfo", "<LevelInfo><LevelNumber><x/></LevelNumber></LevelInfo>", "first-start-Li.dat"},
+        {"Si.dat", "SettingsInfo", "<SFXVolume><x/></SFXVolume>", "first-start-Si.dat"},
+        {"Pi.dat", "PlayerInfo", "<ShowHand><x/></ShowHand>", "first-start-Pi.dat"},
     };
     for (const auto& kind : kinds) {
         for (const Damage& damage : DamagesFor(kind.root, kind.badBody)) {
@@ -326,7 +329,7 @@ TEST_F(GameGlobalsTest, OlderDamagedCopyIsNotOverwritten) {
 TEST_F(GameGlobalsTest, FailedLoadLeavesTheRecordInMemory) {
     GameGlobals::PlayerData.MainCurrency = 42;
     EXPECT_FALSE(GameGlobals::LoadPlayerInfo());  // no file yet
-    WriteBytes(File("Pi.dat"), Encoded("<PlayerInfo><MainCurrency>7</MainCurrency><Smash>lots</Smash></PlayerInfo>"));
+    WriteBytes(File("Pi.dat"), Encoded("<PlayerInfo><MainCurrency>7</MainCurrency><Smash><n/></Smash></PlayerInfo>"));
     EXPECT_FALSE(GameGlobals::LoadPlayerInfo());
     EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 42);
     EXPECT_TRUE(Exists(File("Pi.dat.corrupt")));
@@ -334,7 +337,7 @@ TEST_F(GameGlobalsTest, FailedLoadLeavesTheRecordInMemory) {
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(File("Pi.dat") + ": no such file"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("element <Smash>: 'lots' is not a whole number"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("element <Smash> holds an element <n>"), std::string::npos) << lines[1];
 }
 
 TEST_F(GameGlobalsTest, FailedSaveKeepsThePreviousFileAndTheGameGoesOn) {
@@ -407,6 +410,154 @@ TEST_F(GameGlobalsTest, DamagedFileThatCannotBeMovedAsideIsNotOverwritten) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(File("Pi.dat") + " is damaged"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("left in place"), std::string::npos) << lines[0];
+}
+
+// A value that does not parse costs that value only: the rest of the file is kept, the file goes
+// aside, the log names the field, and the repaired record is written back.
+TEST_F(GameGlobalsTest, AValueThatDoesNotParseTakesItsDefaultAndTheRestIsKept) {
+    WriteBytes(File("Pi.dat"), Encoded("<PlayerInfo><MainCurrency>500</MainCurrency><Checkpoint>lots</Checkpoint>"
+                                       "<PlayerName>Zoë</PlayerName><ShowHand>maybe</ShowHand></PlayerInfo>"));
+    WriteBytes(File("Si.dat"), Encoded("<SettingsInfo><SFXVolume>40</SFXVolume><MusicVolume>loud</MusicVolume></SettingsInfo>"));
+    WriteBytes(File("Li.dat"), Encoded("<ArrayOfLevelInfo><LevelInfo><LevelNumber>1</LevelNumber><IsEnabled>true</IsEnabled>"
+                                       "</LevelInfo><LevelInfo><LevelNumber>2</LevelNumber><IsEnabled>true</IsEnabled>"
+                                       "<BestJumpsCount>x</BestJumpsCount></LevelInfo></ArrayOfLevelInfo>"));
+    const std::string damagedPlayer = ReadBytes(File("Pi.dat"));
+    GameGlobals::LoadAllData();
+
+    EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 500);
+    EXPECT_EQ(GameGlobals::PlayerData.Checkpoint, 1);
+    EXPECT_EQ(GameGlobals::PlayerData.PlayerName, "Zoë");
+    EXPECT_TRUE(GameGlobals::PlayerData.ShowHand);
+    EXPECT_EQ(GameGlobals::GameSettings.SFXVolume, 40);
+    EXPECT_EQ(GameGlobals::GameSettings.MusicVolume, 100);
+    ASSERT_EQ(GameGlobals::Levels.size(), 20u);
+    EXPECT_TRUE(GameGlobals::Levels[1].IsEnabled);
+    EXPECT_EQ(GameGlobals::Levels[1].BestJumpsCount, 0);
+
+    EXPECT_EQ(ReadBytes(File("Pi.dat.corrupt")), damagedPlayer);
+    EXPECT_TRUE(Exists(File("Si.dat.corrupt")));
+    EXPECT_TRUE(Exists(File("Li.dat.corrupt")));
+    // Written back, so the next start reads the same record.
+    EXPECT_NE(Decoded(File("Pi.dat")).find("<MainCurrency>500</MainCurrency><Distance>0</Distance><Checkpoint>1"),
+              std::string::npos);
+    EXPECT_NE(Decoded(File("Si.dat")).find("<SFXVolume>40</SFXVolume>"), std::string::npos);
+}
+
+TEST_F(GameGlobalsTest, TheLogNamesEachFieldThatDidNotParse) {
+    WriteBytes(File("Pi.dat"), Encoded("<PlayerInfo><Checkpoint>lots</Checkpoint><ShowHand>maybe</ShowHand></PlayerInfo>"));
+    EXPECT_TRUE(GameGlobals::LoadPlayerInfo());
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Checkpoint: 'lots' is not a whole number"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("ShowHand: 'maybe' is not true or false"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(File("Pi.dat.corrupt")), std::string::npos) << lines[0];
+}
+
+TEST_F(GameGlobalsTest, ValuesOutsideTheirSenseAreClampedAndLogged) {
+    const struct {
+        const char* file;
+        std::string xml;
+        std::string logged;
+        std::function<void()> check;
+    } cases[] = {
+        {"Si.dat", "<SettingsInfo><SFXVolume>-1</SFXVolume><MusicVolume>1000</MusicVolume></SettingsInfo>",
+         "MusicVolume 1000 is out of range; using 100",
+         [] {
+             EXPECT_EQ(GameGlobals::GameSettings.SFXVolume, 0);
+             EXPECT_EQ(GameGlobals::GameSettings.MusicVolume, 100);
+         }},
+        {"Pi.dat", "<PlayerInfo><MaxLives>-1</MaxLives><Distance>NaN</Distance><Checkpoint>0</Checkpoint>"
+                   "<MainCurrency>-5</MainCurrency><HardSmash>-2</HardSmash></PlayerInfo>",
+         "MaxLives -1 is out of range; using 0",
+         [] {
+             EXPECT_EQ(GameGlobals::PlayerData.MaxLives, 0);
+             EXPECT_EQ(GameGlobals::PlayerData.Distance, 0.0f);
+             EXPECT_EQ(GameGlobals::PlayerData.Checkpoint, 1);
+             EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 0);
+             EXPECT_EQ(GameGlobals::PlayerData.HardSmash, 0);
+         }},
+        {"Pi.dat", "<PlayerInfo><Distance>-INF</Distance><MainCurrency>2147483647</MainCurrency></PlayerInfo>",
+         "Distance -inf is out of range",
+         [] {
+             EXPECT_EQ(GameGlobals::PlayerData.Distance, 0.0f);
+             EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 2147483647);  // the top is sense
+         }},
+        {"Li.dat", "<ArrayOfLevelInfo><LevelInfo><BestJumpsCount>-3</BestJumpsCount></LevelInfo></ArrayOfLevelInfo>",
+         "BestJumpsCount -3 is out of range; using 0",
+         [] { EXPECT_EQ(GameGlobals::Levels.at(0).BestJumpsCount, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        Fresh();
+        WriteBytes(File(c.file), Encoded(c.xml));
+        const std::string before = ReadBytes(File(c.file));
+        GameGlobals::LoadAllData();
+        c.check();
+        EXPECT_EQ(ReadBytes(File(c.file)), before);  // a clamp is no damage: the file waits for a save
+        bool logged = false;
+        for (const std::string& line : LogLines()) logged |= line.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(logged) << c.logged;
+    }
+}
+
+// A file that exists but cannot be read is never replaced: its record lives in memory only (said
+// once), and saving resumes once a load reads the file again.
+TEST_F(GameGlobalsTest, AFileThatCannotBeReadIsNotOverwrittenBySaves) {
+    std::filesystem::create_directories(File("Pi.dat"));
+    GameGlobals::LoadAllData();
+    GameGlobals::PlayerData.MainCurrency = 30;
+    EXPECT_FALSE(GameGlobals::SavePlayerInfo());
+    EXPECT_FALSE(GameGlobals::SavePlayerInfo());
+    EXPECT_TRUE(std::filesystem::is_directory(File("Pi.dat")));
+    size_t refusals = 0;
+    for (const std::string& line : LogLines()) refusals += line.find("not saving data file") != std::string::npos;
+    EXPECT_EQ(refusals, 1u);
+
+    // Readable again (here: the folder gave way to the player's file) -> loads, then saves.
+    std::filesystem::remove(File("Pi.dat"));
+    WriteBytes(File("Pi.dat"), Encoded("<PlayerInfo><MainCurrency>500</MainCurrency></PlayerInfo>"));
+    EXPECT_TRUE(GameGlobals::LoadPlayerInfo());
+    EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 500);
+    GameGlobals::PlayerData.MainCurrency = 510;
+    EXPECT_TRUE(GameGlobals::SavePlayerInfo());
+    EXPECT_NE(Decoded(File("Pi.dat")).find("<MainCurrency>510</MainCurrency>"), std::string::npos);
+}
+
+// Only regular files are read: a link to a device or a FIFO would never end or never answer.
+TEST_F(GameGlobalsTest, OnlyRegularFilesAreRead) {
+    std::filesystem::create_symlink("/dev/zero", File("Pi.dat"));
+    ASSERT_EQ(::mkfifo(File("Si.dat").c_str(), 0600), 0);
+    GameGlobals::LoadAllData();
+    EXPECT_TRUE(std::filesystem::is_symlink(File("Pi.dat")));
+    EXPECT_TRUE(std::filesystem::is_fifo(File("Si.dat")));
+    EXPECT_FALSE(GameGlobals::SavePlayerInfo());
+    EXPECT_FALSE(GameGlobals::SaveSettingsInfo());
+    size_t notRegular = 0;
+    for (const std::string& line : LogLines()) notRegular += line.find("not a regular file") != std::string::npos;
+    EXPECT_EQ(notRegular, 2u);
+}
+
+TEST_F(GameGlobalsTest, AnOversizedFileIsDamaged) {
+    WriteBytes(File("Pi.dat"), std::string(GameGlobals::kMaxDataFileBytes + 1, 'A'));
+    GameGlobals::LoadAllData();
+    EXPECT_TRUE(Exists(File("Pi.dat.corrupt")));
+    EXPECT_EQ(ReadBytes(File("Pi.dat")), Fixture("first-start-Pi.dat"));
+}
+
+// Level 1 can always be played; the file is left as it is until the next level save.
+TEST_F(GameGlobalsTest, AnEmptyLevelListPadsToTwentyWithLevel1Open) {
+    WriteBytes(File("Li.dat"), Encoded("<ArrayOfLevelInfo></ArrayOfLevelInfo>"));
+    const std::string before = ReadBytes(File("Li.dat"));
+    GameGlobals::LoadAllData();
+    ASSERT_EQ(GameGlobals::Levels.size(), 20u);
+    EXPECT_TRUE(GameGlobals::Levels[0].IsEnabled);
+    for (size_t i = 1; i < 20; ++i) EXPECT_FALSE(GameGlobals::Levels[i].IsEnabled) << i;
+    EXPECT_EQ(ReadBytes(File("Li.dat")), before);
+
+    WriteBytes(File("Li.dat"), Encoded("<ArrayOfLevelInfo><LevelInfo><LevelNumber>1</LevelNumber>"
+                                       "<IsEnabled>false</IsEnabled></LevelInfo></ArrayOfLevelInfo>"));
+    GameGlobals::LoadAllData();
+    EXPECT_TRUE(GameGlobals::Levels[0].IsEnabled);
 }
 
 TEST_F(GameGlobalsTest, WithoutADataFolderNothingIsWritten) {

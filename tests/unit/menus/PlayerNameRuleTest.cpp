@@ -23,6 +23,9 @@ TEST(PlayerNameRule, AcceptsWhatCanBeShownAndRefusesTheRest) {
         {"   ", Verdict::NothingVisible},
         {"\xE2\x80\x8B\xE2\x80\x8D\xEF\xBB\xBF", Verdict::HiddenCharacter},  // zero-width space, BOM
         {"\xE2\x80\x8D \xE2\x80\x8D", Verdict::NothingVisible},              // joiners and a space only
+        {"\xE3\x85\xA4\xE3\x85\xA4", Verdict::NothingVisible},              // Hangul fillers only
+        {"\xCD\x8F\xEF\xBE\xA0", Verdict::NothingVisible},                  // grapheme joiner, halfwidth filler
+        {"A\xEF\xB8\x8F", Verdict::Accepted},                                 // a letter with a variation selector
         {"Ann\tB", Verdict::HiddenCharacter},
         {"Ann\nB", Verdict::HiddenCharacter},
         {"A\x7F", Verdict::HiddenCharacter},

@@ -1,5 +1,5 @@
 // The service's answers: identity and sessions, names, posts, both queries, bad input
-// and limits, with storage on a real SQLite file.
+// and limits, in both storage modes: a real SQLite file, and a real PostgreSQL with Redis.
 
 #include <fstream>
 #include <iterator>
@@ -10,12 +10,7 @@
 namespace fb::service {
 namespace {
 
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST_F(ServiceFixture, ADeviceKeepsItsIdentityAndGetsAFreshTokenEachTime) {
+TEST_P(ServiceModes, ADeviceKeepsItsIdentityAndGetsAFreshTokenEachTime) {
     const Device first = Authenticate("my-device-0001");
     const Device again = Authenticate("my-device-0001");
     const Device other = Authenticate("my-device-0002");
@@ -28,17 +23,17 @@ TEST_F(ServiceFixture, ADeviceKeepsItsIdentityAndGetsAFreshTokenEachTime) {
     EXPECT_EQ(Send({{"@class", ".ChangeUserDetailsRequest"}, {"displayName", "B"}}, again.token).status, 200);
 }
 
-TEST_F(ServiceFixture, NeitherTokensNorDeviceIdsAreStoredAsSent) {
+TEST_P(ServiceModes, NeitherTokensNorDeviceIdsAreStoredAsSent) {
     const Device d = Authenticate("secret-device-id-42");
     store.reset();  // flush to the files
     service.reset();
-    const std::string bytes = FileBytes(DatabasePath()) + FileBytes(DatabasePath() + "-wal");
+    const std::string bytes = StoredBytes();
     EXPECT_EQ(bytes.find(d.token), std::string::npos);
     EXPECT_EQ(bytes.find("secret-device-id-42"), std::string::npos);
     Open();
 }
 
-TEST_F(ServiceFixture, DeviceIdsOutsideTheirFormAreRefused) {
+TEST_P(ServiceModes, DeviceIdsOutsideTheirFormAreRefused) {
     for (const std::string& id : {std::string("short-id"), std::string(129, 'a'), std::string("has space 123"), std::string("dots.are.not.ok")}) {
         const ServiceReply reply = Send({{"@class", ".DeviceAuthenticationRequest"}, {"deviceId", id}});
         EXPECT_EQ(reply.status, 400) << id;
@@ -49,7 +44,7 @@ TEST_F(ServiceFixture, DeviceIdsOutsideTheirFormAreRefused) {
     EXPECT_EQ(store->PlayerCount(), 2);
 }
 
-TEST_F(ServiceFixture, EveryOtherRequestNeedsAValidSession) {
+TEST_P(ServiceModes, EveryOtherRequestNeedsAValidSession) {
     const Device d = Authenticate("my-device-0001");
     const json post{{"@class", ".LogEventRequest"}, {"eventKey", "POST_END_DIST"}, {"DIST", 5}};
     for (const std::string& authorization : {std::string(), "Bearer " + std::string(64, 'a'), std::string("Bearer nonsense"),
@@ -63,7 +58,7 @@ TEST_F(ServiceFixture, EveryOtherRequestNeedsAValidSession) {
     EXPECT_EQ(store->BoardSize(0), 1);
 }
 
-TEST_F(ServiceFixture, OnlyTheNewestSessionsOfAPlayerStayValid) {
+TEST_P(ServiceModes, OnlyTheNewestSessionsOfAPlayerStayValid) {
     std::vector<Device> sessions;
     for (int i = 0; i < 5; ++i) sessions.push_back(Authenticate("my-device-0001"));
     const json rename{{"@class", ".ChangeUserDetailsRequest"}, {"displayName", "A"}};
@@ -71,7 +66,7 @@ TEST_F(ServiceFixture, OnlyTheNewestSessionsOfAPlayerStayValid) {
     for (int i = 1; i < 5; ++i) EXPECT_EQ(Send(rename, sessions[i].token).status, 200) << i;
 }
 
-TEST_F(ServiceFixture, CountryComesFromTheLatestAuthentication) {
+TEST_P(ServiceModes, CountryComesFromTheLatestAuthentication) {
     const Device d = Authenticate("my-device-0001", "gb");
     Post(d, "POST_END_DIST", "DIST", 10);
     EXPECT_EQ(Query(d, ".LeaderboardDataRequest", "LDR_END_DIST")["data"][0]["country"], "GB");
@@ -84,7 +79,7 @@ TEST_F(ServiceFixture, CountryComesFromTheLatestAuthentication) {
     }
 }
 
-TEST_F(ServiceFixture, DisplayNamesAreCleanedOrRefused) {
+TEST_P(ServiceModes, DisplayNamesAreCleanedOrRefused) {
     const Device d = Authenticate("my-device-0001");
     Post(d, "POST_END_DIST", "DIST", 10);
     struct Case {
@@ -123,7 +118,7 @@ TEST_F(ServiceFixture, DisplayNamesAreCleanedOrRefused) {
     EXPECT_EQ(SendText(invalid, d.token).body["error"]["code"], "BAD_JSON");
 }
 
-TEST_F(ServiceFixture, EachBoardKeepsAPlayersHighestPostAndRenamesShowAtOnce) {
+TEST_P(ServiceModes, EachBoardKeepsAPlayersHighestPostAndRenamesShowAtOnce) {
     const Device ann = Player("Ann", 50, 3);
     const Device bob = Player("Bob", 70);
     Post(ann, "POST_END_DIST", "DIST", 40);   // lower: ignored
@@ -146,7 +141,7 @@ TEST_F(ServiceFixture, EachBoardKeepsAPlayersHighestPostAndRenamesShowAtOnce) {
     EXPECT_EQ(Names(Query(ann, ".LeaderboardDataRequest", "LDR_END_DIST")), (std::vector<std::string>{"Ann", "Robert"}));
 }
 
-TEST_F(ServiceFixture, TiesGoToTheValueReachedFirstThenToTheLowerUserId) {
+TEST_P(ServiceModes, TiesGoToTheValueReachedFirstThenToTheLowerUserId) {
     const Device a = Player("A", std::nullopt);
     const Device b = Player("B", std::nullopt);
     const Device c = Player("C", std::nullopt);
@@ -162,7 +157,7 @@ TEST_F(ServiceFixture, TiesGoToTheValueReachedFirstThenToTheLowerUserId) {
     EXPECT_LT(b.userId, c.userId);
 }
 
-TEST_F(ServiceFixture, LeaderboardDataPagesAndClamps) {
+TEST_P(ServiceModes, LeaderboardDataPagesAndClamps) {
     std::vector<Device> players;
     for (int i = 0; i < 120; ++i) players.push_back(Player("P" + std::to_string(i), 1000 - i));
     const Device& me = players[0];
@@ -186,7 +181,7 @@ TEST_F(ServiceFixture, LeaderboardDataPagesAndClamps) {
     EXPECT_FALSE(Query(me, ".LeaderboardDataRequest", "LDR_END_DIST").contains("first"));
 }
 
-TEST_F(ServiceFixture, AroundMeSlidesAtTheEndsOfTheBoard) {
+TEST_P(ServiceModes, AroundMeSlidesAtTheEndsOfTheBoard) {
     std::vector<Device> players;
     for (int i = 0; i < 9; ++i) players.push_back(Player("P" + std::to_string(i), 100 - i));  // P0 is first
     const Device outsider = Player("Out", std::nullopt, 4);  // on the other board only
@@ -233,7 +228,7 @@ std::string Snapshot(const ScoreStore& store) {
     return out.str();
 }
 
-TEST_F(ServiceFixture, BadRequestsGetAnErrorAndChangeNothing) {
+TEST_P(ServiceModes, BadRequestsGetAnErrorAndChangeNothing) {
     const Device d = Player("Ann", 50, 7);
     struct Case {
         std::string body;
@@ -291,7 +286,7 @@ TEST_F(ServiceFixture, BadRequestsGetAnErrorAndChangeNothing) {
     }
 }
 
-TEST_F(ServiceFixture, AnswersNameTheirRequestAndEchoItsId) {
+TEST_P(ServiceModes, AnswersNameTheirRequestAndEchoItsId) {
     const Device d = Player("Ann", 5);
     const ServiceReply ok = Send({{"@class", ".LeaderboardDataRequest"}, {"leaderboardShortCode", "LDR_END_DIST"},
                                   {"requestId", "r-17"}}, d.token);
@@ -305,7 +300,7 @@ TEST_F(ServiceFixture, AnswersNameTheirRequestAndEchoItsId) {
     EXPECT_EQ(SendText("nope").body["@class"], ".ErrorResponse");
 }
 
-TEST_F(ServiceFixture, LimitsAnswer429UntilTheBudgetRefills) {
+TEST_P(ServiceModes, LimitsAnswer429UntilTheBudgetRefills) {
     Open(ServiceLimits{3, 1000, 2});
     const Device d = Authenticate("my-device-0001");
     Authenticate("my-device-0002");
@@ -327,7 +322,7 @@ TEST_F(ServiceFixture, LimitsAnswer429UntilTheBudgetRefills) {
     EXPECT_EQ(Send(post, d.token).status, 429);
 }
 
-TEST_F(ServiceFixture, EverythingComesBackAfterAReopen) {
+TEST_P(ServiceModes, EverythingComesBackAfterAReopen) {
     const Device ann = Player("Ann", 50, 2);
     const Device bob = Player("Bob", 60);
     Post(ann, "POST_END_DIST", "DIST", 60);  // ties with Bob, reached later
@@ -340,6 +335,8 @@ TEST_F(ServiceFixture, EverythingComesBackAfterAReopen) {
     Post(bob, "POST_END_DIST", "DIST", 61);
     EXPECT_EQ(Query(ann, ".LeaderboardDataRequest", "LDR_END_DIST")["data"][0]["DIST"], 61);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServiceModes, ::testing::Values(StoreMode::Sqlite, StoreMode::Postgres), ModeName);
 
 }  // namespace
 }  // namespace fb::service

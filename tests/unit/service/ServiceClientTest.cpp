@@ -164,6 +164,51 @@ TEST_F(ClientFixture, ARefusedSessionIsDropped) {
     EXPECT_FALSE(client->IsAuthenticated());
 }
 
+TEST_F(ClientFixture, AGoneSessionIsRenewedAndTheRequestSentOnceMore) {
+    // The service forgets session tok-1 (it expired); the next authentication opens tok-2.
+    service->answer = [n = 0](const json& r) mutable {
+        std::string cls = r["@class"];
+        json a{{"@class", cls.substr(0, cls.size() - 7) + "Response"}, {"requestId", r["requestId"]}};
+        if (cls == ".DeviceAuthenticationRequest") {
+            a["authToken"] = "tok-" + std::to_string(++n);
+            a["userId"] = "u1";
+        }
+        return TransportReply{true, a.dump(), {}};
+    };
+    Start();
+    client->Send(DeviceAuthenticationRequest(client->Device()), nullptr);
+    Deliver();
+    // From now on the first session is refused (the exchange runs under the service's lock).
+    auto plain = service->answer;
+    service->answer = [plain, this](const json& r) {
+        const std::string token = service->seen.back().second;
+        if (token == "tok-1") {
+            json a{{"@class", ".ChangeUserDetailsResponse"}, {"requestId", r["requestId"]},
+                   {"error", {{"code", "NOT_AUTHENTICATED"}, {"message", "gone"}}}};
+            return TransportReply{true, a.dump(), {}};
+        }
+        return plain(r);
+    };
+    int calls = 0;
+    std::string code = "unset";
+    client->Send(ChangeUserDetailsRequest().SetDisplayName("Ann"), [&](const UserDetailsAnswer& a) {
+        ++calls;
+        code = a.ErrorCode();
+    });
+    Deliver();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(code, "");
+    EXPECT_TRUE(client->IsAuthenticated());
+    EXPECT_EQ(client->UserId(), "u1");
+    std::vector<std::pair<std::string, std::string>> sent;  // class, token
+    for (const auto& [body, token] : service->seen) sent.emplace_back(body["@class"], token);
+    const std::vector<std::pair<std::string, std::string>> expected{{".DeviceAuthenticationRequest", ""},
+                                                                    {".ChangeUserDetailsRequest", "tok-1"},
+                                                                    {".DeviceAuthenticationRequest", ""},
+                                                                    {".ChangeUserDetailsRequest", "tok-2"}};
+    EXPECT_EQ(sent, expected);
+}
+
 TEST_F(ClientFixture, ASilentServiceIsAnsweredByTheTimeOutAndOnlyOnce) {
     service->hold = true;
     Start();

@@ -1,5 +1,7 @@
 #pragma once
-// A service on a fresh SQLite file in its own temporary folder, with a clock the test moves.
+// A service on a fresh store with a clock the test moves: a SQLite file in its own
+// temporary folder, or (ServiceModes, for the tests that run in both storage modes) a
+// fresh database on a private PostgreSQL cluster with a private, flushed Redis.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,14 +14,37 @@
 #include <nlohmann/json.hpp>
 
 #include "server/GameService.h"
+#include "server/PostgresScoreStore.h"
 #include "server/SqliteScoreStore.h"
+#include "tests/support/ServiceEngines.h"
 
 namespace fb::service {
 
 using nlohmann::json;
 
+enum class StoreMode { Sqlite, Postgres };
+
+inline std::string ModeName(const ::testing::TestParamInfo<StoreMode>& info) {
+    return info.param == StoreMode::Sqlite ? "Sqlite" : "PostgresRedis";
+}
+
+// One cluster and one redis-server per test process, started on first use and stopped
+// at exit (or, if the process dies, by the signal they get when it does).
+struct SharedEngines {
+    fbtest::PostgresCluster postgres;
+    fbtest::RedisServer redis;
+
+    static SharedEngines* Get() {
+        if (!fbtest::PostgresInstalled() || !fbtest::RedisInstalled()) return nullptr;
+        static SharedEngines engines;
+        return &engines;
+    }
+};
+
 class ServiceFixture : public ::testing::Test {
 protected:
+    virtual StoreMode Mode() const { return StoreMode::Sqlite; }
+
     struct Device {
         std::string token;
         std::string userId;
@@ -31,6 +56,12 @@ protected:
                   ("fb-service-" + std::string(info->name()) + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
+        if (Mode() == StoreMode::Postgres) {
+            engines_ = SharedEngines::Get();
+            if (!engines_) GTEST_SKIP() << "PostgreSQL 15 or redis-server is not installed (scripts/setup installs them)";
+            database_ = engines_->postgres.NewDatabase();
+            engines_->redis.Cli("FLUSHALL");
+        }
         Open();
     }
     void TearDown() override {
@@ -42,13 +73,33 @@ protected:
     void Open(ServiceLimits limits = ServiceLimits::None()) {
         service.reset();
         store.reset();
-        store = std::make_unique<SqliteScoreStore>(DatabasePath());
+        if (Mode() == StoreMode::Postgres) {
+            PostgresScoreStore::Options pg;
+            pg.conninfo = engines_->postgres.Conninfo(database_);
+            pg.redis = RedisAddress::Parse(engines_->redis.Url());
+            store = std::make_unique<PostgresScoreStore>(pg);
+        } else {
+            store = std::make_unique<SqliteScoreStore>(DatabasePath());
+        }
         ServiceOptions options;
         options.limits = limits;
         options.clock = [this] { return now; };
         service = std::make_unique<GameService>(*store, options);
     }
     std::string DatabasePath() const { return (folder_ / "service.db").string(); }
+    // Every byte the storage holds (after the store is closed), to look for secrets in.
+    std::string StoredBytes() const {
+        if (Mode() == StoreMode::Sqlite) {
+            return fbtest::ReadAll(DatabasePath()) + fbtest::ReadAll(DatabasePath() + "-wal");
+        }
+        const auto dump = folder_ / "dump.sql";
+        const std::string command = std::string(fbtest::kPostgresBin) + "/pg_dump \"" +
+                                    engines_->postgres.Conninfo(database_) + "\" > " + dump.string() + " 2>&1";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "pg_dump failed";
+        // Redis's keys and values, as a dump of the whole data set.
+        return fbtest::ReadAll(dump.string()) + engines_->redis.Cli("--no-raw KEYS '*'") +
+               engines_->redis.Cli("--no-raw HGETALL fb:players") + engines_->redis.Cli("--no-raw HGETALL fb:best:0");
+    }
 
     ServiceReply Send(const json& request, const std::string& token = "", const std::string& address = "10.0.0.1") {
         const std::string body = request.dump();
@@ -99,11 +150,19 @@ protected:
     }
 
     Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
-    std::unique_ptr<SqliteScoreStore> store;
+    std::unique_ptr<ScoreStore> store;
     std::unique_ptr<GameService> service;
 
 private:
     std::filesystem::path folder_;
+    SharedEngines* engines_ = nullptr;
+    std::string database_;
+};
+
+// The protocol's tests, once per storage mode.
+class ServiceModes : public ServiceFixture, public ::testing::WithParamInterface<StoreMode> {
+protected:
+    StoreMode Mode() const override { return GetParam(); }
 };
 
 }  // namespace fb::service

@@ -1,0 +1,173 @@
+// The rewarded advert through the real game binary: the main menu's earn button with
+// our house adverts (the picture compared with the checked-in one, as the render tests
+// do) and with the test backend that scripts use to skip the wait.
+
+#include <SDL_image.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/data/Base64.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kTolerance = 12;  // per colour channel, out of 255
+const std::string kExpected = std::string(FB_SOURCE_DIR) + "/docs/screenshots/ads/house-advert.png";
+
+class AdsRunnerTest : public ::testing::Test {
+protected:
+    fbtest::ProcessResult Run(const std::string& script, const std::string& backend,
+                              const std::string& scene = "AdsLab") {
+        return fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && " +
+                                  fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") + " --headless --scene " +
+                                  scene + " --seed 1 --size 1280x720 --ads " + backend + " --data-dir " +
+                                  fbtest::ShellQuote(dir / "data") + " --script " +
+                                  fbtest::ShellQuote(std::string(FB_SOURCE_DIR) + "/tests/integration/ads/" + script));
+    }
+    json Dump(const std::string& name) { return json::parse(fbtest::TempDir::Read(dir / name)); }
+    static int Currency(const json& dump) { return dump["globals"]["PlayerData"]["MainCurrency"]; }
+    // The currency the player file holds.
+    int SavedCurrency() {
+        std::string line = fbtest::TempDir::Read(dir / "data/Pi.dat");
+        line = line.substr(0, line.find('\n'));
+        std::string xml, error;
+        EXPECT_TRUE(fb::Base64::Decode(line, xml, error)) << error;
+        const auto at = xml.find("<MainCurrency>");
+        if (at == std::string::npos) return -1;
+        return std::atoi(xml.c_str() + at + std::string("<MainCurrency>").size());
+    }
+    static int Notices(const json& dump) {
+        int n = 0;
+        for (const auto& o : dump["objects"]) n += o["path"] == "Canvas/EarnButtonMessage";
+        return n;
+    }
+
+    fbtest::TempDir dir;
+};
+
+// Differing pixels beyond the tolerance; -1 when the sizes differ or a file is missing.
+long DifferingPixels(const std::string& expected, const std::string& actual) {
+    SDL_Surface* a = IMG_Load(expected.c_str());
+    SDL_Surface* b = IMG_Load(actual.c_str());
+    long differing = -1;
+    if (a && b) {
+        SDL_Surface* pa = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_Surface* pb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (pa->w == pb->w && pa->h == pb->h) {
+            differing = 0;
+            for (int y = 0; y < pa->h; ++y) {
+                auto* ra = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pa->pixels) + y * pa->pitch);
+                auto* rb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pb->pixels) + y * pb->pitch);
+                for (int x = 0; x < pa->w; ++x) {
+                    for (int shift : {16, 8, 0}) {
+                        if (std::abs(static_cast<int>((ra[x] >> shift) & 255) - static_cast<int>((rb[x] >> shift) & 255)) >
+                            kTolerance) {
+                            ++differing;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        SDL_FreeSurface(pa);
+        SDL_FreeSurface(pb);
+    }
+    if (a) SDL_FreeSurface(a);
+    if (b) SDL_FreeSurface(b);
+    return differing;
+}
+
+// The main menu's button with our own adverts.
+TEST_F(AdsRunnerTest, TheHouseAdvertShowsIsSkippedAfterTwoSecondsAndPays) {
+    auto r = Run("house-advert.txt", "house", "MainMenuScene");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    json advert = Dump("advert.json");
+    EXPECT_EQ(advert["ads"]["backend"], "house");
+    EXPECT_EQ(advert["ads"]["identifier"], "flingball-desktop-house") << "the project's setting";
+    EXPECT_EQ(advert["ads"]["covering"], true);
+    EXPECT_EQ(advert["ads"]["state"]["skipVisible"], true);
+    EXPECT_EQ(advert["timeScale"], 0) << "the game is paused under the advert";
+    EXPECT_EQ(Currency(advert), 0) << "nothing paid while it shows";
+
+    json after = Dump("after.json");
+    EXPECT_THAT(after["ads"]["results"], ::testing::ElementsAre("skipped"));
+    EXPECT_EQ(after["ads"]["covering"], false);
+    EXPECT_EQ(after["timeScale"], 1);
+    EXPECT_EQ(Currency(after), 100);
+    EXPECT_EQ(SavedCurrency(), 100);
+
+    const std::string actual = dir / "advert.png";
+    if (std::getenv("FB_UPDATE_SCREENSHOTS")) fs::copy_file(actual, kExpected, fs::copy_options::overwrite_existing);
+    const long differing = DifferingPixels(kExpected, actual);
+    if (differing != 0) {
+        fs::path keep = fs::path(FB_BINARY_DIR) / "ads-screenshots";
+        fs::create_directories(keep);
+        fs::copy_file(actual, keep / "house-advert.png", fs::copy_options::overwrite_existing);
+    }
+    EXPECT_EQ(differing, 0) << "the advert's picture changed; the new one is in " << FB_BINARY_DIR
+                            << "/ads-screenshots (FB_UPDATE_SCREENSHOTS=1 takes it)";
+}
+
+TEST_F(AdsRunnerTest, TheTestBackendPaysAtOnceAndASecondPressGetsTheNotice) {
+    auto r = Run("test-backend.txt", "test");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    json paid = Dump("paid.json");
+    EXPECT_EQ(paid["ads"]["backend"], "test");
+    EXPECT_THAT(paid["ads"]["results"], ::testing::ElementsAre("finished"));
+    EXPECT_EQ(Currency(paid), 100);
+    EXPECT_EQ(Notices(paid), 0);
+
+    json notice = Dump("notice.json");
+    EXPECT_EQ(notice["ads"]["shows"], 1);
+    EXPECT_EQ(Notices(notice), 1);
+    EXPECT_EQ(Currency(notice), 100);
+    EXPECT_EQ(SavedCurrency(), 100);
+}
+
+TEST_F(AdsRunnerTest, AnUnknownBackendIsRefused) {
+    auto r = Run("test-backend.txt", "network");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.output, ::testing::HasSubstr("--ads needs house or test"));
+}
+
+// Where a player who cannot afford the extra life looks for currency: the button
+// shows with the failure panel, works although the panel pauses the game, and the
+// advert gives the pause back to the panel.
+TEST_F(AdsRunnerTest, TheFailurePanelOffersAnAdvert) {
+    auto r = Run("failed-run.txt", "house", "Level1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string button = "MainCanvas/EndGamePanel/Card/ButtonExtraLife/EarnButton";
+    auto active = [](const json& dump, const std::string& path) {
+        for (const auto& o : dump["objects"]) {
+            if (o["path"] == path) return o["active"].get<bool>();
+        }
+        return false;
+    };
+    json failed = Dump("failed.json");
+    ASSERT_TRUE(active(failed, button)) << "the failure panel shows the button";
+    EXPECT_TRUE(active(failed, button + "/ReadyImage"));
+    EXPECT_EQ(failed["timeScale"], 0);
+
+    json advert = Dump("advert.json");
+    EXPECT_EQ(advert["ads"]["covering"], true);
+
+    json paid = Dump("paid.json");
+    EXPECT_THAT(paid["ads"]["results"], ::testing::ElementsAre("skipped"));
+    EXPECT_EQ(Currency(paid), Currency(failed) + 100);
+    EXPECT_EQ(SavedCurrency(), Currency(failed) + 100);
+    EXPECT_EQ(paid["timeScale"], 0) << "the panel keeps the game paused";
+    EXPECT_TRUE(active(paid, "MainCanvas/EndGamePanel"));
+    EXPECT_TRUE(active(paid, button + "/NotReadyImage"));
+}
+
+}  // namespace
