@@ -6,6 +6,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/app/ContentLocation.h"
+#include "platform/app/HowToPlay.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/data/DataFolder.h"
@@ -88,7 +90,8 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
         return 2;
     }
     if (options.help) {
-        std::cout << AppOptions::HelpText();
+        std::cout << AppOptions::HelpText()
+                  << HowToPlayText(options.contentDir.empty() ? DefaultContentDir() : options.contentDir);
         return 0;
     }
     if (!options.logFile.empty()) Log::SetFile(options.logFile);
@@ -106,7 +109,7 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
 
     EngineConfig config;
     config.loader = JsonSceneLoader::Factory();
-    config.contentDir = options.contentDir.empty() ? std::string(FB_CONTENT_DIR) : options.contentDir;
+    config.contentDir = options.contentDir.empty() ? DefaultContentDir() : options.contentDir;
     config.headless = options.headless;
     config.screenWidth = options.width;
     config.screenHeight = options.height;
@@ -151,7 +154,7 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
         window = hooks.openWindow(*engine, options, error);
         if (!window) {
             Log::Line("cannot open the window: " + error);
-            return 1;
+            return 2;
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -76,10 +77,11 @@ ShapeFrame FrameFor(const GameObject& collider, const GameObject& bodyObject) {
 
 bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-// Turns a collider's outline into fixtures on one body.
+// Turns a collider's outline into Box2D shapes, handed one by one to `add` (which
+// makes fixtures of them, or reshapes fixtures already there).
 class FixtureSink : public ShapeSink {
 public:
-    FixtureSink(b2Body* body, b2FixtureDef def, std::vector<b2Fixture*>& out) : body_(body), def_(def), out_(out) {}
+    explicit FixtureSink(std::function<void(const b2Shape&)> add) : add_(std::move(add)) {}
 
     void Circle(Vec2 center, float radius) override {
         if (!(radius > 0) || !std::isfinite(radius) || !Finite(center)) return;
@@ -137,14 +139,9 @@ private:
         s.Set(v, static_cast<int32>(count));
         Add(s);
     }
-    void Add(const b2Shape& shape) {
-        def_.shape = &shape;
-        out_.push_back(body_->CreateFixture(&def_));
-    }
+    void Add(const b2Shape& shape) { add_(shape); }
 
-    b2Body* body_;
-    b2FixtureDef def_;
-    std::vector<b2Fixture*>& out_;
+    std::function<void(const b2Shape&)> add_;
 };
 
 std::shared_ptr<Collider2D> Share(Collider2D& c) {
@@ -495,7 +492,10 @@ void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
     def.density = 0;
     def.isSensor = c.isTrigger;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-    FixtureSink sink(body, def, l.fixtures);
+    FixtureSink sink([&](const b2Shape& shape) {
+        def.shape = &shape;
+        l.fixtures.push_back(body->CreateFixture(&def));
+    });
     c.BuildShape(l.builtFrame, sink);
     l.built = true;
     // New shapes may overlap sleeping bodies, which Box2D would otherwise not check.
@@ -503,6 +503,53 @@ void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
         body->SetAwake(true);
         WakeOverlapping(body);
     }
+}
+
+// A collider whose size or placement on its body changed (a coin that pulses, a touch
+// area that follows the zoom) keeps its fixtures when it still makes the same circles
+// and polygons: their geometry is replaced in place. Rebuilding would cost the
+// fixtures, their broad-phase entries and their contacts every frame.
+bool PhysicsWorld::Reshape(Collider2D& c) {
+    ColliderLink& l = c.Link();
+    if (!l.body || l.fixtures.empty() || l.fixtures.front()->IsSensor() != c.isTrigger.Get()) return false;
+    const GameObject& bodyObject = l.rigidBody ? l.rigidBody->Object() : c.Object();
+    const ShapeFrame frame = FrameFor(c.Object(), bodyObject);
+    std::vector<b2CircleShape> circles;
+    std::vector<b2PolygonShape> polygons;
+    std::vector<b2Shape::Type> kinds;
+    bool simple = true;
+    FixtureSink sink([&](const b2Shape& shape) {
+        kinds.push_back(shape.GetType());
+        if (shape.GetType() == b2Shape::e_circle) {
+            circles.push_back(static_cast<const b2CircleShape&>(shape));
+        } else if (shape.GetType() == b2Shape::e_polygon) {
+            polygons.push_back(static_cast<const b2PolygonShape&>(shape));
+        } else {
+            simple = false;  // chains and lines are rebuilt
+        }
+    });
+    c.BuildShape(frame, sink);
+    if (!simple || kinds.size() != l.fixtures.size()) return false;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (l.fixtures[i]->GetType() != kinds[i]) return false;
+    }
+    size_t nextCircle = 0, nextPolygon = 0;
+    for (b2Fixture* f : l.fixtures) {
+        if (f->GetType() == b2Shape::e_circle) {
+            *static_cast<b2CircleShape*>(f->GetShape()) = circles[nextCircle++];
+        } else {
+            *static_cast<b2PolygonShape*>(f->GetShape()) = polygons[nextPolygon++];
+        }
+    }
+    l.builtFrame = frame;
+    l.changes &= static_cast<ChangeBits>(~ColliderLink::kShape);
+    // Puts the fixtures' new boxes into the broad phase.
+    l.body->SetTransform(l.body->GetPosition(), l.body->GetAngle());
+    if (!c.isTrigger && l.rigidBody) l.rigidBody->Link().massDirty = true;
+    // What it grew over or shrank away from must notice, asleep or not (triggers too).
+    if (l.body->GetType() != b2_staticBody) l.body->SetAwake(true);
+    WakeOverlapping(l.body);
+    return true;
 }
 
 void PhysicsWorld::Unbuild(Collider2D& c) {
@@ -582,7 +629,7 @@ void PhysicsWorld::SyncPlacements() {
         }
         const GameObject& bodyObject = l.rigidBody ? l.rigidBody->Object() : o;
         if ((l.changes & ColliderLink::kShape) || FrameFor(o, bodyObject) != l.builtFrame) {
-            Build(c, l.rigidBody);
+            if (!Reshape(c)) Build(c, l.rigidBody);
             continue;
         }
         if (l.ownBody) {

@@ -81,6 +81,7 @@ private:
     void ApplyMass(RigidBody2D& body);
     RigidBody2D* BodyFor(Collider2D& collider) const;
     void Build(Collider2D& collider, RigidBody2D* body);
+    bool Reshape(Collider2D& collider);
     void Unbuild(Collider2D& collider);
     void EndPairsOf(Collider2D& collider);
     void WakeOverlapping(b2Body* body);

@@ -2,11 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 
+#include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/input/InputState.h"
 #include "platform/input/sdl/SdlInput.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/WindowMemory.h"
 #include "platform/render/WindowState.h"
+#include "platform/render/X11Desktop.h"
 
 namespace fb {
 
@@ -31,17 +36,68 @@ void WindowState::Present() {
     lastPresent = now;
 }
 
+namespace {
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when no display
+// answers; a player would see a game running with no window. Those drivers count
+// only when asked for by name (the tests do).
+bool NoDisplayNamed() {
+    auto unset = [](const char* name) {
+        const char* v = SDL_getenv(name);
+        return !v || !*v;
+    };
+    return unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+}
+
+bool UsableVideoDriver(std::string& error) {
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current ? current : "";
+    if (driver != "offscreen" && driver != "dummy") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && driver == asked) return true;
+    error = std::string("no usable display (SDL found only its ") + driver +
+            " driver); run with --headless to play without a window";
+    return false;
+}
+
+std::vector<ScreenRect> Displays() {
+    std::vector<ScreenRect> out;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0 && r.w > 0 && r.h > 0) out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
+}  // namespace
+
 std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options, std::string& error) {
+    if (NoDisplayNamed()) {
+        error = "no usable display (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless to play without a "
+                "window";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot start video: ") + SDL_GetError();
+        error = std::string("no usable display (") + SDL_GetError() + "); run with --headless to play without a window";
+        return nullptr;
+    }
+    if (!UsableVideoDriver(error)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const std::string memoryFile = WindowMemory::FileIn(engine.Config().dataDir);
+    WindowPlace place{{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                       options.width, options.height},
+                      options.fullscreen};
+    const WindowOptions defaults;
+    if (options.width == defaults.width && options.height == defaults.height) {
+        if (auto remembered = WindowMemory::Load(memoryFile)) place = WindowMemory::ClampToDisplays(*remembered, Displays());
+    }
     auto state = std::make_shared<WindowState>();
-    state->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width, options.height, flags);
+    state->window =
+        SDL_CreateWindow(options.title.c_str(), place.rect.x, place.rect.y, place.rect.w, place.rect.h, flags);
     if (!state->window) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
@@ -62,12 +118,43 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     std::unique_ptr<Window> w(new Window());
     w->state_ = std::move(state);
     w->input_ = std::make_unique<SdlInput>();
+    w->memoryFile_ = memoryFile;
+    w->NoteWindowedPlace();
+    if (place.fullscreen) w->ToggleFullscreen();
     w->ReportSize(engine);
     InstallRendering(engine, RenderTarget::ForWindow(*w));
     return w;
 }
 
-Window::~Window() = default;
+Window::~Window() {
+    PauseSound(false);
+    if (memoryFile_.empty() || !state_) return;
+    if (!IsFullscreen()) NoteWindowedPlace();
+    std::string error;
+    const WindowPlace place{{windowedX_, windowedY_, windowedW_, windowedH_}, IsFullscreen()};
+    if (!WindowMemory::Save(memoryFile_, place, error)) Log::Line("cannot keep the window's place: " + error);
+}
+
+void Window::NoteWindowedPlace() {
+    SDL_GetWindowPosition(state_->window, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(state_->window, &windowedW_, &windowedH_);
+}
+
+void Window::PauseSound(bool pause) {
+    soundPaused_ = pause;
+    if (pause) {
+        // SDL gives no list of open devices; their ids are small numbers.
+        for (SDL_AudioDeviceID id = 1; id <= 16; ++id) {
+            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
+                SDL_PauseAudioDevice(id, 1);
+                pausedSound_.push_back(id);
+            }
+        }
+    } else {
+        for (uint32_t id : pausedSound_) SDL_PauseAudioDevice(id, 0);
+        pausedSound_.clear();
+    }
+}
 
 int Window::PixelWidth() const {
     int w = 0, h = 0;
@@ -82,11 +169,34 @@ int Window::PixelHeight() const {
 }
 
 bool Window::IsFullscreen() const {
-    return (SDL_GetWindowFlags(state_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return coversDisplay_ || (SDL_GetWindowFlags(state_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 void Window::ToggleFullscreen() {
-    SDL_SetWindowFullscreen(state_->window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window = state_->window;
+    if (coversDisplay_) {
+        coversDisplay_ = false;
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, windowedW_, windowedH_);
+        SDL_SetWindowPosition(window, windowedX_, windowedY_);
+    } else if (IsFullscreen()) {
+        SDL_SetWindowFullscreen(window, 0);
+    } else if (OnX11WithoutWindowManager(window)) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) != 0) return;
+        NoteWindowedPlace();
+        coversDisplay_ = true;
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+    } else {
+        NoteWindowedPlace();
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    Log::Line(std::string("window: ") + (IsFullscreen() ? "fullscreen " : "windowed ") + std::to_string(w) + "x" +
+              std::to_string(h));
 }
 
 void Window::ReportSize(Engine& engine) {
@@ -103,6 +213,8 @@ void Window::ReportSize(Engine& engine) {
 }
 
 bool Window::PumpEvents(Engine& engine) {
+    // F11 from the keyboard or a script, seen in the frame that just ran.
+    if (engine.Input().KeyDown("f11")) ToggleFullscreen();
     Uint32 flags = SDL_GetWindowFlags(state_->window);
     state_->minimised = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
     SDL_Event e;
@@ -115,17 +227,18 @@ bool Window::PumpEvents(Engine& engine) {
     ReportSize(engine);
     state_->minimised =
         (SDL_GetWindowFlags(state_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    if (state_->minimised != soundPaused_) PauseSound(state_->minimised);
+    if (!state_->minimised && !IsFullscreen()) NoteWindowedPlace();
     return !closed_;
 }
 
-// The window's own events (closing, F11); everything else is input.
+// The window's own events (closing, resizing); everything else is input.
 void Window::Handle(Engine& engine, const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
         closed_ = true;
         return;
     }
-    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ReportSize(engine);
     SdlScreen screen;
     screen.drawableWidth = engine.ScreenWidth();

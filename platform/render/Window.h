@@ -6,10 +6,14 @@
 // origin) and
 // reports the drawable size and DPI; the render system draws and presents.
 // While the window is minimised or hidden, PumpEvents waits for events instead
-// of letting the loop spin.
+// of letting the loop spin, and the sound is paused. The window's place, size
+// and fullscreen are remembered in the data folder (WindowMemory) when it
+// closes and restored when it opens, unless the options ask for another size.
 
 #include <memory>
 #include <string>
+#include <vector>
+#include <cstdint>
 
 #include "platform/base/Math.h"
 
@@ -54,6 +58,17 @@ private:
     std::unique_ptr<SdlInput> input_;
     bool closed_ = false;
     Vec2 pointsToPixels{1, 1};
+    // Fullscreen done by the window itself (a borderless window over the display)
+    // where SDL's cannot be (no window manager), and the windowed place to go back to.
+    bool coversDisplay_ = false;
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
+    void NoteWindowedPlace();
+    // The place is remembered here at the end (empty: nowhere).
+    std::string memoryFile_;
+    // While minimised the sound devices are paused (those this window paused).
+    void PauseSound(bool pause);
+    std::vector<uint32_t> pausedSound_;
+    bool soundPaused_ = false;
 };
 
 }  // namespace fb

@@ -41,13 +41,24 @@ TEST(KillDuringSavesTest, EveryFileIsTheOldOrTheNewRecord) {
     int changed = 0;
     const std::string helper = std::string(FB_BINARY_DIR) + "/tests/integration/hostile/save_loop";
     for (int run = 0; run < runs; ++run) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::dup2(started[1], STDOUT_FILENO);
+            ::close(started[0]);
+            ::close(started[1]);
             const std::string first = std::to_string(lastCurrency + 1);
             ::execl(helper.c_str(), helper.c_str(), data.c_str(), first.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        ::close(started[1]);
+        // Aim at the loop, not at the process start, however loaded the machine is.
+        char mark = 0;
+        const bool inLoop = ::read(started[0], &mark, 1) == 1;
+        ::close(started[0]);
+        ASSERT_TRUE(inLoop) << "the save loop did not start, run " << run;
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -73,8 +84,8 @@ TEST(KillDuringSavesTest, EveryFileIsTheOldOrTheNewRecord) {
     }
     fb::Log::TakeCaptured();
     fb::Log::SetQuiet(false);
-    // Most kills fell in the middle of saving, not before the loop began.
-    EXPECT_GT(changed, runs / 2);
+    // Every run saved at least its first pair before the kill.
+    EXPECT_EQ(changed, runs);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(LevelRunnerTest, AnExtraLifeFor150BringsTheBallBack) {
     EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 0);
 }
 
-TEST_F(LevelRunnerTest, Level2ReplayCompletesItAndNextToTheMissingLevel3FallsBack) {
+TEST_F(LevelRunnerTest, Level2ReplayCompletesItAndNextOpensLevel3) {
     auto r = Replay("Level2.txt", "Level2");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const json done = Dump("level2-completed.json");
@@ -180,12 +180,9 @@ TEST_F(LevelRunnerTest, Level2ReplayCompletesItAndNextToTheMissingLevel3FallsBac
     EXPECT_THAT(PanelText(done), HasSubstr("New level best : 3 jumps"));
     EXPECT_GT(done["globals"]["PlayerData"]["MainCurrency"].get<int>(), 0);  // coins on the way
     EXPECT_EQ(done["globals"]["Levels"][1]["BestJumpsCount"], 3);
-    // A missing scene falls back to the game's first scene.
-    const std::string first = json::parse(fbtest::TempDir::Read(kSource + "/content/project.json"))["firstScene"];
     const json after = Dump("after-next.json");
-    EXPECT_EQ(after["scene"], first);
+    EXPECT_EQ(after["scene"], "Level3");
     EXPECT_EQ(after["globals"]["SceneToLoad"], "Level3");
-    EXPECT_THAT(Log(), HasSubstr("no scene named \"Level3\" to load; opening " + first));
 }
 
 TEST_F(LevelRunnerTest, AnEndlessRunToThePortalBooksDistanceAndACheckpoint) {

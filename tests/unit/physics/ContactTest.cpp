@@ -61,6 +61,36 @@ TEST_F(PhysicsTest, WithinOneStepContactBeginsComeBeforeTriggerBegins) {
                                          "Zone:TriggerBegin:Ball@0", "Ball:TriggerBegin:Zone@0"));
 }
 
+TEST_F(PhysicsTest, APulsingTriggerKeepsItsOverlapAndReachesWhatItGrowsOver) {
+    // A coin's trigger scaled up and down every frame (its hover animation): the ball
+    // resting inside gets one begin and stays, never an end; a sleeping ball it grows
+    // over begins at once, and ends when it shrinks away.
+    Start();
+    Ground(0);
+    fb::GameObject* zone = Zone("Coin", {0, 0.5f}, {1, 1});
+    fb::GameObject* inside = Ball("Inside", {0, 0.25f}, 0.25f);
+    fb::GameObject* near = Ball("Near", {1.0f, 0.25f}, 0.25f);
+    Log(inside);
+    Log(near);
+    Steps(120);
+    ASSERT_FALSE(near->GetComponent<fb::RigidBody2D>()->IsAwake());
+    TakeLines();
+    for (int i = 0; i < 30; ++i) {
+        zone->SetLocalScale({1.0f + 0.05f * static_cast<float>(i % 4), 1.0f, 1.0f});
+        Steps(1);
+    }
+    std::vector<std::string> lines = TakeLines();
+    EXPECT_THAT(Kinds(lines, "Inside"), ElementsAre("Inside:TriggerStay:Coin"));
+    EXPECT_THAT(Kinds(lines, "Near"), IsEmpty());
+    zone->SetLocalScale({1.8f, 1.0f, 1.0f});  // now reaches x = 0.9: over the near ball's edge
+    Steps(2);
+    zone->SetLocalScale({1.0f, 1.0f, 1.0f});
+    Steps(2);
+    lines = TakeLines();
+    EXPECT_THAT(Kinds(lines, "Near"), ElementsAre("Near:TriggerBegin:Coin", "Near:TriggerStay:Coin", "Near:TriggerEnd:Coin"));
+    EXPECT_THAT(Kinds(lines, "Inside"), ElementsAre("Inside:TriggerStay:Coin"));
+}
+
 TEST_F(PhysicsTest, ASleepingBodyInATriggerKeepsGettingStays) {
     Start();
     Ground(0);

@@ -1,0 +1,44 @@
+#include "platform/app/HowToPlay.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fb {
+
+std::vector<std::string> SceneNames(const std::string& contentDir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(contentDir) / "scenes", ec)) {
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string HowToPlayText(const std::string& contentDir) {
+    std::string text = R"(
+How to play:
+  Drag from the resting ball, like a slingshot: the dotted line shows the flight;
+  let go to launch. Reach the portal in as few jumps as you can.
+  Drag anywhere else to pan the view; the mouse wheel zooms.
+  F11 switches fullscreen on and off. Escape goes back (closes a panel, leaves a
+  level, asks to quit in the main menu); Quit in the main menu or closing the
+  window ends the game. Progress is saved in the data folder.
+  With no display the window cannot open: the game exits with status 2, and
+  --headless runs it without one.
+
+Scenes for --scene:)";
+    const std::vector<std::string> names = SceneNames(contentDir);
+    if (names.empty()) return text + " (none found in " + contentDir + "/scenes)\n";
+    std::string line = " ";
+    for (const std::string& name : names) {
+        if (line.size() + name.size() + 1 > 78) {
+            text += "\n" + line;
+            line = " ";
+        }
+        line += " " + name;
+    }
+    return text + "\n" + line + "\n";
+}
+
+}  // namespace fb

@@ -1,0 +1,47 @@
+// fb-solve on the first level: the script it writes carries the replay header and,
+// played by the real game binary from a fresh data folder, completes the level.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/globals/GameGlobals.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using game::GameGlobals;
+using ::testing::HasSubstr;
+
+TEST(Solver, ItsScriptForLevel1CompletesTheLevelThroughTheGame) {
+    fbtest::TempDir dir;
+    const std::string script = (dir / "Level1.txt");
+    const auto solve = fbtest::RunProcess(fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/tools/fb-solve") +
+                                          " Level1 --max-jumps 3 --out " + fbtest::ShellQuote(script));
+    ASSERT_EQ(solve.exitCode, 0) << solve.output;
+    EXPECT_THAT(solve.output, HasSubstr("Level1: 2 jump(s)"));
+    const std::string text = fbtest::TempDir::Read(script);
+    EXPECT_THAT(text, HasSubstr("# scene Level1 content fnv1a64 "));
+    EXPECT_THAT(text, HasSubstr("# covers scenes/Level1.json "));
+
+    const auto play = fbtest::RunProcess(fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") +
+                                         " --headless --seed 1 --size 1280x720 --scene Level1 --data-dir " +
+                                         fbtest::ShellQuote(dir / "data") + " --script " + fbtest::ShellQuote(script));
+    ASSERT_EQ(play.exitCode, 0) << play.output;
+    GameGlobals::Initialise(dir / "data");
+    ASSERT_TRUE(GameGlobals::LoadLevelInfo());
+    EXPECT_EQ(GameGlobals::Levels[0].BestJumpsCount, 2);
+    EXPECT_TRUE(GameGlobals::Levels[1].IsEnabled);
+}
+
+TEST(Solver, AnUnknownLevelOrNoLevelIsRefused) {
+    const std::string tool = fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/tools/fb-solve");
+    EXPECT_EQ(fbtest::RunProcess(tool).exitCode, 2);
+    const auto r = fbtest::RunProcess(tool + " Level99");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.output, HasSubstr("Level99: the scene does not load"));
+}
+
+}  // namespace
