@@ -1,16 +1,20 @@
-// Headless frames per second of Level2 (the game's own content, no rendering, the null
-// audio backend, as the runner plays it) with the ball in flight: it is thrown again
-// from the start every 80 frames. "realtime" is how many times faster than the 60
+// Headless frames per second of Level2, the Hard arena (16 bats) and the longest endless
+// course (25 sections): the game's own content, no rendering, the null audio backend,
+// as the runner plays it, with the ball in flight: it is thrown again from the start
+// every 80 frames. "realtime" is how many times faster than the 60
 // frames a second of real play the frames run.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
 #include "game/ball/Ball.h"
 #include "game/globals/GameGlobals.h"
+#include "game/level/MainManager.h"
+#include "game/objects/BatSmashManager.h"
 #include "game/main/GameModules.h"
 #include "platform/audio/AudioModule.h"
 #include "platform/core/Engine.h"
@@ -23,27 +27,32 @@
 namespace {
 
 
-void Level2WithTheBallInFlight(benchmark::State& state) {
+// Runs `scene` headless with the ball thrown again from its first resting place every
+// 80 frames. `prepare` runs once the ball has shown, before the measured frames.
+void SceneWithTheBallInFlight(benchmark::State& state, const char* scene, int checkpoint,
+                              const std::function<void(fb::Engine&)>& prepare) {
     auto data = std::filesystem::temp_directory_path() / ("fb-level-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(data);
     game::RegisterGameTypes();
     fb::Log::SetQuiet(true);
     game::GameGlobals::Initialise(data.string());
     game::GameGlobals::LoadAllData();
+    game::GameGlobals::PlayerData.Checkpoint = checkpoint;
     fb::EngineConfig config;
     config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = FB_CONTENT_DIR;
     config.dataDir = data.string();
     auto engine = std::make_unique<fb::Engine>(config);
     game::InstallGameSystems(*engine, fb::AudioBackendKind::Null);
-    if (!engine->LoadSceneNow("Level2")) {
-        state.SkipWithError("Level2 was refused");
+    if (!engine->LoadSceneNow(scene)) {
+        state.SkipWithError("the scene was refused");
         return;
     }
     for (int i = 0; i < 60; ++i) engine->Frame(1.0 / 60);  // the ball shows after half a second
+    if (prepare) prepare(*engine);
     game::Ball* ball = engine->FindComponent<game::Ball>();
     if (!ball) {
-        state.SkipWithError("no ball in Level2");
+        state.SkipWithError("no ball in the scene");
         return;
     }
     fb::GameObject& ballObject = ball->Object();
@@ -53,6 +62,7 @@ void Level2WithTheBallInFlight(benchmark::State& state) {
     long airborne = 0;
     for (auto _ : state) {
         if (frame++ % 80 == 0) {
+            ballObject.SetActive(true);
             ballObject.SetPosition(start);
             body.SetVelocity({9, 9});
         }
@@ -63,10 +73,30 @@ void Level2WithTheBallInFlight(benchmark::State& state) {
     state.counters["realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / 60, benchmark::Counter::kIsRate);
     state.counters["airborne"] = static_cast<double>(airborne) / static_cast<double>(std::max<long>(1, frame));
+    state.counters["paused"] = engine->TimeScale() == 0 ? 1 : 0;  // a run that ended measures nothing
     engine.reset();
     std::filesystem::remove_all(data);
 }
+
+void Level2WithTheBallInFlight(benchmark::State& state) { SceneWithTheBallInFlight(state, "Level2", 1, nullptr); }
 BENCHMARK(Level2WithTheBallInFlight)->Unit(benchmark::kMicrosecond);
+
+// The arena at its fullest: 16 bats, with the clock stopped so that the run never ends.
+void HardArenaWithTheBallInFlight(benchmark::State& state) {
+    SceneWithTheBallInFlight(state, "BatSmashHardScene", 1, [](fb::Engine& engine) {
+        if (auto* arena = engine.FindComponent<game::BatSmashManager>()) arena->Duration = 1e9f;
+    });
+}
+BENCHMARK(HardArenaWithTheBallInFlight)->Unit(benchmark::kMicrosecond);
+
+// The longest course, 25 sections, with lives enough that falls never end the run (set
+// after set-up, so that no icon is made for them).
+void LongestCourseWithTheBallInFlight(benchmark::State& state) {
+    SceneWithTheBallInFlight(state, "EndlessScene", 125, [](fb::Engine& engine) {
+        if (auto* manager = engine.FindComponent<game::MainManager>()) manager->PlayerLives = 1000000;
+    });
+}
+BENCHMARK(LongestCourseWithTheBallInFlight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

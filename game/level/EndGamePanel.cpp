@@ -1,11 +1,8 @@
 #include "game/level/EndGamePanel.h"
 
-#include <algorithm>
-
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/globals/GameGlobals.h"
-#include "game/scores/SocialManagerFlags.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/gestures/TouchLayer.h"
@@ -43,58 +40,22 @@ void EndGamePanel::OnCreate() {
     _audioSource = GlobalSound::InstanceSource();
 }
 
-void EndGamePanel::ShowLevelEnd(const std::string& displayText, int levelNumber, bool isLevelSuccessful,
-                                int jumpsCount) {
-    std::vector<LevelInfo>& levels = GameGlobals::Levels;
-    const bool known = levelNumber >= 1 && static_cast<size_t>(levelNumber) <= levels.size();
-    if (isLevelSuccessful) {
-        PlayResultSound(true);
-        // A level without a record (records not loaded, a number past the list) books nothing.
-        if (known) {
-            LevelInfo& record = levels[static_cast<size_t>(levelNumber) - 1];
-            // A best below 1 is none; a completion counts at least one jump, so it is never stored as "none".
-            const int jumps = std::max(1, jumpsCount);
-            if (record.BestJumpsCount < 1 || jumps < record.BestJumpsCount) record.BestJumpsCount = jumps;
-            if (levelNumber < GameGlobals::MAX_LEVEL && static_cast<size_t>(levelNumber) < levels.size()) {
-                levels[static_cast<size_t>(levelNumber)].IsEnabled = true;
-            }
-            GameGlobals::SaveLevelInfo();
-        }
-    } else {
-        PlayResultSound(false);
-    }
-    GameGlobals::SavePlayerInfo();
+void EndGamePanel::ShowLevelEnd(const std::string& displayText, int levelNumber, bool isLevelSuccessful, int) {
+    PlayResultSound(isLevelSuccessful);
     ShowButtons(isLevelSuccessful && levelNumber >= 1 && levelNumber < GameGlobals::MAX_LEVEL, !isLevelSuccessful);
     Open(displayText);
 }
 
 void EndGamePanel::ShowSmashEnd(const std::string& displayText, bool isLevelSuccessful) {
     SetPlayAgainCaption("Play Again");
-    if (isLevelSuccessful) {
-        PlayResultSound(true);
-        GameGlobals::PlayerData.Smash += GameGlobals::SmashTemp;
-        SocialManagerFlags::Synchronise_BatSmashScore = true;
-    } else {
-        PlayResultSound(false);
-    }
-    GameGlobals::SavePlayerInfo();
+    PlayResultSound(isLevelSuccessful);
     ShowButtons(false, !isLevelSuccessful);
     Open(displayText);
 }
 
 void EndGamePanel::ShowEndlessEnd(const std::string& displayText, bool isLevelSuccessful) {
-    if (isLevelSuccessful) {
-        PlayResultSound(true);
-        SetPlayAgainCaption("Next");
-        GameGlobals::PlayerData.Distance += GameGlobals::DistanceTemp;
-        GameGlobals::PlayerData.Checkpoint += 1;
-        SocialManagerFlags::Synchronise_DistanceScore = true;
-    } else {
-        SetPlayAgainCaption("Play Again");
-        PlayResultSound(false);
-    }
-    GameGlobals::SavePlayerInfo();
-    GameGlobals::DistanceTemp = 0;
+    SetPlayAgainCaption(isLevelSuccessful ? "Next" : "Play Again");
+    PlayResultSound(isLevelSuccessful);
     ShowButtons(false, !isLevelSuccessful);
     Open(displayText);
 }

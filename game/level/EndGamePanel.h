@@ -1,10 +1,8 @@
 #pragma once
-// The end-of-run panel: books a run's result into the records and saves them, raises
-// the score service's request flags, plays the success or failure sound, pauses the
-// game and shows the message with the buttons that fit the outcome. The level
-// manager creates it hidden and connects its four buttons.
-//
-// A save that fails is logged by the save itself; the panel opens all the same.
+// The end-of-run panel: plays the success or failure sound, pauses the game and shows
+// the message with the buttons that fit the outcome. It books nothing: the level
+// manager's mode books the result (game/globals/RunBooking.h) before it shows the
+// panel. The level manager creates it hidden and connects its four buttons.
 
 #include <string>
 
@@ -30,11 +28,11 @@ public:
     fb::ClipRef SuccessSound;
     fb::ClipRef FailSound;
 
-    // End of a numbered level: a completion stores the best and unlocks the next level.
+    // End of a numbered level: "Next" shows after a completion below the last level.
     void ShowLevelEnd(const std::string& displayText, int levelNumber, bool isLevelSuccessful, int jumpsCount);
-    // End of a Dir Odedo run: a completion adds the run's bats to the total.
+    // End of a Dir Odedo run.
     void ShowSmashEnd(const std::string& displayText, bool isLevelSuccessful);
-    // End of an endless run: a completion adds the distance and one checkpoint.
+    // End of an endless run: after a completion the replay button reads "Next".
     void ShowEndlessEnd(const std::string& displayText, bool isLevelSuccessful);
     // Closes the panel; once no other panel is open, touches are back on and so is the time
     // scale of the panel's creation.

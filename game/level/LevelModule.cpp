@@ -5,6 +5,7 @@
 #include "game/level/CameraMove.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/MainCurrenyDisplay.h"
+#include "game/level/LevelHud.h"
 #include "game/level/MainManager.h"
 #include "game/level/MessageText.h"
 #include "game/level/SlideMenuButton.h"
@@ -18,6 +19,7 @@ namespace game {
 void RegisterLevelTypes() {
     fb::TypeRegistry& r = fb::TypeRegistry::Global();
     r.Add<MainManager>();
+    r.Add<LevelHud>();
     r.Add<CameraMove>();
     r.Add<EndGamePanel>();
     r.Add<MessageText>();

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
-#include <initializer_list>
-#include <string_view>
 
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/ball/Ball.h"
 #include "game/globals/GameGlobals.h"
+#include "game/globals/RunBooking.h"
+#include "game/objects/BatSmashManager.h"
 #include "game/level/EndGamePanel.h"
+#include "game/level/LevelHud.h"
+#include "game/level/LevelMode.h"
+#include "game/level/LevelTexts.h"
 #include "game/level/SlideMenuPanelButton.h"
 #include "game/menus/BackButton.h"
-#include "game/objects/BatSmashManager.h"
 #include "game/objects/PickUpObject.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/camera/Camera.h"
@@ -31,28 +32,7 @@
 namespace game {
 namespace {
 
-constexpr const char* NL = "\n";
-using Difficulty = GameGlobals::BatSmashDifficulty;
-
-std::string Fixed(float value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
-    return buffer;
-}
-
-// Joins texts into one string (by appending: GCC 12 warns wrongly about literal + string&&).
-std::string Cat(std::initializer_list<std::string_view> parts) {
-    std::string out;
-    for (std::string_view p : parts) out += p;
-    return out;
-}
-
-// "{0}" in `pattern` replaced by `value`.
-std::string Format(std::string pattern, const std::string& value) {
-    const size_t at = pattern.find("{0}");
-    if (at != std::string::npos) pattern.replace(at, 3, value);
-    return pattern;
-}
+using namespace leveltext;
 
 fb::UiText* LabelOn(fb::GameObject* object) { return object ? object->GetComponent<fb::UiText>() : nullptr; }
 
@@ -65,23 +45,11 @@ void SetActive(const fb::Ref<fb::UiText>& label, bool active) {
     if (fb::UiText* text = label.get()) text->Object().SetActive(active);
 }
 
-void SetText(const fb::Ref<fb::UiText>& label, const std::string& value) {
-    if (fb::UiText* text = label.get()) text->text = value;
-}
 
 // Places a UI instance under the canvas, keeping its own layout.
 void PlaceInCanvas(fb::GameObject& element, fb::GameObject* canvas) {
     if (canvas) element.SetParent(canvas, false);
     if (fb::RectTransform* rect = element.GetComponent<fb::RectTransform>()) rect->Refresh();
-}
-
-int& SmashBest(Difficulty difficulty) {
-    PlayerInfo& p = GameGlobals::PlayerData;
-    switch (difficulty) {
-        case Difficulty::Hard: return p.HardSmash;
-        case Difficulty::Medium: return p.MediumSmash;
-        default: return p.EasySmash;
-    }
 }
 
 }  // namespace
@@ -105,6 +73,12 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Field("SlideMenuVisible", &MainManager::SlideMenuVisible)
             .Field("BackButtonNavigationTarget", &MainManager::BackButtonNavigationTarget)
             .Field("BackButtonShowDialog", &MainManager::BackButtonShowDialog)
+            .Field("CameraFollowerSpeed", &MainManager::CameraFollowerSpeed)
+            .Field("PanMovementThreshold", &MainManager::PanMovementThreshold)
+            .Field("ScaleThreshold", &MainManager::ScaleThreshold)
+            .Field("ScaleMinPointsDistance", &MainManager::ScaleMinPointsDistance)
+            .Field("ArenaCameraSize", &MainManager::ArenaCameraSize)
+            .Field("ArenaStateDurationIncrease", &MainManager::ArenaStateDurationIncrease)
             .Private("_ball", &MainManager::_ball)
             .Private("_ballTouchCollider", &MainManager::_ballTouchCollider)
             .Private("_ballTouchColliderBaseRadius", &MainManager::_ballTouchColliderBaseRadius)
@@ -137,6 +111,7 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Private("_batSmashLevelName", &MainManager::_batSmashLevelName)
             .Private("_runOver", &MainManager::_runOver)
             .Private("_mainCamera", &MainManager::_mainCamera)
+            .Private("_hud", &MainManager::_hud)
             .Op("InitialisePlayerLives", &MainManager::InitialisePlayerLives)
             .Op("SetPickUpObjects", &MainManager::SetPickUpObjects)
             .Op("ManagePlayerLives", &MainManager::ManagePlayerLives)
@@ -148,10 +123,14 @@ const fb::TypeInfo& MainManager::StaticType() {
     return type;
 }
 
+MainManager::MainManager() = default;
+MainManager::~MainManager() = default;
+
 // ---- set-up on creation -----------------------------------------------------------------
 
 void MainManager::OnCreate() {
     fb::Engine& engine = GetEngine();
+    _mode = MakeLevelMode(*this);
     GameGlobals::DistanceTemp = 0;
     GameGlobals::SmashTemp = 0;
     PlayerLives = std::max(0, PlayerLives);
@@ -159,7 +138,7 @@ void MainManager::OnCreate() {
 
     fb::Camera* camera = MainCamera();
     if (camera) {
-        if (auto* follower = camera->GetComponent<fb::TransformFollower>()) follower->speed = 20;
+        if (auto* follower = camera->GetComponent<fb::TransformFollower>()) follower->speed = CameraFollowerSpeed;
     }
     SetPickUpObjects();
 
@@ -173,7 +152,7 @@ void MainManager::OnCreate() {
         back->ShowDialog = BackButtonShowDialog;
     }
 
-    const bool menuShown = SlideMenuVisible && !IsBatSmash;
+    const bool menuShown = SlideMenuVisible && _mode->SellsPowerUps();
     if (fb::GameObject* panel = canvas->FindChild("SlideMenuPanel")) {
         panel->SetActive(menuShown);
         for (SlideMenuPanelButton* button : panel->GetComponentsInChildren<SlideMenuPanelButton>()) {
@@ -189,18 +168,12 @@ void MainManager::OnCreate() {
     if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) toggle->SetActive(menuShown);
 
     if (LevelNumber > 0) {
-        const auto& levels = GameGlobals::Levels;
-        const bool known = static_cast<size_t>(LevelNumber) <= levels.size();
-        const int best = known ? levels[static_cast<size_t>(LevelNumber) - 1].BestJumpsCount : 0;
+        const int best = RunBooking::LevelBest(LevelNumber);
         _levelBest = best < 1 ? "-" : std::to_string(best);
     }
 
     if (fb::GameObject* message = canvas->FindChild("SceneMessageText")) {
-        std::string greeting;
-        if (!IsEndless && !IsBatSmash) greeting = Cat({"Level ", std::to_string(LevelNumber)});
-        if (IsEndless) greeting = Cat({"Checkpoint ", std::to_string(GameGlobals::PlayerData.Checkpoint)});
-        if (IsBatSmash) greeting = "Welcome to Dir Odedo!";
-        if (fb::UiText* text = LabelOn(message)) text->text = greeting;
+        if (fb::UiText* text = LabelOn(message)) text->text = _mode->Greeting();
         message->SetActive(ShowUICounters);
     }
 
@@ -209,11 +182,14 @@ void MainManager::OnCreate() {
     _smashText = RefTo(LabelOn(canvas->FindChild("SmashText")));
     _timeRemainingText = RefTo(LabelOn(canvas->FindChild("TimeRemainingText")));
     _smashTimeRemainingText = RefTo(LabelOn(canvas->FindChild("SmashTimeRemainingText")));
-    SetText(_jumpsText, JumpsLabel());
+    if (LevelHud* hud = canvas->AddComponent<LevelHud>()) {
+        _hud = hud->Self<LevelHud>();
+        hud->Attach(*this);  // the labels' first texts
+    }
+    // Which labels show follows each flag on its own (a scene with both shows both counts);
+    // everything else follows the one mode.
     SetActive(_jumpsText, ShowUICounters && !IsEndless && !IsBatSmash);
-    SetText(_distanceText, DistanceLabel());
     SetActive(_distanceText, ShowUICounters && IsEndless);
-    SetText(_smashText, SmashLabel());
     SetActive(_smashText, ShowUICounters && IsBatSmash);
     SetActive(_timeRemainingText, ShowUICounters);
     SetActive(_smashTimeRemainingText, ShowUICounters && IsBatSmash);
@@ -284,7 +260,7 @@ void MainManager::OnStart() {
             _ballTouchCollider = trigger->Self<fb::CircleCollider2D>();
             _ballTouchColliderBaseRadius = trigger->radius;
             // The touch area covers the same part of the screen at every zoom, from the start.
-            if (camera) trigger->radius = camera->size / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
+            if (camera) SizeTouchArea(camera->size);
         }
     }
 
@@ -292,13 +268,13 @@ void MainManager::OnStart() {
         fb::GameObject& cameraObject = camera->Object();
         if (auto* pan = cameraObject.GetComponent<fb::PanGesture>()) {
             _panGesture = pan->Self<fb::PanGesture>();
-            pan->movementThreshold = 0.5f;
+            pan->movementThreshold = PanMovementThreshold;
             pan->PanStarted.Add(Lifetime(), [this](fb::PanGesture&, const fb::EventArgs&) { OnPanStarted(); });
         }
         if (auto* scale = cameraObject.GetComponent<fb::ScaleGesture>()) {
             _scaleGesture = scale->Self<fb::ScaleGesture>();
-            scale->scalingThreshold = 0.5f;
-            scale->minPointsDistance = 0.5f;
+            scale->scalingThreshold = ScaleThreshold;
+            scale->minPointsDistance = ScaleMinPointsDistance;
             scale->Scaled.Add(Lifetime(), [this](fb::ScaleGesture&, const fb::EventArgs&) { OnScaled(); });
         }
         _originalScale = cameraObject.LocalScale();
@@ -317,31 +293,7 @@ void MainManager::OnStart() {
         if (fb::GameObject* hand = ball->HandObject.get()) hand->SetActive(true);
     }
 
-    if (IsBatSmash) {
-        fb::GameObject* arena = engine.Find("BatSmashManager");
-        BatSmashManager* manager = arena ? arena->GetComponent<BatSmashManager>() : nullptr;
-        _batSmashManager = RefTo(manager);
-        const Difficulty difficulty = manager ? manager->Difficulty : Difficulty::Easy;
-        switch (difficulty) {
-            case Difficulty::Hard: _batSmashLevelName = "Hard"; break;
-            case Difficulty::Medium: _batSmashLevelName = "Medium"; break;
-            default: _batSmashLevelName = "Easy"; break;
-        }
-        _batSmashLevelBest = SmashBest(difficulty);
-        if (camera) {
-            camera->size = 8.5f;
-            camera->Object().SetLocalScale(_originalScale);
-        }
-        if (auto* trigger = _ballTouchCollider.get()) {
-            trigger->radius = 8.5f / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
-        }
-        _smashStartTime = Time().Now();
-        if (Ball* ball = _ball.get()) {
-            ball->StateDurationIncrease = 30;
-            ball->DefaultNormalState = Ball::BallStateTypes::Spike;
-            ball->ActivateStateNormal();
-        }
-    }
+    _mode->Start(*this);
 }
 
 void MainManager::InitialisePlayerLives() {
@@ -367,24 +319,7 @@ void MainManager::OnStep() {
     fb::GameObject* ballObject = _ballObjectInstance.get();
     Ball* ball = _ball.get();
     if (ballObject) GameGlobals::DistanceTemp = std::fabs(_initialPositionX - ballObject->Position().x);
-
-    SetText(_jumpsText, JumpsLabel());
-    SetText(_timeRemainingText, Cat({TIME_REMAINING_TEXT, Fixed(ball ? ball->ReminingTime() : -1, 2)}));
-    SetText(_distanceText, DistanceLabel());
-    SetText(_smashText, SmashLabel());
-
-    if (IsBatSmash && _batSmashManager) {
-        const float elapsed = Time().Now() - _smashStartTime;
-        _smashTimeRemaining = std::clamp(_batSmashManager->Duration - elapsed, 0.0f, FLT_MAX);
-        SetText(_smashTimeRemainingText, Cat({SMASH_TIME_REMAINING_TEXT, Fixed(_smashTimeRemaining, 2)}));
-        if (_smashTimeRemaining <= 0) BatSmashCompleted();
-    }
-
-    if (fb::UiText* label = _timeRemainingText.get(); label && ball) {
-        const bool running = ball->ReminingTime() != -1;
-        if (running != label->Object().ActiveSelf()) label->Object().SetActive(running);
-    }
-
+    if (!_runOver) _mode->Step(*this);
     if (ball && ballObject && ballObject->ActiveInHierarchy() && !_runOver &&
         ballObject->Position().y < _levelEdgeBottom) {
         ball->DamageBall();
@@ -405,80 +340,14 @@ void MainManager::OnBallDamaged() {
     SpawnNewBall(2.0f);
 }
 
-void MainManager::OnBallMonsterKill() {
-    if (IsBatSmash) ++GameGlobals::SmashTemp;
-}
+void MainManager::OnBallMonsterKill() { _mode->MonsterKilled(); }
 
 void MainManager::OnBallInPortal() {
     if (BallHidden()) return;
-    const PlayerInfo& player = GameGlobals::PlayerData;
-    if (IsEndless) {
-        if (!EndRun()) return;
-        std::string message = "Congratulations!";
-        message += NL;
-        message += Cat({"You've reached checkpoint ", std::to_string(player.Checkpoint + 1)});
-        message += NL;
-        message += NL;
-        message += Cat({"Distance jumped : ", Fixed(GameGlobals::DistanceTemp, 1)});
-        message += NL;
-        message += Cat({"Total Distance : ", Fixed(player.Distance + GameGlobals::DistanceTemp, 1)});
-        if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowEndlessEnd(message, true);
-        return;
-    }
-    if (LevelNumber < 1 || !EndRun()) return;
-
-    const auto& levels = GameGlobals::Levels;
-    const bool known = static_cast<size_t>(LevelNumber) <= levels.size();
-    const int best = known ? levels[static_cast<size_t>(LevelNumber) - 1].BestJumpsCount : 0;
-    // A completion without a launch counts as one jump, as the panel stores it.
-    const int jumps = std::max(1, _jumpsCount);
-    std::string result;
-    if (!known) {
-        // No record to compare with or to store into: only the attempt.
-        result = Format("Your attempt : {0} jumps", std::to_string(jumps));
-    } else if (best < 1 || jumps < best) {
-        result = Format("<color=yellow>New level best : {0} jumps !!!</color>", std::to_string(jumps));
-        _levelBest = std::to_string(jumps);
-    } else {
-        result = Format("Level best : {0} jumps", std::to_string(best));
-        result += NL;
-        result += Format("Your attempt : {0} jumps", std::to_string(jumps));
-    }
-    std::string message;
-    if (LevelNumber < GameGlobals::MAX_LEVEL) {
-        message = "Congratulations!";
-        message += NL;
-        message += "Level completed!";
-    } else {
-        message = "!!! You are Awesome !!!";
-        message += NL;
-        message += "Final Level completed!";
-    }
-    message += NL;
-    message += NL;
-    message += result;
-    if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowLevelEnd(message, LevelNumber, true, _jumpsCount);
+    _mode->Portal(*this);
 }
 
-void MainManager::BatSmashCompleted() {
-    if (!EndRun()) return;
-    const int s = GameGlobals::SmashTemp;
-    std::string text = NL;
-    text += NL;
-    if (s > _batSmashLevelBest) {
-        _batSmashLevelBest = s;
-        text += Cat({"<color=yellow>New ", _batSmashLevelName, " Dir Odedo best: ", std::to_string(s), "</color>"});
-        const BatSmashManager* manager = _batSmashManager.get();
-        SmashBest(manager ? manager->Difficulty : Difficulty::Easy) = s;
-    } else {
-        text += Cat({_batSmashLevelName, " Dir Odedo best: ", std::to_string(_batSmashLevelBest)});
-        text += NL;
-        text += Cat({"Bats Smashed : ", std::to_string(s)});
-    }
-    text += NL;
-    text += Cat({"Total Smash : ", std::to_string(GameGlobals::PlayerData.Smash + s)});
-    if (EndGamePanel* panel = _endGameDialog.get()) panel->ShowSmashEnd(Cat({"Dir Odedo Completed!", text}), true);
-}
+void MainManager::BatSmashCompleted() { _mode->TimeUp(*this); }
 
 void MainManager::ManagePlayerLives() {
     if (!ShowUICounters) return;
@@ -511,18 +380,7 @@ fb::Routine MainManager::SpawnNewBallRoutine(float secondsDelay) {
 
 void MainManager::ShowFailure() {
     if (!EndRun()) return;
-    EndGamePanel* panel = _endGameDialog.get();
-    if (!panel) return;
-    std::string f = NL;
-    f += "Don't give up, try again!";
-    // One panel per run: with both mode flags set, the arena's wins (as in its greeting).
-    if (IsBatSmash) {
-        panel->ShowSmashEnd(Cat({"Failed...", f}), false);
-    } else if (IsEndless) {
-        panel->ShowEndlessEnd(Cat({"Failed...", f}), false);
-    } else {
-        panel->ShowLevelEnd(Cat({"Level Failed...", f}), LevelNumber, false, _jumpsCount);
-    }
+    if (EndGamePanel* panel = _endGameDialog.get()) _mode->Failed(*this, *panel);
 }
 
 bool MainManager::EndRun() {
@@ -545,18 +403,7 @@ void MainManager::ExitButtonPressed() {
 
 void MainManager::PlayAgainButtonPressed() {
     if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
-    std::string target;
-    if (!IsEndless && !IsBatSmash) target = Cat({"Level", std::to_string(LevelNumber)});
-    if (IsEndless) target = "EndlessScene";
-    if (IsBatSmash) {
-        const BatSmashManager* manager = _batSmashManager.get();
-        switch (manager ? manager->Difficulty : Difficulty::Easy) {
-            case Difficulty::Hard: target = "BatSmashHardScene"; break;
-            case Difficulty::Medium: target = "BatSmashMediumScene"; break;
-            default: target = "BatSmashEasyScene"; break;
-        }
-    }
-    GameGlobals::LoadSceneThroughLoader(target);
+    GameGlobals::LoadSceneThroughLoader(_mode->PlayAgainTarget(*this));
 }
 
 void MainManager::ExtraLifeButtonPressed() {
@@ -658,8 +505,13 @@ void MainManager::OnScaled() {
         std::clamp((2 - d) * camera->size, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE);
     camera->size = size;
     camera->Object().SetLocalScale(_originalScale);
+    SizeTouchArea(size);
+}
+
+void MainManager::SizeTouchArea(float cameraSize) {
+    // The touch area covers the same part of the screen at every zoom.
     if (auto* trigger = _ballTouchCollider.get()) {
-        trigger->radius = size / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
+        trigger->radius = cameraSize / GameGlobals::MIN_CAMERA_SIZE * _ballTouchColliderBaseRadius;
     }
 }
 
@@ -679,39 +531,6 @@ void MainManager::OnAfterUpdate() {
     c.x = std::clamp(c.x, _levelEdgeLeft, std::max(_levelEdgeLeft, _levelEdgeRight));
     c.y = std::clamp(c.y, _levelEdgeBottom, std::max(_levelEdgeBottom, _levelEdgeTop));
     cameraObject.SetPosition(c);
-}
-
-// ---- labels ------------------------------------------------------------------------------
-
-std::string MainManager::JumpsLabel() const {
-    std::string s = JUMPS_COUNT_TEXT;
-    s += std::to_string(_jumpsCount);
-    s += NL;
-    s += LEVEL_BEST_TEXT;
-    s += _levelBest;
-    return s;
-}
-
-std::string MainManager::DistanceLabel() const {
-    std::string s = TOTAL_DISTANCE_TEXT;
-    s += Fixed(GameGlobals::PlayerData.Distance, 1);
-    s += NL;
-    s += CURRENT_DISTANCE_TEXT;
-    s += Fixed(GameGlobals::DistanceTemp, 1);
-    return s;
-}
-
-std::string MainManager::SmashLabel() const {
-    std::string s = TOTAL_SMASH_TEXT;
-    s += std::to_string(GameGlobals::PlayerData.Smash);
-    s += NL;
-    s += NL;
-    s += CURRENT_SMASH_TEXT;
-    s += std::to_string(GameGlobals::SmashTemp);
-    s += NL;
-    s += LEVEL_BEST_SMASH_TEXT;
-    s += std::to_string(_batSmashLevelBest);
-    return s;
 }
 
 }  // namespace game

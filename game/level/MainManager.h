@@ -5,10 +5,14 @@
 // ends the run. Its mode comes from two flags: neither set, a numbered level
 // (`LevelNumber`); `IsEndless`, the endless course; `IsBatSmash`, a Dir Odedo arena.
 //
+// What differs between the modes lives in one mode object (LevelMode), picked once at
+// set-up; the labels are the HUD's (LevelHud), rewritten every frame.
+//
 // A run ends once: the portal, the arena's time-up and the failure after the last life
 // all go through one latch (`_runOver`) that only a bought extra life clears; damage
 // after the end, or while the ball is hidden, is ignored. Lives never go below 0.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,8 @@ namespace game {
 class Ball;
 class BatSmashManager;
 class EndGamePanel;
+class LevelHud;
+class LevelMode;
 class SlideMenuPanelButton;
 
 class MainManager : public fb::Component {
@@ -51,6 +57,16 @@ public:
     bool SlideMenuVisible = true;
     std::string BackButtonNavigationTarget = "LevelsScene";
     bool BackButtonShowDialog = true;
+    // Tuning that content sets (content/templates/LevelManager.json); the defaults are the same.
+    float CameraFollowerSpeed = 20;      // the gesture follower's speed
+    float PanMovementThreshold = 0.5f;   // gesture units
+    float ScaleThreshold = 0.5f;
+    float ScaleMinPointsDistance = 0.5f;
+    float ArenaCameraSize = 8.5f;        // the arena's zoom at the start
+    float ArenaStateDurationIncrease = 30;  // seconds a power-up adds in the arena
+
+    MainManager();
+    ~MainManager() override;
 
     void InitialisePlayerLives();
     void SetPickUpObjects();
@@ -76,6 +92,11 @@ protected:
     void OnAfterUpdate() override;
 
 private:
+    friend class LevelHud;
+    friend class NumberedLevelMode;
+    friend class EndlessMode;
+    friend class ArenaMode;
+
     static constexpr const char* JUMPS_COUNT_TEXT = "Jumps : ";
     static constexpr const char* LEVEL_BEST_TEXT = "Level best : ";
     static constexpr const char* TOTAL_DISTANCE_TEXT = "Total Distance : ";
@@ -99,13 +120,11 @@ private:
     void BuyCheckPoint(int price);
     bool BallHidden() const;
     fb::Camera* MainCamera();
+    // The ball's touch area for a camera of that size (the same share of the screen at every zoom).
+    void SizeTouchArea(float cameraSize);
     void Refuse();
     // Ends the run; false when it has already ended.
     bool EndRun();
-
-    std::string JumpsLabel() const;
-    std::string DistanceLabel() const;
-    std::string SmashLabel() const;
 
     fb::Ref<Ball> _ball;
     fb::Ref<fb::CircleCollider2D> _ballTouchCollider;
@@ -139,6 +158,8 @@ private:
     std::string _batSmashLevelName = "Easy";
     bool _runOver = false;
     fb::Ref<fb::Camera> _mainCamera;
+    fb::Ref<LevelHud> _hud;
+    std::unique_ptr<LevelMode> _mode;  // from the flags, at set-up
 };
 
 }  // namespace game

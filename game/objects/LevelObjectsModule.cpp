@@ -2,6 +2,7 @@
 
 #include "game/objects/AnimationEvents.h"
 #include "game/objects/BatSmashManager.h"
+#include "game/objects/EndlessManager.h"
 #include "game/objects/PickUpObject.h"
 
 namespace game {
@@ -11,6 +12,7 @@ void RegisterLevelObjectTypes() {
     r.Add<PickUpObject>();
     r.Add<AnimationEvents>();
     r.Add<BatSmashManager>();
+    r.Add<EndlessManager>();
 }
 
 }  // namespace game

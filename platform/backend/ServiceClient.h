@@ -73,6 +73,9 @@ public:
     // time is up. Call once per frame from the main thread. Returns how many ran.
     std::size_t Poll();
 
+    // Requests sent whose callbacks have not run yet (main thread).
+    std::size_t PendingCount() const { return pending_.size(); }
+
     // Whether the service answered the last time it was tried.
     bool IsAvailable() const;
     // Whether the client holds a session from a successful device authentication that

@@ -103,6 +103,7 @@ fb::Engine& ObjectsTest::Load(const json& objects, const Options& options) {
     config.loader = fb::JsonSceneLoader::Factory();
     config.contentDir = FB_CONTENT_DIR;
     config.dataDir = dir / "data";
+    config.seed = options.seed;
     engine = std::make_unique<fb::Engine>(config);
     fb::InstallPhysics(*engine).SetGravity(options.gravity);
     fb::InstallAudio(*engine, fb::AudioBackendKind::Null);

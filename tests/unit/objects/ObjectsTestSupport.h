@@ -43,6 +43,7 @@ struct Options {
     bool withBall = true;
     bool withEffectsPlayer = true;  // the GlobalSound object with the shared source
     json ballChildren = json::array();  // more objects under the test ball
+    uint64_t seed = 1;                  // the engine's random source
 };
 
 class ObjectsTest : public ::testing::Test {

@@ -1,0 +1,37 @@
+#pragma once
+// Small text helpers for the level manager's labels and end-of-run messages.
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace game::leveltext {
+
+inline constexpr const char* NL = "\n";
+
+// `value` with `decimals` digits after the point ("0.0", "0.00").
+inline std::string Fixed(float value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
+    return buffer;
+}
+
+// Joins texts into one string (by appending: GCC 12 warns wrongly about literal + string&&).
+inline std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out += p;
+    return out;
+}
+
+// "{0}" in `pattern` replaced by `value`.
+inline std::string Format(std::string pattern, const std::string& value) {
+    const size_t at = pattern.find("{0}");
+    if (at != std::string::npos) pattern.replace(at, 3, value);
+    return pattern;
+}
+
+// The failure message's second line, the same in every mode.
+inline std::string FailedText(const char* heading) { return Cat({heading, NL, "Don't give up, try again!"}); }
+
+}  // namespace game::leveltext
