@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/globals/PlayerInfo.h"
+#include "platform/base/Math.h"
 
 namespace game {
 namespace {
@@ -61,7 +62,7 @@ bool BookArena(const ArenaDifficultyRow* row, bool completed, int smashed) {
     PlayerInfo& player = GameGlobals::PlayerData;
     if (completed) {
         if (row && smashed > player.*(row->best)) player.*(row->best) = smashed;
-        player.Smash += smashed;
+        player.Smash = fb::SaturatingAdd(player.Smash, smashed);
     }
     GameGlobals::SavePlayerInfo();
     return completed;
@@ -71,7 +72,7 @@ bool BookEndless(bool completed) {
     PlayerInfo& player = GameGlobals::PlayerData;
     if (completed) {
         player.Distance += GameGlobals::DistanceTemp;
-        player.Checkpoint += 1;
+        player.Checkpoint = fb::SaturatingAdd(player.Checkpoint, 1);
     }
     GameGlobals::SavePlayerInfo();
     GameGlobals::DistanceTemp = 0;

@@ -18,6 +18,7 @@
 #include "game/menus/BackButton.h"
 #include "game/objects/PickUpObject.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/base/Math.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/gestures/PanGesture.h"
@@ -415,7 +416,7 @@ void MainManager::ExtraLifeButtonPressed() {
     }
     player.MainCurrency -= GameGlobals::ExtraLifeCost;
     GameGlobals::SavePlayerInfo();  // a failed save is logged there; the life is given all the same
-    PlayerLives += 1;
+    PlayerLives = fb::SaturatingAdd(PlayerLives, 1);
     ManagePlayerLives();
     if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
     _runOver = false;

@@ -7,6 +7,7 @@
 #include "game/globals/GameGlobals.h"
 #include "platform/ads/AdService.h"
 #include "platform/base/Log.h"
+#include "platform/base/Math.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -33,7 +34,7 @@ fb::AdResultCallback Payment(fb::ClipRef clip, fb::Ref<fb::AudioSource> source) 
     return [clip = std::move(clip), source = std::move(source), paid](fb::AdResult) {
         if (*paid) return;
         *paid = true;
-        GameGlobals::PlayerData.MainCurrency += EarnButton::Reward;
+        GameGlobals::PlayerData.MainCurrency = fb::SaturatingAdd(GameGlobals::PlayerData.MainCurrency, EarnButton::Reward);
         // Saved first: the reward must not hang on the sound.
         if (!GameGlobals::SavePlayerInfo()) {
             fb::Log::Line("the advert's reward is kept in memory only: the player file was not saved");

@@ -1,12 +1,12 @@
 #include "game/objects/PickUpObject.h"
 
-#include <limits>
 
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/globals/GameGlobals.h"
 #include "game/objects/PlayerBall.h"
 #include "platform/anim/Animator.h"
+#include "platform/base/Math.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider2D.h"
@@ -31,13 +31,6 @@ bool SetMessage(fb::GameObject& object, const std::string& message) {
         if (SetMessage(*child, message)) return true;
     }
     return false;
-}
-
-// Currency stops at the ends of an int instead of wrapping round.
-int SaturatingAdd(int a, int b) {
-    int sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
-    return sum;
 }
 
 }  // namespace
@@ -70,7 +63,7 @@ void PickUpObject::OnTriggerBegin(fb::Collider2D& other) {
     _collected = true;
     ShowValue();
     GlobalSoundPlayer::PlaySound(_audioSource, PickUpSound);
-    GameGlobals::PlayerData.MainCurrency = SaturatingAdd(GameGlobals::PlayerData.MainCurrency, Value);
+    GameGlobals::PlayerData.MainCurrency = fb::SaturatingAdd(GameGlobals::PlayerData.MainCurrency, Value);
     // Out of play now (its trigger leaves the world after this step), gone at the frame's end.
     Object().SetActive(false);
     GetEngine().Destroy(&Object());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fb {
 
@@ -71,6 +72,13 @@ inline Vec2 MoveTowards(Vec2 current, Vec2 target, float maxStep) {
     float len = d.Length();
     if (len <= maxStep || len == 0.0f) return target;
     return current + d / len * maxStep;
+}
+
+// Counts (currency, lives, totals) stop at the ends of an int instead of wrapping round.
+constexpr int SaturatingAdd(int a, int b) {
+    int sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return sum;
 }
 
 constexpr float kPi = 3.14159265358979323846f;

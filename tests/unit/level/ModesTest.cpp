@@ -1,6 +1,8 @@
 // What the modes do with scenes that lack parts or have odd values, the one place
 // where the rules of a new best live, and the labels under a paused panel.
 
+#include <limits>
+
 #include "game/globals/GameGlobals.h"
 #include "game/globals/RunBooking.h"
 #include "game/scores/SocialManagerFlags.h"
@@ -94,6 +96,17 @@ TEST_F(LevelTest, TheModeIsChosenOnceAtSetUp) {
     EXPECT_THAT(PanelText(), HasSubstr("New level best : 1 jumps"));
     EXPECT_EQ(GameGlobals::Levels[2].BestJumpsCount, 1);
     EXPECT_EQ(GameGlobals::PlayerData.Checkpoint, 1);
+}
+
+TEST_F(LevelTest, BookedTotalsStopAtTheLargestCount) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    GameGlobals::PlayerData.Smash = kMax - 2;
+    GameGlobals::PlayerData.Checkpoint = kMax;
+    game::RunBooking::BookArena(game::FindArenaDifficulty(GameGlobals::BatSmashDifficulty::Easy), true, 5);
+    game::RunBooking::BookEndless(true);
+    EXPECT_EQ(GameGlobals::PlayerData.Smash, kMax);
+    EXPECT_EQ(GameGlobals::PlayerData.Checkpoint, kMax);
+    EXPECT_EQ(GameGlobals::PlayerData.EasySmash, 5);
 }
 
 TEST(RunBookingRules, ANewLevelBestIsStrictlyFewerJumpsOrTheFirstCompletion) {
