@@ -13,6 +13,7 @@
 
 #include "platform/data/Base64.h"
 #include "tests/support/Process.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int kTolerance = 12;  // per colour channel, out of 255
 const std::string kExpected = std::string(FB_SOURCE_DIR) + "/docs/screenshots/ads/house-advert.png";
 
 class AdsRunnerTest : public ::testing::Test {
@@ -54,38 +54,6 @@ protected:
     fbtest::TempDir dir;
 };
 
-// Differing pixels beyond the tolerance; -1 when the sizes differ or a file is missing.
-long DifferingPixels(const std::string& expected, const std::string& actual) {
-    SDL_Surface* a = IMG_Load(expected.c_str());
-    SDL_Surface* b = IMG_Load(actual.c_str());
-    long differing = -1;
-    if (a && b) {
-        SDL_Surface* pa = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_Surface* pb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (pa->w == pb->w && pa->h == pb->h) {
-            differing = 0;
-            for (int y = 0; y < pa->h; ++y) {
-                auto* ra = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pa->pixels) + y * pa->pitch);
-                auto* rb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pb->pixels) + y * pb->pitch);
-                for (int x = 0; x < pa->w; ++x) {
-                    for (int shift : {16, 8, 0}) {
-                        if (std::abs(static_cast<int>((ra[x] >> shift) & 255) - static_cast<int>((rb[x] >> shift) & 255)) >
-                            kTolerance) {
-                            ++differing;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
-        SDL_FreeSurface(pa);
-        SDL_FreeSurface(pb);
-    }
-    if (a) SDL_FreeSurface(a);
-    if (b) SDL_FreeSurface(b);
-    return differing;
-}
-
 // The main menu's button with our own adverts.
 TEST_F(AdsRunnerTest, TheHouseAdvertShowsIsSkippedAfterTwoSecondsAndPays) {
     auto r = Run("house-advert.txt", "house", "MainMenuScene");
@@ -108,7 +76,7 @@ TEST_F(AdsRunnerTest, TheHouseAdvertShowsIsSkippedAfterTwoSecondsAndPays) {
 
     const std::string actual = dir / "advert.png";
     if (std::getenv("FB_UPDATE_SCREENSHOTS")) fs::copy_file(actual, kExpected, fs::copy_options::overwrite_existing);
-    const long differing = DifferingPixels(kExpected, actual);
+    const long differing = fbtest::DifferingPixels(kExpected, actual);
     if (differing != 0) {
         fs::path keep = fs::path(FB_BINARY_DIR) / "ads-screenshots";
         fs::create_directories(keep);

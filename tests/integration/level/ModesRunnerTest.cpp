@@ -12,6 +12,7 @@
 
 #include "game/globals/GameGlobals.h"
 #include "tests/support/Process.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -21,39 +22,6 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 
 const std::string kSource = FB_SOURCE_DIR;
-
-// Pixels that differ by more than a small tolerance in any channel; -1 when a picture is missing or the sizes differ.
-long DifferingPixels(const std::string& expected, const std::string& actual) {
-    auto load = [](const std::string& path) -> SDL_Surface* {
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        if (!loaded) return nullptr;
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        return argb;
-    };
-    SDL_Surface* a = load(expected);
-    SDL_Surface* b = load(actual);
-    long differing = -1;
-    if (a && b && a->w == b->w && a->h == b->h) {
-        differing = 0;
-        for (int y = 0; y < a->h; ++y) {
-            auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
-            auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
-            for (int x = 0; x < a->w; ++x) {
-                for (int shift : {16, 8, 0}) {
-                    if (std::abs(static_cast<int>((pa[x] >> shift) & 255) - static_cast<int>((pb[x] >> shift) & 255)) >
-                        12) {
-                        ++differing;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    if (a) SDL_FreeSurface(a);
-    if (b) SDL_FreeSurface(b);
-    return differing;
-}
 
 class ModesRunnerTest : public ::testing::Test {
 protected:
@@ -107,7 +75,7 @@ protected:
         if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
             std::filesystem::copy_file(dir / picture, checkedIn, std::filesystem::copy_options::overwrite_existing);
         }
-        EXPECT_EQ(DifferingPixels(checkedIn, dir / picture), 0)
+        EXPECT_EQ(fbtest::DifferingPixels(checkedIn, dir / picture), 0)
             << picture << " differs from docs/screenshots/modes (copy " << (dir / picture)
             << " over it when the change is meant, or run with FB_UPDATE_SCREENSHOTS=1)";
     }

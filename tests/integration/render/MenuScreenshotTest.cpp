@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/Process.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -19,41 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSource = FB_SOURCE_DIR;
-constexpr int kTolerance = 12;  // per colour channel, out of 255
-
-SDL_Surface* LoadArgb(const std::string& path) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    return argb;
-}
-
-// Pixels beyond the tolerance; -1 when the pictures cannot be compared (missing, other size).
-long Differing(const std::string& expected, const std::string& actual) {
-    SDL_Surface* a = LoadArgb(expected);
-    SDL_Surface* b = LoadArgb(actual);
-    long differing = -1;
-    if (a && b && a->w == b->w && a->h == b->h) {
-        differing = 0;
-        for (int y = 0; y < a->h; ++y) {
-            auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
-            auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
-            for (int x = 0; x < a->w; ++x) {
-                for (int shift : {16, 8, 0}) {
-                    const int d = std::abs(static_cast<int>((pa[x] >> shift) & 255) - static_cast<int>((pb[x] >> shift) & 255));
-                    if (d > kTolerance) {
-                        ++differing;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    if (a) SDL_FreeSurface(a);
-    if (b) SDL_FreeSurface(b);
-    return differing;
-}
 
 class MenuScreenshotTest : public ::testing::TestWithParam<const char*> {};
 
@@ -77,7 +43,7 @@ TEST_P(MenuScreenshotTest, MenusAndDialogsLookAsCheckedIn) {
         const fs::path kept = fs::path(FB_BINARY_DIR) / "render-screenshots" / name;
         fs::create_directories(kept.parent_path());
         fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
-        EXPECT_EQ(Differing(expected, actual), 0)
+        EXPECT_EQ(fbtest::DifferingPixels(expected, actual), 0)
             << "the picture " << name << " changed (-1: missing or another size).\n  new picture: " << kept.string()
             << "\n  expected: " << expected;
     }

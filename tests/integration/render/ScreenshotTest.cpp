@@ -19,6 +19,7 @@
 #include "platform/base/Log.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/RenderTypes.h"
+#include "tests/support/PictureCompare.h"
 #include "platform/data/JsonSceneLoader.h"
 
 namespace fbtest {
@@ -28,54 +29,6 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = std::string(FB_SOURCE_DIR) + "/tests/fixtures/render";
 constexpr int kWidth = 320, kHeight = 240;
-constexpr int kTolerance = 12;  // per colour channel, out of 255
-
-struct Comparison {
-    bool sameSize = false;
-    long differing = 0;
-    int worst = 0;
-};
-
-SDL_Surface* LoadArgb(const std::string& path) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    return argb;
-}
-
-// Compares two PNGs; writes a picture of where they differ (magenta) to `diffPath`.
-Comparison Compare(const std::string& expected, const std::string& actual, const std::string& diffPath) {
-    Comparison c;
-    SDL_Surface* a = LoadArgb(expected);
-    SDL_Surface* b = LoadArgb(actual);
-    if (a && b && a->w == b->w && a->h == b->h) {
-        c.sameSize = true;
-        SDL_Surface* diff = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
-        for (int y = 0; y < a->h; ++y) {
-            auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
-            auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
-            auto* pd = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(diff->pixels) + y * diff->pitch);
-            for (int x = 0; x < a->w; ++x) {
-                int d = 0;
-                for (int shift : {16, 8, 0}) {
-                    d = std::max(d, std::abs(static_cast<int>((pa[x] >> shift) & 255) -
-                                             static_cast<int>((pb[x] >> shift) & 255)));
-                }
-                c.worst = std::max(c.worst, d);
-                if (d > kTolerance) {
-                    ++c.differing;
-                    pd[x] = 0xffff00ffu;
-                }
-            }
-        }
-        if (c.differing > 0) IMG_SavePNG(diff, diffPath.c_str());
-        SDL_FreeSurface(diff);
-    }
-    if (a) SDL_FreeSurface(a);
-    if (b) SDL_FreeSurface(b);
-    return c;
-}
 
 class Screenshot : public ::testing::Test {
 protected:
@@ -114,7 +67,7 @@ protected:
             return;
         }
         ASSERT_TRUE(fs::exists(expected)) << "no expected picture " << expected << "; the new one is " << actual;
-        Comparison c = Compare(expected, actual, diff);
+        fbtest::PictureComparison c = fbtest::ComparePictures(expected, actual, diff);
         ASSERT_TRUE(c.sameSize) << "the picture changed size: " << actual;
         EXPECT_EQ(c.differing, 0) << "the picture of " << scene << " changed: " << c.differing
                                   << " pixels beyond the tolerance (worst " << c.worst << ").\n  new picture: "

@@ -18,6 +18,7 @@
 #include "platform/backend/ServiceClient.h"
 #include "tests/integration/service/ServerProcess.h"
 #include "tests/support/Process.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -104,36 +105,6 @@ int IndexOf(const std::vector<Row>& rows, const std::string& namePrefix) {
     return -1;
 }
 
-long Differing(const std::string& expected, const std::string& actual) {
-    SDL_Surface* a = IMG_Load(expected.c_str());
-    SDL_Surface* b = IMG_Load(actual.c_str());
-    long differing = -1;
-    if (a && b) {
-        SDL_Surface* ca = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_Surface* cb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (ca && cb && ca->w == cb->w && ca->h == cb->h) {
-            differing = 0;
-            for (int y = 0; y < ca->h; ++y) {
-                auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ca->pixels) + y * ca->pitch);
-                auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(cb->pixels) + y * cb->pitch);
-                for (int x = 0; x < ca->w; ++x) {
-                    for (int shift : {16, 8, 0}) {
-                        if (std::abs(static_cast<int>((pa[x] >> shift) & 255) - static_cast<int>((pb[x] >> shift) & 255)) > 12) {
-                            ++differing;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
-        if (ca) SDL_FreeSurface(ca);
-        if (cb) SDL_FreeSurface(cb);
-    }
-    if (a) SDL_FreeSurface(a);
-    if (b) SDL_FreeSurface(b);
-    return differing;
-}
-
 class ScoresEndToEnd : public ::testing::Test {
 protected:
     fbtest::ProcessResult Game(const std::string& data, const std::string& script, const std::string& url) {
@@ -197,7 +168,7 @@ TEST_F(ScoresEndToEnd, TwoGamesSeeEachOtherOnOneServer) {
         const fs::path kept = fs::path(FB_BINARY_DIR) / "scores-screenshots" / picture;
         fs::create_directories(kept.parent_path());
         fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
-        EXPECT_EQ(Differing(expected, actual), 0) << picture << " changed; new picture: " << kept.string();
+        EXPECT_EQ(fbtest::DifferingPixels(expected, actual), 0) << picture << " changed; new picture: " << kept.string();
     }
 }
 
