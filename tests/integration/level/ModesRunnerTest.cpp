@@ -13,6 +13,7 @@
 #include "game/globals/GameGlobals.h"
 #include "tests/support/Process.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/DumpQuery.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -35,21 +36,10 @@ protected:
     }
     json Dump(const std::string& name) { return json::parse(fbtest::TempDir::Read(dir / name)); }
 
-    static const json* Find(const json& dump, const std::string& path) {
-        for (const auto& o : dump["objects"]) {
-            if (o["path"] == path) return &o;
-        }
-        return nullptr;
-    }
-    static const json& Object(const json& dump, const std::string& path) {
-        if (const json* o = Find(dump, path)) return *o;
-        throw std::runtime_error("no object " + path + " in the dump");
-    }
+    static const json* Find(const json& dump, const std::string& path) { return fbtest::FindDumpObject(dump, path); }
+    static const json& Object(const json& dump, const std::string& path) { return fbtest::DumpObject(dump, path); }
     static const json& Fields(const json& dump, const std::string& path, const std::string& type) {
-        for (const auto& c : Object(dump, path)["components"]) {
-            if (c["type"] == type) return c["fields"];
-        }
-        throw std::runtime_error("no " + type + " on " + path);
+        return fbtest::DumpFields(dump, path, type);
     }
     static std::string Text(const json& dump, const std::string& path) { return Fields(dump, path, "UiText")["text"]; }
     // Root objects whose path starts with `prefix`, in dump order.

@@ -9,6 +9,7 @@
 
 #include "game/globals/GameGlobals.h"
 #include "tests/support/Process.h"
+#include "tests/support/DumpQuery.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -32,17 +33,9 @@ protected:
     json Dump(const std::string& name) { return json::parse(fbtest::TempDir::Read(dir / name)); }
     bool Exists(const std::string& name) { return std::filesystem::exists(dir / name); }
 
-    static const json& Object(const json& dump, const std::string& path) {
-        for (const auto& o : dump["objects"]) {
-            if (o["path"] == path) return o;
-        }
-        throw std::runtime_error("no object " + path + " in the dump");
-    }
+    static const json& Object(const json& dump, const std::string& path) { return fbtest::DumpObject(dump, path); }
     static const json& Fields(const json& dump, const std::string& path, const std::string& type) {
-        for (const auto& c : Object(dump, path)["components"]) {
-            if (c["type"] == type) return c["fields"];
-        }
-        throw std::runtime_error("no " + type + " on " + path);
+        return fbtest::DumpFields(dump, path, type);
     }
     static std::string Label(const json& dump, const std::string& card, const std::string& name) {
         return Fields(dump, "MenuCanvas/" + card + "/Card/" + name, "UiText")["text"];

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/Process.h"
+#include "tests/support/DumpQuery.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -26,21 +27,10 @@ protected:
                                   fbtest::ShellQuote(std::string(FB_SOURCE_DIR) + "/tests/fixtures/objects/" + scriptFile));
     }
     json Dump(const std::string& name) { return json::parse(fbtest::TempDir::Read(dir / name)); }
-    static const json* Find(const json& dump, const std::string& path) {
-        for (const auto& o : dump["objects"]) {
-            if (o["path"] == path) return &o;
-        }
-        return nullptr;
-    }
-    static const json& Object(const json& dump, const std::string& path) {
-        if (const json* o = Find(dump, path)) return *o;
-        throw std::runtime_error("no object " + path);
-    }
+    static const json* Find(const json& dump, const std::string& path) { return fbtest::FindDumpObject(dump, path); }
+    static const json& Object(const json& dump, const std::string& path) { return fbtest::DumpObject(dump, path); }
     static const json& Fields(const json& dump, const std::string& path, const std::string& type) {
-        for (const auto& c : Object(dump, path)["components"]) {
-            if (c["type"] == type) return c["fields"];
-        }
-        throw std::runtime_error(path + " has no " + type);
+        return fbtest::DumpFields(dump, path, type);
     }
     static double X(const json& dump, const std::string& path) { return Object(dump, path)["position"][0]; }
     static double Y(const json& dump, const std::string& path) { return Object(dump, path)["position"][1]; }
