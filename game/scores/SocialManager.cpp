@@ -259,6 +259,9 @@ bool SocialManager::SendAuthentication() {
 bool SocialManager::UpdatePlayerName(const std::string& playerName) {
     fb::backend::ServiceClient* client = Client();
     if (!client || !client->IsAvailable() || !client->IsAuthenticated()) return false;
+    // No name yet (the first start's dialog is still open), or one the service would
+    // refuse: the flag stays raised until the player has chosen one.
+    if (!PlayerNameRule::IsAcceptable(playerName)) return false;
     _retry[Name].inFlight = true;
     client->Send(fb::backend::ChangeUserDetailsRequest().SetDisplayName(playerName),
                  [self = Self<SocialManager>()](const fb::backend::UserDetailsAnswer& answer) {

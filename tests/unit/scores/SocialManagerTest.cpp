@@ -196,6 +196,18 @@ TEST_F(FlagCycle, NothingForTwoSecondsThenAuthenticationThenNameAndTotals) {
     EXPECT_FALSE(SocialManagerFlags::Synchronise_UserName || SocialManagerFlags::Synchronise_DistanceScore);
 }
 
+TEST_F(FlagCycle, NoNameGoesOutUntilThePlayerHasChosenOne) {
+    SaveName("");  // a first start: the dialog is open
+    Start();
+    ASSERT_TRUE(RunUntil([&] { return Posts(*service, "POST_BAT_SMASH") == 1; }, 3));
+    Run(2);
+    EXPECT_EQ(service->Count(kName), 0);
+    EXPECT_TRUE(SocialManagerFlags::Synchronise_UserName);
+    GameGlobals::PlayerData.PlayerName = "Ann";
+    ASSERT_TRUE(RunUntil([&] { return service->Count(kName) == 1; }, 1));
+    EXPECT_EQ(service->Sent(kName)[0]["displayName"], "Ann");
+}
+
 TEST_F(FlagCycle, WithoutASessionTheTotalWaitsRaisedAndGoesOnceAuthenticated) {
     service->Set(kAuth, Reply::Hold);
     Start();
