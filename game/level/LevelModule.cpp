@@ -6,6 +6,7 @@
 #include "game/level/EndGamePanel.h"
 #include "game/level/MainCurrenyDisplay.h"
 #include "game/level/LevelHud.h"
+#include "game/level/LevelKeys.h"
 #include "game/level/MainManager.h"
 #include "game/level/MessageText.h"
 #include "game/level/SlideMenuButton.h"
@@ -20,6 +21,7 @@ void RegisterLevelTypes() {
     fb::TypeRegistry& r = fb::TypeRegistry::Global();
     r.Add<MainManager>();
     r.Add<LevelHud>();
+    r.Add<LevelKeys>();
     r.Add<CameraMove>();
     r.Add<EndGamePanel>();
     r.Add<MessageText>();

@@ -11,6 +11,7 @@
 #include "game/menus/MainMenuButton.h"
 #include "game/menus/MainMenuManager.h"
 #include "game/menus/MenuCameraFit.h"
+#include "game/menus/MuteKey.h"
 #include "game/menus/OKCancelPanel.h"
 #include "game/menus/SettingsPanel.h"
 
@@ -30,6 +31,7 @@ void RegisterMenuTypes() {
     r.Add<MainMenuButton>();
     r.Add<MainMenuManager>();
     r.Add<MenuCameraFit>();
+    r.Add<MuteKey>();
     r.Add<OKCancelPanel>();
     r.Add<SettingsPanel>();
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 const char* const kKeys[] = {"escape", "return", "backspace", "tab", "space", "delete", "left",
-                             "right",  "up",     "down",      "home", "end",  "f11"};
+                             "right",  "up",     "down",      "home", "end",  "f11", "m", "r"};
 
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> out;

@@ -23,6 +23,8 @@ const char* SdlInput::KeyName(SDL_Keycode key) {
         case SDLK_HOME: return "home";
         case SDLK_END: return "end";
         case SDLK_F11: return "f11";
+        case SDLK_m: return "m";  // mute
+        case SDLK_r: return "r";  // play again
         default: return nullptr;
     }
 }

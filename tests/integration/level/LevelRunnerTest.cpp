@@ -178,6 +178,40 @@ TEST_F(LevelRunnerTest, Level2ReplayCompletesItAndNextOpensLevel3) {
     EXPECT_EQ(after["globals"]["SceneToLoad"], "Level3");
 }
 
+TEST_F(LevelRunnerTest, RRestartsLevel1AndMMutesIt) {
+    const std::string script = dir.Write("keys.txt",
+                                         "wait 1.5\ndrag 629 353 399 312 0.3\nwait 2\ndump flying.json\n"
+                                         "key m\nframes 2\ndump muted.json\n"
+                                         "key r\nframes 2\ndump loading.json\nwait 3\ndump again.json\n");
+    auto r = Play(script, "Level1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Manager(Dump("flying.json"))["_jumpsCount"], 1);
+    const json muted = Dump("muted.json");
+    EXPECT_EQ(muted["globals"]["GameSettings"]["MusicVolume"], 0);
+    EXPECT_EQ(muted["globals"]["GameSettings"]["SFXVolume"], 0);
+    EXPECT_EQ(Fields(muted, "GlobalMusic", "AudioSource")["volume"], 0.0);
+    const json loading = Dump("loading.json");
+    EXPECT_EQ(loading["scene"], "LoadingScene");
+    EXPECT_EQ(loading["globals"]["SceneToLoad"], "Level1");
+    const json again = Dump("again.json");
+    EXPECT_EQ(again["scene"], "Level1");
+    EXPECT_EQ(Manager(again)["_jumpsCount"], 0);
+    EXPECT_EQ(again["globals"]["GameSettings"]["MusicVolume"], 0) << "the mute outlives the restart";
+    GameGlobals::Initialise(dir / "data");
+    ASSERT_TRUE(GameGlobals::LoadSettingsInfo());
+    EXPECT_EQ(GameGlobals::GameSettings.MusicVolume, 0);
+    ReadFiles();
+    EXPECT_EQ(GameGlobals::Levels[0].BestJumpsCount, 0) << "a restart books nothing";
+
+    // Menus have no level to restart.
+    const std::string menu = dir.Write("menu-keys.txt", "wait 0.5\nkey r\nframes 2\ndump menu.json\n");
+    r = Play(menu, "MainMenuScene");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const json stayed = Dump("menu.json");
+    EXPECT_EQ(stayed["scene"], "MainMenuScene");
+    EXPECT_TRUE(stayed["globals"]["SceneToLoad"].is_null());
+}
+
 TEST_F(LevelRunnerTest, AnEndlessRunToThePortalBooksDistanceAndACheckpoint) {
     // The slope is too gentle for a ball to roll down on its own: one push along it.
     const std::string script = dir.Write(

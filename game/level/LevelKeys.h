@@ -1,0 +1,20 @@
+#pragma once
+// R in a level: plays again exactly as the end-of-run panel's "Play Again" does (the
+// level manager's PlayAgainButtonPressed: the panel closes, the mode's target goes through
+// the loading scene). Sits next to the level manager (content/templates/LevelManager.json),
+// so menus never have it. Ignored under any open panel except the end-of-run panel itself,
+// and while a text field is being typed into; once a press (MenuKeys).
+
+#include "platform/core/Component.h"
+
+namespace game {
+
+class LevelKeys : public fb::Component {
+public:
+    static const fb::TypeInfo& StaticType();
+
+protected:
+    void OnUpdate() override;
+};
+
+}  // namespace game
