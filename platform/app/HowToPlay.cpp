@@ -21,6 +21,7 @@ How to play:
   Drag from the resting ball, like a slingshot: the dotted line shows the flight;
   let go to launch. Reach the portal in as few jumps as you can.
   Drag anywhere else to pan the view; the mouse wheel zooms.
+  R in a level starts it again; M mutes and unmutes music and effects.
   F11 switches fullscreen on and off. Escape goes back (closes a panel, leaves a
   level, asks to quit in the main menu); Quit in the main menu or closing the
   window ends the game. Progress is saved in the data folder.
