@@ -217,11 +217,7 @@ PostgresScoreStore::PostgresScoreStore(Options options)
 }
 
 PostgresScoreStore::~PostgresScoreStore() {
-    {
-        std::lock_guard lock(queueMutex_);
-        stopping_ = true;
-    }
-    queued_.notify_all();
+    queue_.Stop();
     {
         std::lock_guard lock(keeperMutex_);
     }
@@ -279,33 +275,13 @@ void PostgresScoreStore::Migrate() {
 }
 
 void PostgresScoreStore::Submit(StoreChange change, ChangeDone done) {
-    {
-        std::lock_guard lock(queueMutex_);
-        if (!stopping_) {
-            queue_.push_back(Job{std::move(change), std::move(done)});
-            queued_.notify_one();
-            return;
-        }
-    }
-    StoreResult refused;
-    refused.error = std::make_exception_ptr(StoreUnavailable("the store is stopping"));
-    if (done) done(refused);
+    queue_.Add(std::move(change), std::move(done),
+               [] { return std::make_exception_ptr(StoreUnavailable("the store is stopping")); });
 }
 
 void PostgresScoreStore::WriterLoop() {
     std::vector<Job> group;
-    for (;;) {
-        {
-            std::unique_lock lock(queueMutex_);
-            queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty() && stopping_) return;
-            if (options_.groupCommit) {
-                group.swap(queue_);
-            } else {
-                group.push_back(std::move(queue_.front()));
-                queue_.erase(queue_.begin());
-            }
-        }
+    while (queue_.Take(group, options_.groupCommit)) {
         CommitGroup(group);
         group.clear();
     }
@@ -460,10 +436,7 @@ void PostgresScoreStore::KeeperLoop() {
     std::unique_lock lock(keeperMutex_);
     for (;;) {
         keeperWake_.wait_for(lock, std::chrono::milliseconds(250));
-        {
-            std::lock_guard queue(queueMutex_);
-            if (stopping_) return;
-        }
+        if (queue_.Stopping()) return;
         lock.unlock();
         try {
             if (ranksStale_) {

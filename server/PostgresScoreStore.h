@@ -24,6 +24,7 @@
 
 #include "server/GameService.h"
 #include "server/RedisClient.h"
+#include "server/ChangeQueue.h"
 #include "server/ScoreStore.h"
 
 namespace fb::service {
@@ -66,10 +67,7 @@ public:
     struct Writing;
 
 private:
-    struct Job {
-        StoreChange change;
-        ChangeDone done;
-    };
+    using Job = ChangeQueue::Job;
 
     std::optional<std::int64_t> FindStoredSession(const Digest& sessionHash) const;
     void Migrate();
@@ -89,10 +87,7 @@ private:
     std::unique_ptr<Writing> writing_;  // the writer's own connection
     mutable RedisPool redis_;
 
-    std::mutex queueMutex_;
-    std::condition_variable queued_;
-    std::vector<Job> queue_;
-    bool stopping_ = false;
+    ChangeQueue queue_;
 
     mutable std::mutex keeperMutex_;
     mutable std::condition_variable keeperWake_;

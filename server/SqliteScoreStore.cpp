@@ -68,11 +68,7 @@ SqliteScoreStore::SqliteScoreStore(const std::string& path, Options options)
 }
 
 SqliteScoreStore::~SqliteScoreStore() {
-    {
-        std::lock_guard lock(queueMutex_);
-        stopping_ = true;
-    }
-    queued_.notify_all();
+    queue_.Stop();
     if (writer_.joinable()) writer_.join();
 }
 
@@ -190,37 +186,15 @@ void SqliteScoreStore::LoadIntoMemory() {
 }
 
 void SqliteScoreStore::Submit(StoreChange change, ChangeDone done) {
-    {
-        std::lock_guard lock(queueMutex_);
-        if (!stopping_) {
-            queue_.push_back(Job{std::move(change), std::move(done)});
-            queued_.notify_one();
-            return;
-        }
-    }
-    StoreResult refused;
-    refused.error = std::make_exception_ptr(StoreError("the store is stopping"));
-    if (done) done(refused);
+    queue_.Add(std::move(change), std::move(done),
+               [] { return std::make_exception_ptr(StoreError("the store is stopping")); });
 }
 
 void SqliteScoreStore::WriterLoop() {
     std::vector<Job> group;
-    for (;;) {
-        bool sessionUse = false;
-        {
-            std::unique_lock lock(queueMutex_);
-            queued_.wait(lock, [&] { return stopping_ || !queue_.empty() || sessionUseDue_; });
-            if (queue_.empty() && stopping_) return;
-            // Everything waiting when a commit starts goes into it.
-            if (options_.groupCommit) {
-                group.swap(queue_);
-            } else if (!queue_.empty()) {
-                group.push_back(std::move(queue_.front()));
-                queue_.erase(queue_.begin());
-            }
-            sessionUse = sessionUseDue_.exchange(false);
-        }
-        if (sessionUse) StoreSessionUse();
+    // Everything waiting when a commit starts goes into it.
+    while (queue_.Take(group, options_.groupCommit, [this] { return sessionUseDue_.load(); })) {
+        if (sessionUseDue_.exchange(false)) StoreSessionUse();
         if (!group.empty()) CommitGroup(group);
         group.clear();
     }
@@ -377,10 +351,7 @@ std::optional<std::int64_t> SqliteScoreStore::FindSession(const Digest& sessionH
     if (now > used) s.lastUsedMs.store(now, std::memory_order_relaxed);
     // The file learns of use now and then, not on every request.
     const std::int64_t step = std::max<std::int64_t>(1, options_.sessionIdle.count() / 20);
-    if (now - s.storedUsedMs.load(std::memory_order_relaxed) > step && !sessionUseDue_.exchange(true)) {
-        std::lock_guard lock(queueMutex_);
-        const_cast<std::condition_variable&>(queued_).notify_one();
-    }
+    if (now - s.storedUsedMs.load(std::memory_order_relaxed) > step && !sessionUseDue_.exchange(true)) queue_.Wake();
     return s.playerId;
 }
 

@@ -19,6 +19,7 @@
 
 #include "server/PlayerTable.h"
 #include "server/RankIndex.h"
+#include "server/ChangeQueue.h"
 #include "server/ScoreStore.h"
 #include "server/SqliteDatabase.h"
 
@@ -69,10 +70,7 @@ public:
 
 private:
     struct Statements;
-    struct Job {
-        StoreChange change;
-        ChangeDone done;
-    };
+    using Job = ChangeQueue::Job;
     // What a committed change does to memory.
     struct Effect;
     struct Session {
@@ -104,10 +102,7 @@ private:
     std::unordered_map<Digest, Session, DigestHash> sessions_;
     std::uint64_t nextSeq_ = 1;  // only the writer (or Import, holding connection_) moves it
 
-    mutable std::mutex queueMutex_;
-    std::condition_variable queued_;
-    std::vector<Job> queue_;
-    bool stopping_ = false;
+    mutable ChangeQueue queue_;
     mutable std::atomic<bool> sessionUseDue_{false};
 
     mutable std::mutex healthMutex_;
