@@ -222,7 +222,7 @@ TEST(SynthesizerTest, GameSoundsAreAllThereAndSoundable) {
     EXPECT_THAT(library.LoadFolder(std::string(FB_CONTENT_DIR) + "/sounds"), ::testing::IsEmpty());
     const char* effects[] = {"Launch",   "FireLaunch", "Bounce",     "Explosion", "PickUp", "Refusal",
                              "Success",  "Failure",    "BreakCrate", "BreakStone", "Door",  "Teleport"};
-    const char* loops[] = {"FireLoop", "ElectricLoop", "LightningHum", "TuneMenu", "TuneLevel", "TuneArena"};
+    const char* loops[] = {"FireLoop", "ElectricLoop", "LightningHum", "TuneMenu", "TuneLevel", "TuneDusk", "TuneArena"};
     for (const char* name : effects) {
         SCOPED_TRACE(name);
         auto clip = library.Get(name);
