@@ -3,6 +3,7 @@
 #include "game/ball/Ball.h"
 #include "game/ball/FlightTrail.h"
 #include "game/ball/KeepUpright.h"
+#include "game/ball/ShotGhost.h"
 #include "game/ball/SquashOnBounce.h"
 
 namespace game {
@@ -13,6 +14,7 @@ void RegisterBallTypes() {
     r.Add<KeepUpright>();
     r.Add<SquashOnBounce>();
     r.Add<FlightTrail>();
+    r.Add<ShotGhost>();
 }
 
 }  // namespace game
