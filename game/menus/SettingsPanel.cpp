@@ -6,14 +6,18 @@
 
 #include "game/audio/GlobalMusic.h"
 #include "game/globals/GameGlobals.h"
+#include "game/globals/GhostSetting.h"
 #include "game/globals/PlayerNameRule.h"
 #include "game/menus/MenuKeys.h"
 #include "game/menus/MenuObjects.h"
 #include "game/scores/SocialManagerFlags.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/UiText.h"
 
 namespace game {
@@ -28,7 +32,9 @@ const fb::TypeInfo& SettingsPanel::StaticType() {
                                          .Field("CancelButton", &SettingsPanel::CancelButton)
                                          .Field("NameInputField", &SettingsPanel::NameInputField)
                                          .Field("StatusText", &SettingsPanel::StatusText)
+                                         .Field("GhostToggle", &SettingsPanel::GhostToggle)
                                          .Private("_originalTimeScale", &SettingsPanel::_originalTimeScale)
+                                         .Private("_originalGhostShown", &SettingsPanel::_originalGhostShown)
                                          .Private("_musicAudioSource", &SettingsPanel::_musicAudioSource)
                                          .Op("Show", &SettingsPanel::Show)
                                          .Op("Hide", &SettingsPanel::Hide)
@@ -73,6 +79,8 @@ void SettingsPanel::Show() {
     // A slider already at its value notifies nothing; the labels must still show the volumes.
     WriteVolumeLabels();
     if (fb::TextInput* name = NameInputField.get()) name->SetText(GameGlobals::PlayerData.PlayerName);
+    _originalGhostShown = GhostSetting::Shown(GetEngine().Config().dataDir);
+    if (fb::Toggle* ghost = GhostToggle.get()) ghost->SetIsOn(_originalGhostShown);
 }
 
 void SettingsPanel::Hide() {
@@ -112,11 +120,20 @@ void SettingsPanel::ApplyPressed() {
         SetStatus("Could not save the settings. Please try again.");
         return;
     }
+    if (const fb::Toggle* ghost = GhostToggle.get()) {
+        std::string error;
+        if (!GhostSetting::Keep(GetEngine().Config().dataDir, ghost->isOn, error)) {
+            fb::Log::Line("cannot keep the shot ghost setting: " + error);
+            SetStatus("Could not save the settings. Please try again.");
+            return;
+        }
+    }
     Hide();
 }
 
 void SettingsPanel::CancelPressed() {
     GameGlobals::GameSettings = _originalGameSettings.Clone();
+    GhostSetting::Set(GetEngine().Config().dataDir, _originalGhostShown);
     ApplyMusicVolume();
     Hide();
 }

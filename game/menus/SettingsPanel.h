@@ -1,9 +1,9 @@
 #pragma once
 // The settings dialog: effects and music volume sliders with a live preview, the player's
-// name, Apply and Cancel. Modal like every panel (GameGlobals::OpenModal). Apply keeps a name
-// only when PlayerNameRule accepts it and the player file was saved; the settings file is
-// saved too. A refusal or a failed save keeps the dialog open and says why in StatusText.
-// Cancel puts back the volumes of the moment the dialog was shown, on the music too. While it
+// name, whether the last shot's ghost shows (GhostSetting, its own file), Apply and Cancel. Modal like every panel (GameGlobals::OpenModal). Apply keeps a name
+// only when PlayerNameRule accepts it and the player file was saved; the settings file and
+// the ghost's file are saved too. A refusal or a failed save keeps the dialog open and says why in StatusText.
+// Cancel puts back the volumes and the ghost of the moment the dialog was shown, on the music too. While it
 // is the panel opened last, Escape cancels and Return applies.
 
 #include "game/globals/SettingsInfo.h"
@@ -13,6 +13,7 @@ namespace fb {
 class AudioSource;
 class Button;
 class Slider;
+class Toggle;
 class TextInput;
 class UiText;
 }  // namespace fb
@@ -30,6 +31,7 @@ public:
     fb::Ref<fb::Button> ApplyButton;
     fb::Ref<fb::Button> CancelButton;
     fb::Ref<fb::TextInput> NameInputField;
+    fb::Ref<fb::Toggle> GhostToggle;  // on: the last shot's ghost shows while aiming
     fb::Ref<fb::UiText> StatusText;  // why Apply did not close the dialog; may be left empty
 
     void Show();
@@ -54,6 +56,7 @@ private:
 
     float _originalTimeScale = 1;
     SettingsInfo _originalGameSettings;  // as the dialog was last shown
+    bool _originalGhostShown = true;
     fb::Ref<fb::AudioSource> _musicAudioSource;
 };
 
