@@ -43,15 +43,19 @@ void Read(const std::string& file, Current& c) {
         return;
     }
     std::string bytes, error;
-    if (!fb::IsReadableRegularFile(file, error) || !fb::AtomicFile::ReadAll(file, bytes, error)) {
+    auto unreadable = [&](const std::string& why) {
         c.unreadable = true;
-        fb::Log::Line("cannot read " + file + " (" + error + "); the last shot's ghost shows");
-        return;
-    }
-    if (bytes.size() > GhostSetting::kMaxFileBytes) {
+        fb::Log::Line("cannot read " + file + " (" + why + "); the last shot's ghost shows");
+    };
+    // Only a regular file: a device or a FIFO would never end or never answer.
+    if (!fb::IsReadableRegularFile(file, error)) return unreadable(error);
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return unreadable(ec.message());
+    if (size > GhostSetting::kMaxFileBytes) {
         SetAside(file, "larger than " + std::to_string(GhostSetting::kMaxFileBytes) + " bytes");
         return;
     }
+    if (!fb::AtomicFile::ReadAll(file, bytes, error)) return unreadable(error);
     const nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
     if (!j.is_object() || !j.contains(kKey) || !j[kKey].is_boolean()) {
         SetAside(file, j.is_discarded() ? "not JSON" : std::string("no true or false \"") + kKey + "\"");

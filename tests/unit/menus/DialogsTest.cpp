@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "game/globals/GameGlobals.h"
+#include "game/globals/GhostSetting.h"
 #include "game/level/EndGamePanel.h"
 #include "game/menus/MainMenuManager.h"
 #include "game/menus/OKCancelPanel.h"
@@ -11,6 +12,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/UiText.h"
 #include "tests/unit/menus/MenusTestSupport.h"
 
@@ -221,6 +223,41 @@ TEST_F(DialogsTest, AFailedSaveKeepsTheDialogOpenAndTheOldName) {
     settings->ApplyButton->Click();
     EXPECT_FALSE(settings->Object().ActiveSelf());
     EXPECT_EQ(GameGlobals::PlayerData.PlayerName, "New");
+}
+
+TEST_F(DialogsTest, TheShotGhostToggleIsKeptOnApplyAndPutBackOnCancel) {
+    StartMenu();
+    const std::string data = dir / "data";
+    game::GhostSetting::Forget();
+    fb::Toggle& ghost = *settings->GhostToggle.get();
+    settings->Show();
+    EXPECT_TRUE(ghost.isOn) << "on until turned off";
+    ghost.Click();
+    settings->NameInputField->SetText("Ann");
+    EXPECT_TRUE(game::GhostSetting::Shown(data)) << "nothing changes before Apply";
+    settings->ApplyButton->Click();
+    EXPECT_FALSE(settings->Object().ActiveSelf());
+    EXPECT_FALSE(game::GhostSetting::Shown(data));
+    game::GhostSetting::Forget();
+    EXPECT_FALSE(game::GhostSetting::Shown(data)) << "in the file";
+
+    settings->Show();
+    EXPECT_FALSE(ghost.isOn);
+    ghost.Click();
+    settings->CancelButton->Click();
+    EXPECT_FALSE(game::GhostSetting::Shown(data));
+    settings->Show();
+    EXPECT_FALSE(ghost.isOn);
+
+    // A failed save keeps the dialog open and says so; the value is put back by Cancel.
+    std::filesystem::create_directories(dir / "data/ghost.json.tmp");
+    ghost.Click();
+    settings->ApplyButton->Click();
+    EXPECT_TRUE(settings->Object().ActiveSelf());
+    EXPECT_THAT(Text(settings->StatusText), ::testing::HasSubstr("Could not save"));
+    settings->CancelButton->Click();
+    EXPECT_FALSE(game::GhostSetting::Shown(data));
+    game::GhostSetting::Forget();
 }
 
 }  // namespace
