@@ -1,7 +1,7 @@
 // The last shot's ghost through the real game binary: its dots lie on the places the ball
 // really passed (dumped every frame of the flight), from the launch to the rest or the hit;
 // R starts the level again without one; the player's setting, turned off in the settings
-// dialog, hides it; and pictures of it in two levels against the checked-in ones
+// dialog, hides it; a damaged setting file is set aside; and pictures of it in two levels against the checked-in ones
 // (docs/screenshots/ghost, FB_UPDATE_SCREENSHOTS=1 rewrites them).
 
 #include <gmock/gmock.h>
@@ -176,6 +176,8 @@ TEST_F(ShotGhostRunnerTest, RestartingTheLevelWithRStartsWithoutAGhost) {
     EXPECT_GE(Dots(before).size(), 5u);
     const json after = Dump("aim-restarted.json");
     EXPECT_EQ(after["scene"], "Level1");
+    EXPECT_EQ(fbtest::DumpFields(before, "LevelManager", "MainManager")["_jumpsCount"], 1);
+    EXPECT_EQ(fbtest::DumpFields(after, "LevelManager", "MainManager")["_jumpsCount"], 0) << "started again";
     ASSERT_TRUE(fbtest::DumpObject(after, "Ball/Trajectory")["active"]) << "the aim started";
     EXPECT_FALSE(GhostShown(after));
     EXPECT_TRUE(Dots(after).empty());
@@ -209,6 +211,17 @@ TEST_F(ShotGhostRunnerTest, TurnedOffInTheSettingsTheGhostStaysHidden) {
     r = Run("BallLab", hopAndAim + "dump on.json\n");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(GhostShown(Dump("on.json")));
+}
+
+TEST_F(ShotGhostRunnerTest, ADamagedSettingFileIsSetAsideAndTheGhostShows) {
+    dir.Write("data/ghost.json", "{\"shotGhost\": nope");
+    const auto r = Run("BallLab", "wait 1\n" + kHop + "up 0\nwait 2.5\n" + AimInTheLab(kAfterTheHop, 80, 60) +
+                                      "dump aim.json\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(GhostShown(Dump("aim.json")));
+    const std::string log = fbtest::TempDir::Read(dir / "game.log");
+    EXPECT_THAT(log, ::testing::HasSubstr("ghost.json is damaged"));
+    EXPECT_EQ(fbtest::TempDir::Read(dir / "data/ghost.json.corrupt"), "{\"shotGhost\": nope") << "kept as it was";
 }
 
 // The second aim of a level, over the ghost of the first shot, as a player sees it.
