@@ -34,19 +34,16 @@ void SetAside(const std::string& file, const std::string& why) {
 
 // Reads the file into `c`; a missing file leaves the default.
 void Read(const std::string& file, Current& c) {
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) {
-        if (ec) {
-            c.unreadable = true;
-            fb::Log::Line("cannot read " + file + " (" + ec.message() + "); the last shot's ghost shows");
-        }
-        return;
-    }
-    std::string bytes, error;
     auto unreadable = [&](const std::string& why) {
         c.unreadable = true;
         fb::Log::Line("cannot read " + file + " (" + why + "); the last shot's ghost shows");
     };
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::exists(file, ec)) {
+        if (ec) unreadable(ec.message());
+        return;
+    }
+    std::string bytes, error;
     // Only a regular file: a device or a FIFO would never end or never answer.
     if (!fb::IsReadableRegularFile(file, error)) return unreadable(error);
     const auto size = std::filesystem::file_size(file, ec);
