@@ -208,7 +208,11 @@ bool SdlInput::Translate(const SDL_Event& event, const SdlScreen& screen, InputS
         case SDL_CONTROLLERDEVICEADDED: {
             if (!openController) return false;
             const int instance = openController(event.cdevice.which);
-            if (instance < 0 || FindPad(instance)) return false;
+            if (instance < 0) return false;
+            if (FindPad(instance)) {
+                if (closeController) closeController(instance);  // SDL counts every open
+                return false;
+            }
             pads_.push_back(Pad{instance});
             return true;
         }
