@@ -8,7 +8,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/StateDump.h"
-#include "platform/input/InputState.h"
 
 namespace fb {
 namespace {
