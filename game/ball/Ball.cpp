@@ -344,7 +344,8 @@ void Ball::UpdatePadAim() {
         _padAim = stick * PAD_FULL_DRAG;
         _padAimFromStick = true;
     } else if (_padAimFromStick) {
-        EndPadAim();  // the stick went back to the centre
+        EndPadAim();  // the stick went back to the centre: the next push aims again
+        _padWaitsForCentre = false;
         return;
     }
     if (dpad.LengthSquared() > 0) {

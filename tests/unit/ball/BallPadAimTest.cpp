@@ -14,7 +14,7 @@ using ::testing::IsEmpty;
 using fb::PadAxis;
 using fb::PadButton;
 
-json Ground() { return Box("Ground", {0, -2.0f}, {6, 1}, "TerrainLayer"); }
+json RestingGround() { return Box("Ground", {0, -2.0f}, {6, 1}, "TerrainLayer"); }
 
 class BallPadAimTest : public BallTest {
 protected:
@@ -64,11 +64,13 @@ TEST_F(BallPadAimTest, StickDeflectionMapsToTheDragsPower) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stick " << c.stick.x << ", " << c.stick.y);
-        Start(json::array({Ground()}));
+        Start(json::array({RestingGround()}));
         Stick(c.stick);
         EXPECT_EQ(PadAiming(), c.aims);
         EXPECT_EQ(PreviewShown(), c.aims);
-        if (c.aims) EXPECT_NEAR(Power(), c.power, 1e-4);
+        if (c.aims) {
+            EXPECT_NEAR(Power(), c.power, 1e-4);
+        }
         Press(PadButton::A);
         EXPECT_EQ(TakeEvents(), c.aims ? std::vector<std::string>{"fired"} : std::vector<std::string>{});
         ExpectVelocity(c.velocity);
@@ -78,7 +80,7 @@ TEST_F(BallPadAimTest, StickDeflectionMapsToTheDragsPower) {
 }
 
 TEST_F(BallPadAimTest, TheDpadPullsAtItsSpeedUpToFullPower) {
-    Start(json::array({Ground()}));
+    Start(json::array({RestingGround()}));
     Hold(PadButton::DpadRight, true);
     Frames(30);  // half a second: 90 pixels
     Hold(PadButton::DpadRight, false);
@@ -91,7 +93,7 @@ TEST_F(BallPadAimTest, TheDpadPullsAtItsSpeedUpToFullPower) {
     ExpectVelocity({-power, 0});
     engine.reset();
 
-    Start(json::array({Ground()}));
+    Start(json::array({RestingGround()}));
     Hold(PadButton::DpadUp, true);
     Frames(120);  // two seconds would be 360 pixels
     EXPECT_FLOAT_EQ(Power(), 13);
@@ -99,7 +101,7 @@ TEST_F(BallPadAimTest, TheDpadPullsAtItsSpeedUpToFullPower) {
 
 TEST_F(BallPadAimTest, AnAimStartsOnlyOnTheGroundAndEndsAsItShould) {
     // Begun in the air: no aim.
-    Start(json::array({Ground()}));
+    Start(json::array({RestingGround()}));
     engine->FindAny("Ground")->SetActive(false);
     Stick({1, 0});
     EXPECT_FALSE(PadAiming());
@@ -107,7 +109,7 @@ TEST_F(BallPadAimTest, AnAimStartsOnlyOnTheGroundAndEndsAsItShould) {
 
     // The stick back at the centre ends a stick aim without a launch; a new aim needs the
     // stick to have let go after a launch.
-    Start(json::array({Ground()}));
+    Start(json::array({RestingGround()}));
     Stick({1, 0});
     Stick({0, 0});
     EXPECT_FALSE(PadAiming());
@@ -137,7 +139,7 @@ TEST_F(BallPadAimTest, AnAimStartsOnlyOnTheGroundAndEndsAsItShould) {
 }
 
 TEST_F(BallPadAimTest, ATriggerLaunchesOnlyWhenPulledDuringTheAim) {
-    Start(json::array({Ground()}));
+    Start(json::array({RestingGround()}));
     Trigger(1);  // pulled before the aim
     Stick({1, 0});
     Frames(2);
@@ -166,7 +168,8 @@ TEST_F(BallPadAimTest, AMenuWalkingThePadKeepsTheDpadAndAFromTheBall) {
     fb::TypeRegistry::Global().Add<ClaimsPad>();
     for (bool withA : {true, false}) {
         SCOPED_TRACE(withA ? "the d-pad and A claimed" : "the d-pad claimed");
-        Start(json::array({Box("Menu", {30, 30}, {1, 1}, "Default", json::array({{{"type", "ClaimsPad"}, {"WithA", withA}}}))}));
+        Start(json::array(
+            {RestingGround(), Box("Menu", {30, 30}, {1, 1}, "Default", json::array({{{"type", "ClaimsPad"}, {"WithA", withA}}}))}));
         Hold(PadButton::DpadRight, true);
         Frames(10);
         EXPECT_FALSE(PadAiming()) << "the d-pad is the menu's";

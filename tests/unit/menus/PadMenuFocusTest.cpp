@@ -11,17 +11,17 @@ namespace {
 
 using Target = game::PadMenuFocus::Target;
 
-Target At(float x, float y, float w, float h) { return {{}, {{x - w / 2, y - h / 2}, {x + w / 2, y + h / 2}}}; }
+Target PadTarget(float x, float y, float w, float h) { return {{}, {{x - w / 2, y - h / 2}, {x + w / 2, y + h / 2}}}; }
 
 TEST(PadMenuFocusTest, APressMovesToTheNearestTargetThatWay) {
     const std::vector<Target> menu = {
-        At(280, 340, 300, 160),   // 0 Play
-        At(640, 340, 300, 160),   // 1 Endless
-        At(1000, 340, 300, 160),  // 2 Arena
-        At(240, 157, 220, 76),    // 3 Leaderboards
-        At(488, 157, 250, 90),    // 4 Settings
-        At(792, 157, 250, 90),    // 5 Quit
-        At(1040, 157, 220, 76),   // 6 Watch an ad
+        PadTarget(280, 340, 300, 160),   // 0 Play
+        PadTarget(640, 340, 300, 160),   // 1 Endless
+        PadTarget(1000, 340, 300, 160),  // 2 Arena
+        PadTarget(240, 157, 220, 76),    // 3 Leaderboards
+        PadTarget(488, 157, 250, 90),    // 4 Settings
+        PadTarget(792, 157, 250, 90),    // 5 Quit
+        PadTarget(1040, 157, 220, 76),   // 6 Watch an ad
     };
     struct Case {
         int from;
@@ -48,10 +48,10 @@ TEST(PadMenuFocusTest, APressMovesToTheNearestTargetThatWay) {
 }
 
 TEST(PadMenuFocusTest, ANearTargetSlightlyOffTheLineBeatsAFarOneOnItButNotOneFarOff) {
-    const Target from = At(0, 0, 10, 10);
-    EXPECT_EQ(game::PadMenuFocus::Next({At(300, 0, 10, 10), At(100, 40, 10, 10)}, from.screen, {1, 0}), 1);
+    const Target from = PadTarget(0, 0, 10, 10);
+    EXPECT_EQ(game::PadMenuFocus::Next({PadTarget(300, 0, 10, 10), PadTarget(100, 40, 10, 10)}, from.screen, {1, 0}), 1);
     // Steeper than two to one is not "that way" at all.
-    EXPECT_EQ(game::PadMenuFocus::Next({At(100, 250, 10, 10)}, from.screen, {1, 0}), -1);
+    EXPECT_EQ(game::PadMenuFocus::Next({PadTarget(100, 250, 10, 10)}, from.screen, {1, 0}), -1);
     EXPECT_EQ(game::PadMenuFocus::Next({}, from.screen, {1, 0}), -1);
 }
 
