@@ -12,6 +12,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/UiTree.h"
 #include "platform/ui/UiWidget.h"
 
@@ -86,15 +88,18 @@ void PadMenuFocus::OnStart() {
 std::vector<PadMenuFocus::Target> PadMenuFocus::Targets() {
     fb::Engine& engine = GetEngine();
     std::vector<Target> out;
-    for (fb::Button* button : engine.FindComponents<fb::Button>()) {
-        if (!button->IsInteractive()) continue;
-        fb::RectTransform* rect = button->GetComponent<fb::RectTransform>();
-        if (!rect || !fb::Canvas::RootOf(button->Object())) continue;
+    const auto addWidget = [&](fb::UiWidget& widget) {
+        if (!widget.IsInteractive()) return;
+        fb::RectTransform* rect = widget.GetComponent<fb::RectTransform>();
+        if (!rect || !fb::Canvas::RootOf(widget.Object())) return;
         const fb::UiRect screen = rect->ScreenRect();
-        if (screen.Empty() || !OnScreen(screen, engine)) continue;
-        if (PressedAt(engine, screen.Center()) != &button->Object()) continue;
-        out.push_back({button->Object().Self(), screen});
-    }
+        if (screen.Empty() || !OnScreen(screen, engine)) return;
+        if (PressedAt(engine, screen.Center()) != &widget.Object()) return;
+        out.push_back({widget.Object().Self(), screen});
+    };
+    for (fb::Button* button : engine.FindComponents<fb::Button>()) addWidget(*button);
+    for (fb::Toggle* toggle : engine.FindComponents<fb::Toggle>()) addWidget(*toggle);
+    for (fb::Slider* slider : engine.FindComponents<fb::Slider>()) addWidget(*slider);
     // The world sits under every panel, and the touch layer is off while one is open.
     const fb::Camera* camera = fb::Camera::Main(engine);
     if (camera && !GameGlobals::IsModalOpen()) {
@@ -174,7 +179,11 @@ void PadMenuFocus::OnUpdate() {
     if (input.PadPressed(PadButton::DpadDown)) step.y -= 1;
     if (input.PadPressed(PadButton::DpadRight)) step.x += 1;
     if (input.PadPressed(PadButton::DpadLeft)) step.x -= 1;
-    if (step.LengthSquared() > 0) {
+    fb::Slider* slider = _shown && focused ? focused->object->GetComponent<fb::Slider>() : nullptr;
+    if (slider && step.x != 0 && step.y == 0) {
+        // Left and right move a highlighted slider instead of the highlight.
+        slider->SetValue(slider->value + SLIDER_STEP * step.x);
+    } else if (step.LengthSquared() > 0) {
         if (!_shown) {
             focused = &targets.front();
         } else if (const int next = Next(targets, focused->screen, step); next >= 0) {
@@ -211,6 +220,10 @@ bool PadMenuFocus::PressFocused() {
     if (!target) return false;
     if (fb::Button* button = target->GetComponent<fb::Button>()) {
         button->Click();
+        return true;
+    }
+    if (fb::Toggle* toggle = target->GetComponent<fb::Toggle>()) {
+        toggle->Click();
         return true;
     }
     if (MainMenuButton* world = target->GetComponent<MainMenuButton>()) {

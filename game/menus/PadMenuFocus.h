@@ -1,7 +1,8 @@
 #pragma once
 // Walking a menu or a dialog with the gamepad: the d-pad moves a highlight from button to
-// button, A presses the highlighted one as a tap would. The targets are the UI buttons a tap
-// at their centre would reach (so an open dialog's blocker keeps the menu under it out) and,
+// button, A presses the highlighted one as a tap would (a toggle flips); left and right move
+// a highlighted slider by SLIDER_STEP. The targets are the UI buttons, toggles and sliders a
+// tap at their centre would reach (so an open dialog's blocker keeps the menu under it out) and,
 // while no panel is open, the world buttons (MainMenuButton and its tiles) whose collider is
 // on and whom no UI covers. The first d-pad press only shows the highlight, on the first
 // target in reading order (top row first, then left to right); a press moves it to the
@@ -26,6 +27,8 @@ namespace game {
 class PadMenuFocus : public fb::Component {
 public:
     static const fb::TypeInfo& StaticType();
+
+    static constexpr float SLIDER_STEP = 0.1f;
 
     fb::TemplateRef Highlight;
     float Margin = 6;

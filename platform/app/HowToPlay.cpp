@@ -28,7 +28,8 @@ How to play:
   Gamepad: pull the left stick away from where the ball should fly (the same
   dotted line; further is harder), A or a trigger launches, the stick back in the
   middle drops the aim, the d-pad moves it a little at a time; B goes back. In
-  menus and panels the d-pad moves the gold frame between buttons, A presses.
+  menus and panels the d-pad moves the gold frame between buttons, A presses,
+  left and right move a framed slider.
   With no display the window cannot open: the game exits with status 2, and
   --headless runs it without one.
 

@@ -177,13 +177,19 @@ TEST_F(GamepadRunnerTest, TheMenusAreWalkedWithTheDpadAndA) {
 TEST_F(GamepadRunnerTest, ADialogIsWalkedAndTheHighlightComesBackWhenItCloses) {
     auto r = Run("MainMenuScene", "gamepad/settings-walk.txt", 1);
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string card = "MenuCanvas/SettingsPanel/Card/";
     EXPECT_EQ(Focus(Dump("on-settings.json")), "SettingsButton");
     const json inPanel = Dump("in-panel.json");
     EXPECT_EQ(Object(inPanel, "MenuCanvas/SettingsPanel")["active"], true) << "A pressed Settings";
-    EXPECT_EQ(Focus(inPanel), "MenuCanvas/SettingsPanel/Card/ApplyButton") << "the menu under the panel is out of reach";
-    EXPECT_EQ(Focus(Dump("on-cancel.json")), "MenuCanvas/SettingsPanel/Card/CancelButton");
+    EXPECT_EQ(Focus(inPanel), card + "MusicSlider") << "the panel's top row; the menu under it is out of reach";
+    const json down = Dump("music-down.json");
+    EXPECT_EQ(Focus(down), card + "MusicSlider") << "left and right move the slider, not the highlight";
+    EXPECT_EQ(down["globals"]["GameSettings"]["MusicVolume"], 80) << "two steps of a tenth, heard at once";
+    EXPECT_EQ(Focus(Dump("on-effects.json")), card + "SFXSlider");
+    EXPECT_EQ(Focus(Dump("on-button.json")), card + "CancelButton") << "the name field is no target";
     const json closed = Dump("closed.json");
     EXPECT_EQ(Object(closed, "MenuCanvas/SettingsPanel")["active"], false) << "B closed the panel";
+    EXPECT_EQ(closed["globals"]["GameSettings"]["MusicVolume"], 100) << "as Cancel: the volume back";
     EXPECT_EQ(Focus(closed), "SettingsButton");
     ExpectPicture("pad-settings.png");
 }
