@@ -69,6 +69,7 @@ const fb::TypeInfo& PadMenuFocus::StaticType() {
     static const fb::TypeInfo type = fb::TypeInfo::Define<PadMenuFocus>("PadMenuFocus")
                                          .Field("Highlight", &PadMenuFocus::Highlight)
                                          .Field("Margin", &PadMenuFocus::Margin)
+                                         .Field("OnlyUnderPanels", &PadMenuFocus::OnlyUnderPanels)
                                          .Private("_focus", &PadMenuFocus::_focus)
                                          .Private("_shown", &PadMenuFocus::_shown)
                                          .Private("_highlight", &PadMenuFocus::_highlight)
@@ -145,6 +146,10 @@ void PadMenuFocus::OnUpdate() {
     fb::InputState& input = engine.Input();
     for (const fb::Pointer& p : input.Pointers()) {
         if (p.phase == fb::PointerPhase::Began) Hide();
+    }
+    if (OnlyUnderPanels && !GameGlobals::IsModalOpen()) {
+        Hide();
+        return;
     }
     const std::vector<Target> targets = Targets();
     if (targets.empty()) {

@@ -13,6 +13,9 @@
 // While it has targets it claims the d-pad (and A, while the highlight shows) for the frame,
 // so the ball in the same scene leaves them alone (InputState::ClaimPadForMenu).
 //
+// OnlyUnderPanels: for a level, where the d-pad aims the ball: only an open panel
+// (GameGlobals::IsModalOpen) is walked, and nothing is claimed while none is.
+//
 // Highlight: a template whose root carries its own Canvas (drawn above the scene's) and
 // whose child "Frame" is a RectTransform laid over the target's rectangle, grown by
 // Margin canvas units on every side; nothing in it should be a ray-cast target.
@@ -32,6 +35,7 @@ public:
 
     fb::TemplateRef Highlight;
     float Margin = 6;
+    bool OnlyUnderPanels = false;
 
     struct Target {
         fb::Ref<fb::GameObject> object;

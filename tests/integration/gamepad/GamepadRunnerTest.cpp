@@ -194,6 +194,31 @@ TEST_F(GamepadRunnerTest, ADialogIsWalkedAndTheHighlightComesBackWhenItCloses) {
     ExpectPicture("pad-settings.png");
 }
 
+// In a level the d-pad aims, so a PadMenuFocus there walks only open panels. The scene is
+// level 1 with one added.
+TEST_F(GamepadRunnerTest, InALevelOnlyAnOpenPanelIsWalked) {
+    json scene = json::parse(fbtest::TempDir::Read(kSource + "/content/scenes/Level1.json"));
+    scene["objects"].push_back({{"name", "PadMenuFocus"},
+                                {"components", json::array({{{"type", "PadMenuFocus"},
+                                                             {"Highlight", {{"template", "PadFocusHighlight"}}},
+                                                             {"OnlyUnderPanels", true}}})}});
+    dir.Write("Level1Pad.json", scene.dump());
+    auto r = Run(fbtest::ShellQuote(dir / "Level1Pad.json"), "gamepad/level-panels.txt", 1);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const json aiming = Dump("aiming.json");
+    EXPECT_EQ(BallFields(aiming)["_padAiming"], true) << "no panel: the d-pad is the ball's";
+    EXPECT_EQ(Focus(aiming), "");
+    const json asked = Dump("asked.json");
+    EXPECT_EQ(Object(asked, "MainCanvas/OKCancelPanel")["active"], true);
+    EXPECT_EQ(BallFields(asked)["_padAiming"], false) << "the question ended the aim";
+    EXPECT_EQ(Focus(asked), "MainCanvas/OKCancelPanel/Card/OKButton");
+    EXPECT_EQ(Focus(Dump("on-right.json")), "MainCanvas/OKCancelPanel/Card/CancelButton");
+    const json answered = Dump("answered.json");
+    EXPECT_EQ(Object(answered, "MainCanvas/OKCancelPanel")["active"], false) << "A pressed Cancel";
+    EXPECT_EQ(answered["timeScale"], 1.0);
+    EXPECT_EQ(Focus(answered), "");
+}
+
 TEST_F(GamepadRunnerTest, TheGamepadAimLooksAsCheckedIn) {
     auto r = Run("Level1", "gamepad/aim-screenshot.txt", 1);
     ASSERT_EQ(r.exitCode, 0) << r.output;
