@@ -15,8 +15,8 @@
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ProjectSettings.h"
-#include "platform/input/InputState.h"
 #include "platform/gestures/PanGesture.h"
+#include "platform/input/InputState.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
@@ -355,10 +355,10 @@ void Ball::UpdatePadAim() {
     if (_padAim.Length() > PAD_FULL_DRAG) _padAim = _padAim.Normalized() * PAD_FULL_DRAG;
     _power = CalculatePower();
     if (launch && IsGrounded()) {
-        const fb::Vec2 impulse = CalculateDirection() * _power;
+        _drawTrajectory = false;
+        ShowTrajectory(false);
+        Launch();  // still aiming: measured from the pad's point
         EndPadAim();
-        if (fb::RigidBody2D* body = _ridgidBody2d.get(); body && impulse.LengthSquared() > 0) body->AddImpulse(impulse);
-        OnBallFired(fb::EventArgs{});
         return;
     }
     SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
