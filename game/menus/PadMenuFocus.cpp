@@ -161,7 +161,7 @@ void PadMenuFocus::OnUpdate() {
     // The highlighted target as it is now, if it is still there.
     const Target* focused = nullptr;
     for (const Target& t : targets) {
-        if (_focus && t.object.get() == _focus.get()) focused = &t;
+        if (_shown && t.object.get() == _focus.get()) focused = &t;
     }
     if (_shown && !focused) {
         // Gone under a dialog that opened, or a dialog that closed: back to where the
