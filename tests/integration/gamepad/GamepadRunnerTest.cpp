@@ -172,7 +172,10 @@ TEST_F(GamepadRunnerTest, TheMenusAreWalkedWithTheDpadAndA) {
     const json levels = Dump("levels.json");
     EXPECT_EQ(levels["scene"], "LevelsScene") << "A pressed Play";
     EXPECT_EQ(Focus(levels), "") << "a new scene starts without a highlight";
-    EXPECT_EQ(Focus(Dump("levels-right.json")), "Level1") << "the locked tile next to it is no target";
+    const json right = Dump("levels-right.json");
+    EXPECT_EQ(Focus(right), "Level1") << "the locked tile next to it is no target";
+    EXPECT_EQ(BallFields(right)["_padAiming"], false) << "the d-pad walks the list, it does not aim the list's ball";
+    EXPECT_EQ(BallFields(Dump("levels-stick.json"))["_padAiming"], true) << "the stick does";
     EXPECT_EQ(Dump("level1.json")["scene"], "Level1") << "A pressed the tile";
 }
 
