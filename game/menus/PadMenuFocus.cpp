@@ -20,6 +20,9 @@
 namespace game {
 namespace {
 
+// Dialogs seldom open over more than two others.
+constexpr size_t kMaxCameFrom = 8;
+
 bool OnScreen(const fb::UiRect& r, const fb::Engine& engine) {
     const fb::Vec2 c = r.Center();
     return c.x >= 0 && c.y >= 0 && c.x <= static_cast<float>(engine.ScreenWidth()) &&
@@ -166,14 +169,16 @@ void PadMenuFocus::OnUpdate() {
     if (_shown && !focused) {
         // Gone under a dialog that opened, or a dialog that closed: back to where the
         // highlight was before that dialog, else into the new targets.
-        while (!_cameFrom.empty() && !focused) {
+        // The latest place that can be reached again wins (one under two dialogs waits).
+        for (size_t i = _cameFrom.size(); i-- > 0 && !focused;) {
             for (const Target& t : targets) {
-                if (t.object.get() == _cameFrom.back().get()) focused = &t;
+                if (_cameFrom[i] && t.object.get() == _cameFrom[i].get()) focused = &t;
             }
-            _cameFrom.pop_back();
+            if (focused) _cameFrom.resize(i);
         }
         if (!focused) {
             if (_focus) _cameFrom.push_back(_focus);
+            if (_cameFrom.size() > kMaxCameFrom) _cameFrom.erase(_cameFrom.begin());
             focused = &targets.front();
         }
     }
