@@ -16,6 +16,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/gestures/PanGesture.h"
+#include "platform/input/InputState.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
@@ -25,8 +26,8 @@
 namespace game {
 namespace {
 
-constexpr float kPixelsPerPower = 18.0f;
-constexpr float kMaxPower = 13.0f;
+constexpr float kPixelsPerPower = Ball::PIXELS_PER_POWER;
+constexpr float kMaxPower = Ball::MAX_POWER;
 constexpr float kLowVelocity = 0.1f;
 constexpr float kStillSeconds = 0.5f;
 // The still time is a sum of 0.02 s steps in floats; 25 of them must count as 0.5 s.
@@ -84,6 +85,11 @@ const fb::TypeInfo& Ball::StaticType() {
                                          .Private("_reminingTime", &Ball::_reminingTime)
                                          .Private("_lowVelocityTime", &Ball::_lowVelocityTime)
                                          .Private("_isPanStarted", &Ball::_isPanStarted)
+                                         .Private("_padAiming", &Ball::_padAiming)
+                                         .Private("_padAimFromStick", &Ball::_padAimFromStick)
+                                         .Private("_padAim", &Ball::_padAim)
+                                         .Private("_padTriggerDown", &Ball::_padTriggerDown)
+                                         .Private("_padWaitsForCentre", &Ball::_padWaitsForCentre)
                                          .Private("_fireBallState", &Ball::_fireBallState)
                                          .Private("_spikeBallState", &Ball::_spikeBallState)
                                          .Private("_electricBallState", &Ball::_electricBallState)
@@ -113,8 +119,10 @@ void Ball::OnCreate() {
 }
 
 void Ball::OnEnabled() {
-    // Shown again (after damage or the portal): contacts count again.
+    // Shown again (after damage or the portal): contacts count again, and a gamepad aim
+    // from the old place is over.
     _contactsClosed = false;
+    if (_padAiming) EndPadAim();
 }
 
 void Ball::OnStart() {
@@ -253,20 +261,22 @@ bool Ball::IsGrounded() {
 
 // ---- aiming and launch -----------------------------------------------------------------
 
-float Ball::CalculateDistance() const {
+fb::Vec2 Ball::AimPoint() const {
+    if (_padAiming) return _panStartPoint + _padAim;
     const fb::PanGesture* pan = _panGesture.get();
-    return pan ? fb::Distance(pan->ScreenPosition(), _panStartPoint) : 0.0f;
+    return pan ? pan->ScreenPosition() : _panStartPoint;
 }
 
-fb::Vec2 Ball::CalculateDirection() const {
-    const fb::PanGesture* pan = _panGesture.get();
-    return pan ? (_panStartPoint - pan->ScreenPosition()).Normalized() : fb::Vec2{};
-}
+float Ball::CalculateDistance() const { return fb::Distance(AimPoint(), _panStartPoint); }
+
+fb::Vec2 Ball::CalculateDirection() const { return (_panStartPoint - AimPoint()).Normalized(); }
 
 float Ball::CalculatePower() const { return fb::Clamp(CalculateDistance() / kPixelsPerPower, 0.0f, kMaxPower); }
 
 void Ball::OnPanStarted(fb::PanGesture& sender, const fb::EventArgs&) {
     if (!IsGrounded()) return;
+    _padAiming = false;  // the touch takes over
+    _padAimFromStick = false;
     _isPanStarted = true;
     if (fb::Camera* camera = fb::Camera::Main(GetEngine())) {
         _panStartPoint = camera->WorldToScreen(Object().Position());
@@ -281,16 +291,98 @@ void Ball::OnPanStarted(fb::PanGesture& sender, const fb::EventArgs&) {
     SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
 }
 
-void Ball::OnPanned(fb::PanGesture&, const fb::EventArgs&) { _power = CalculatePower(); }
+void Ball::OnPanned(fb::PanGesture&, const fb::EventArgs&) {
+    if (!_padAiming) _power = CalculatePower();
+}
 
 void Ball::OnPanCompleted(fb::PanGesture&, const fb::EventArgs&) {
+    if (_padAiming) return;  // a pan that never started an aim of its own
     _drawTrajectory = false;
     ShowTrajectory(false);
     if (!IsGrounded() || !_isPanStarted) return;
+    Launch();
+}
+
+void Ball::Launch() {
     _isPanStarted = false;
     const fb::Vec2 impulse = CalculateDirection() * _power;
     if (fb::RigidBody2D* body = _ridgidBody2d.get(); body && impulse.LengthSquared() > 0) body->AddImpulse(impulse);
     OnBallFired(fb::EventArgs{});
+}
+
+// After every OnUpdate, so that a menu walking the d-pad has claimed it by then.
+void Ball::OnAfterUpdate() { UpdatePadAim(); }
+
+void Ball::UpdatePadAim() {
+    fb::Engine& engine = GetEngine();
+    const fb::InputState& input = engine.Input();
+    using fb::PadButton;
+    const auto held = [&](PadButton b) { return input.PadHeld(b) && !input.PadClaimedByMenu(b) ? 1.0f : 0.0f; };
+    const fb::Vec2 stick = input.LeftStick();
+    const fb::Vec2 dpad{held(PadButton::DpadRight) - held(PadButton::DpadLeft),
+                        held(PadButton::DpadUp) - held(PadButton::DpadDown)};
+    const bool triggerDown = std::max(input.PadAxisValue(fb::PadAxis::LeftTrigger),
+                                      input.PadAxisValue(fb::PadAxis::RightTrigger)) > PAD_TRIGGER_PRESS;
+    const bool launch = (input.PadPressed(PadButton::A) && !input.PadClaimedByMenu(PadButton::A)) ||
+                        (triggerDown && !_padTriggerDown);
+    _padTriggerDown = triggerDown;
+
+    const bool paused = engine.TimeScale() == 0 || GameGlobals::IsModalOpen();
+    const bool touchAiming = _drawTrajectory && !_padAiming;
+    if (!_padAiming) {
+        const bool wantsAim = stick.LengthSquared() > 0 || dpad.LengthSquared() > 0;
+        // After a launch or a cancelled aim, a new aim waits until the stick and the d-pad let go.
+        if (!wantsAim) _padWaitsForCentre = false;
+        if (!wantsAim || _padWaitsForCentre || paused || touchAiming || !IsActiveAndEnabled() || !IsGrounded()) return;
+        BeginPadAim();
+    }
+    if (paused || input.PadPressed(PadButton::B)) {
+        EndPadAim();
+        return;
+    }
+    if (stick.LengthSquared() > 0) {
+        _padAim = stick * PAD_FULL_DRAG;
+        _padAimFromStick = true;
+    } else if (_padAimFromStick) {
+        EndPadAim();  // the stick went back to the centre: the next push aims again
+        _padWaitsForCentre = false;
+        return;
+    }
+    if (dpad.LengthSquared() > 0) {
+        _padAim += dpad * (PAD_DPAD_SPEED * Time().deltaTime);
+        _padAimFromStick = false;
+    }
+    if (_padAim.Length() > PAD_FULL_DRAG) _padAim = _padAim.Normalized() * PAD_FULL_DRAG;
+    _power = CalculatePower();
+    if (launch && IsGrounded()) {
+        _drawTrajectory = false;
+        ShowTrajectory(false);
+        Launch();  // still aiming: measured from the pad's point
+        EndPadAim();
+        return;
+    }
+    SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
+}
+
+void Ball::BeginPadAim() {
+    _padAiming = true;
+    _isPanStarted = true;
+    _padAimFromStick = false;
+    _padAim = {};
+    if (fb::Camera* camera = fb::Camera::Main(GetEngine())) _panStartPoint = camera->WorldToScreen(Object().Position());
+    SetVisible(HandObject, false);
+    GameGlobals::PlayerData.ShowHand = false;
+    _drawTrajectory = true;
+    ShowTrajectory(true);
+}
+
+void Ball::EndPadAim() {
+    _padWaitsForCentre = _padAiming;
+    _padAiming = false;
+    _padAimFromStick = false;
+    _isPanStarted = false;
+    _drawTrajectory = false;
+    ShowTrajectory(false);
 }
 
 void Ball::OnPanCancelled(fb::PanGesture&, const fb::EventArgs&) {

@@ -1,7 +1,7 @@
 #pragma once
 // The player's ball: power-up states with their timers, effects and loop sounds;
 // aiming by a drag on its touch area with a dotted preview of the flight, and the
-// launch; the grounded test; contacts with hazards, monsters, breakables and the
+// launch; aiming by the gamepad (below); the grounded test; contacts with hazards, monsters, breakables and the
 // portal; and the four events the level manager listens to.
 //
 // What the ball object carries (content/templates/Ball.json): a dynamic RigidBody2D
@@ -9,6 +9,14 @@
 // renderer on it or below it (its bounds give the half-height), an AudioSource (loop
 // sounds), the hidden children "Fireball", "Spikeball", "Electricball", and a
 // PanGesture on it or below it (the child "TouchController" with the touch trigger).
+//
+// The gamepad aims as a drag would, from the resting ball: the left stick is the finger,
+// pulled away from where the ball should fly, full deflection a full-power drag
+// (PAD_FULL_DRAG pixels); the d-pad moves that finger at PAD_DPAD_SPEED pixels a second.
+// A or a trigger launches with the drag's power rule. Letting the stick go back to the
+// centre ends a stick aim (a d-pad aim stays); B, a pause, or a touch aim ends it too.
+// After a launch or an ended aim the next one waits until the stick and d-pad let go.
+// While a menu walks the d-pad (InputState::ClaimPadForMenu) the ball leaves it alone.
 //
 // Contacts: hazards and breakables say what a hit by a ball in its state does; the
 // ball asks and acts on the answer. Doors and teleport points act on the ball as a
@@ -45,6 +53,11 @@ public:
 
     static constexpr float GROUND_DISTANCE_MARGIN = 3.0f;
     static constexpr int MAX_TRAJECTORY_POINTS = 30;
+    static constexpr float PIXELS_PER_POWER = 18.0f;
+    static constexpr float MAX_POWER = 13.0f;
+    static constexpr float PAD_FULL_DRAG = PIXELS_PER_POWER * MAX_POWER;
+    static constexpr float PAD_DPAD_SPEED = 180.0f;
+    static constexpr float PAD_TRIGGER_PRESS = 0.5f;  // a trigger pulled past this launches
 
     fb::Ref<fb::GameObject> TrajectoryContainer;
     fb::TemplateRef TrajectoryPoint;
@@ -92,6 +105,7 @@ protected:
     void OnEnabled() override;
     void OnStart() override;
     void OnUpdate() override;
+    void OnAfterUpdate() override;
     void OnStep() override;
     void OnContactBegin(const fb::Contact2D& contact) override;
     void OnTriggerBegin(fb::Collider2D& other) override;
@@ -106,6 +120,12 @@ private:
     void OnPanned(fb::PanGesture& sender, const fb::EventArgs& e);
     void OnPanCompleted(fb::PanGesture& sender, const fb::EventArgs& e);
     void OnPanCancelled(fb::PanGesture& sender, const fb::EventArgs& e);
+    // The finger of the aim: the touch, or the gamepad's point next to the ball.
+    fb::Vec2 AimPoint() const;
+    void Launch();
+    void UpdatePadAim();
+    void BeginPadAim();
+    void EndPadAim();
     float CalculateDistance() const;
     fb::Vec2 CalculateDirection() const;
     float CalculatePower() const;
@@ -139,6 +159,11 @@ private:
     float _reminingTime = -1;
     float _lowVelocityTime = 0;
     bool _isPanStarted = false;
+    bool _padAiming = false;
+    bool _padAimFromStick = false;  // the stick set the aim last: back at the centre ends it
+    fb::Vec2 _padAim;               // the gamepad's finger, pixels from _panStartPoint
+    bool _padTriggerDown = false;
+    bool _padWaitsForCentre = false;
     fb::Ref<fb::GameObject> _fireBallState;
     fb::Ref<fb::GameObject> _spikeBallState;
     fb::Ref<fb::GameObject> _electricBallState;

@@ -26,6 +26,10 @@ void MainMenuButton::OnButtonPressed(WorldButtonEventArgs& e) { ButtonPressed.Ra
 
 void MainMenuButton::Tapped() {
     if (UIButtonHit()) return;
+    Press();
+}
+
+void MainMenuButton::Press() {
     WorldButtonEventArgs e;
     e.ButtonType = ButtonType;
     OnButtonPressed(e);

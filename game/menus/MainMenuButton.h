@@ -22,6 +22,9 @@ public:
     GameGlobals::WorldButtonTypes ButtonType = GameGlobals::WorldButtonTypes::Undefined;
     fb::Event<MainMenuButton, WorldButtonEventArgs> ButtonPressed;
 
+    // As a tap that reaches the button does (the gamepad's A on a highlighted button).
+    void Press();
+
 protected:
     // Subscribes to the tap gesture on the same object; an override must call it.
     void OnStart() override;

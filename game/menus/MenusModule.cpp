@@ -13,6 +13,7 @@
 #include "game/menus/MenuCameraFit.h"
 #include "game/menus/MuteKey.h"
 #include "game/menus/OKCancelPanel.h"
+#include "game/menus/PadMenuFocus.h"
 #include "game/menus/SettingsPanel.h"
 
 namespace game {
@@ -33,6 +34,7 @@ void RegisterMenuTypes() {
     r.Add<MenuCameraFit>();
     r.Add<MuteKey>();
     r.Add<OKCancelPanel>();
+    r.Add<PadMenuFocus>();
     r.Add<SettingsPanel>();
 }
 

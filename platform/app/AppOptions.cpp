@@ -132,9 +132,19 @@ ignored. Screen positions are pixels from the bottom-left corner, y up.
   click NAME          tap the centre of the named UI element (an error when
                       there is none or it is hidden)
   key NAME            a key goes down: escape, return, backspace, tab, space,
-                      delete, left, right, up, down, home, end, f11
+                      delete, left, right, up, down, home, end, f11, m, r
   text STR            type the rest of the line (UTF-8)
   wheel STEPS X Y     turn the mouse wheel at a point (positive: zoom in)
+  pad stick X Y       hold the gamepad's left stick at X, Y (each -1 to 1, y up;
+                      0 0 lets go)
+  pad trigger left|right V
+                      hold a trigger at V (0 to 1)
+  pad button NAME down|up
+                      a gamepad button goes down or up: a, b, x, y, back,
+                      start, leftshoulder, rightshoulder, dpup, dpdown, dpleft,
+                      dpright
+  pad press NAME      a gamepad button down for one frame, then up for one
+                      frame
   goto NAME           hand over to scene NAME through the loading scene
   timescale X         set the global time scale (0 pauses)
   screenshot FILE.png write a picture of the last frame
@@ -143,7 +153,7 @@ ignored. Screen positions are pixels from the bottom-left corner, y up.
 
 A script is at most 1 MiB; frames go up to 10000000, wait and drag up to 3600 s,
 positions up to 1000000 px either way, timescale from 0 to 100, wheel steps up
-to 1000 either way.
+to 1000 either way, stick readings from -1 to 1 and triggers from 0 to 1.
 
 Content: every scene, template and animation of the content folder is read
 before the first frame (files of at most 8 MiB, nested at most 64 deep, objects

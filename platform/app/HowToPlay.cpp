@@ -25,6 +25,11 @@ How to play:
   F11 switches fullscreen on and off. Escape goes back (closes a panel, leaves a
   level, asks to quit in the main menu); Quit in the main menu or closing the
   window ends the game. Progress is saved in the data folder.
+  Gamepad: pull the left stick away from where the ball should fly (the same
+  dotted line; further is harder); A or a trigger launches; the stick back in
+  the middle drops the aim; the d-pad moves it a little at a time; B goes back.
+  In menus and panels the d-pad moves the gold frame between buttons, A presses,
+  left and right move a framed slider.
   With no display the window cannot open: the game exits with status 2, and
   --headless runs it without one.
 

@@ -163,6 +163,48 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
             c.value = p[0];
             c.at = {p[1], p[2]};
             add(c);
+        } else if (op == "pad") {
+            // The scripted gamepad: the left stick, a trigger, a button.
+            const std::string what = w.size() > 1 ? w[1] : "";
+            if (what == "stick") {
+                float p[2];
+                if (!args(3) || !floats(2, 2, p)) return fail("expected: pad stick X Y (each from -1 to 1)");
+                if (std::fabs(p[0]) > 1 || std::fabs(p[1]) > 1) return fail("pad stick: X and Y must be between -1 and 1");
+                c.kind = ScriptCommand::Kind::PadStick;
+                c.at = {p[0], p[1]};
+                add(c);
+            } else if (what == "trigger") {
+                float v = 0;
+                if (!args(3) || (w[2] != "left" && w[2] != "right") || !Float(w[3], v)) {
+                    return fail("expected: pad trigger left|right V (from 0 to 1)");
+                }
+                if (v < 0 || v > 1) return fail("pad trigger: V must be between 0 and 1");
+                c.kind = ScriptCommand::Kind::PadTrigger;
+                c.control = static_cast<int>(w[2] == "left" ? PadAxis::LeftTrigger : PadAxis::RightTrigger);
+                c.value = v;
+                add(c);
+            } else if (what == "button" || what == "press") {
+                const bool press = what == "press";
+                const size_t n = press ? 2 : 3;
+                if (!args(n) || (!press && w[3] != "down" && w[3] != "up")) {
+                    return fail(press ? "expected: pad press NAME" : "expected: pad button NAME down|up");
+                }
+                const PadButton button = PadButtonNamed(w[2]);
+                if (button == PadButton::Count) return fail("unknown pad button \"" + w[2] + "\"");
+                c.kind = ScriptCommand::Kind::PadButton;
+                c.control = static_cast<int>(button);
+                c.down = press || w[3] == "down";
+                add(c);
+                if (press) {
+                    // Down for one frame, then up for one frame, as a tap.
+                    frames(1);
+                    c.down = false;
+                    add(c);
+                    frames(1);
+                }
+            } else {
+                return fail("expected: pad stick X Y, pad trigger left|right V, pad button NAME down|up or pad press NAME");
+            }
         } else if (op == "goto") {
             if (!args(1)) return fail("expected: goto SCENE");
             c.kind = ScriptCommand::Kind::Goto;
@@ -272,6 +314,16 @@ bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
             input.Queue(e);
             return true;
         }
+        case K::PadStick:
+            input.QueuePadAxis(PadAxis::LeftX, c.at.x);
+            input.QueuePadAxis(PadAxis::LeftY, c.at.y);
+            return true;
+        case K::PadTrigger:
+            input.QueuePadAxis(static_cast<PadAxis>(c.control), c.value);
+            return true;
+        case K::PadButton:
+            input.QueuePadButton(static_cast<PadButton>(c.control), c.down);
+            return true;
         case K::Goto:
             if (services_.goTo) {
                 services_.goTo(engine, c.text);

@@ -16,15 +16,20 @@ namespace fb {
 class Engine;
 
 struct ScriptCommand {
-    enum class Kind { Frames, Down, Move, Up, Drag, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit };
+    enum class Kind {
+        Frames, Down, Move, Up, Drag, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit,
+        PadStick, PadTrigger, PadButton
+    };
     Kind kind = Kind::Frames;
     int line = 0;
     long count = 0;      // Frames; Drag: its moves
     long step = 0;       // Drag: how many moves are done
     Vec2 to;             // Drag
     int finger = 0;      // Down, Move, Up
-    Vec2 at;             // Down, Move, Wheel
-    float value = 0;     // Wheel steps, TimeScale
+    Vec2 at;             // Down, Move, Wheel; PadStick: the left stick (-1 to 1, y up)
+    float value = 0;     // Wheel steps, TimeScale, PadTrigger
+    bool down = false;   // PadButton
+    int control = 0;     // PadTrigger: the PadAxis; PadButton: the PadButton
     std::string text;    // Click, Key, Text, Goto, Screenshot, Dump
 };
 

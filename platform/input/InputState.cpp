@@ -1,8 +1,81 @@
 #include "platform/input/InputState.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fb {
+namespace {
+
+const char* const kPadButtonNames[kPadButtonCount] = {"a",           "b",            "x",    "y",      "back",   "start",
+                                                      "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright"};
+
+bool IsTrigger(PadAxis axis) { return axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger; }
+
+}  // namespace
+
+const char* PadButtonName(PadButton button) {
+    const int i = static_cast<int>(button);
+    return i >= 0 && i < kPadButtonCount ? kPadButtonNames[i] : nullptr;
+}
+
+PadButton PadButtonNamed(std::string_view name) {
+    for (int i = 0; i < kPadButtonCount; ++i) {
+        if (name == kPadButtonNames[i]) return static_cast<PadButton>(i);
+    }
+    return PadButton::Count;
+}
+
+Vec2 StickWithDeadZone(Vec2 raw, float deadZone) {
+    const float length = raw.Length();
+    if (!std::isfinite(length) || length <= deadZone || deadZone >= 1) return {};
+    const float reading = std::min(1.0f, (length - deadZone) / (1 - deadZone));
+    return raw * (reading / length);
+}
+
+void InputState::QueuePadButton(PadButton button, bool down) {
+    if (static_cast<int>(button) < 0 || static_cast<int>(button) >= kPadButtonCount) return;
+    padQueued_.push_back({false, static_cast<int>(button), down, 0});
+}
+
+void InputState::QueuePadAxis(PadAxis axis, float value) {
+    if (static_cast<int>(axis) < 0 || static_cast<int>(axis) >= kPadAxisCount) return;
+    if (!std::isfinite(value)) value = 0;
+    padQueued_.push_back({true, static_cast<int>(axis), false, std::clamp(value, IsTrigger(axis) ? 0.0f : -1.0f, 1.0f)});
+}
+
+bool InputState::PadHeld(PadButton button) const {
+    const int i = static_cast<int>(button);
+    return i >= 0 && i < kPadButtonCount && padHeld_[i];
+}
+
+bool InputState::PadPressed(PadButton button) const {
+    const int i = static_cast<int>(button);
+    return i >= 0 && i < kPadButtonCount && padPressed_[i];
+}
+
+float InputState::PadAxisValue(PadAxis axis) const {
+    const int i = static_cast<int>(axis);
+    return i >= 0 && i < kPadAxisCount ? padAxes_[i] : 0.0f;
+}
+
+void InputState::ClaimPadForMenu(bool withA) {
+    dpadClaimed_ = true;
+    aClaimed_ = aClaimed_ || withA;
+}
+
+bool InputState::PadClaimedByMenu(PadButton button) const {
+    switch (button) {
+        case PadButton::DpadUp:
+        case PadButton::DpadDown:
+        case PadButton::DpadLeft:
+        case PadButton::DpadRight:
+            return dpadClaimed_;
+        case PadButton::A:
+            return aClaimed_;
+        default:
+            return false;
+    }
+}
 
 void InputState::Queue(InputEvent event) { queued_.push_back(std::move(event)); }
 
@@ -58,6 +131,8 @@ void InputState::BeginFrame(double now) {
     keys_.clear();
     text_.clear();
     wheel_ = 0;
+    std::fill(std::begin(padPressed_), std::end(padPressed_), false);
+    dpadClaimed_ = aClaimed_ = false;
 
     std::vector<InputEvent> events;
     events.swap(queued_);
@@ -132,6 +207,28 @@ void InputState::BeginFrame(double now) {
             }
         }
     }
+
+    std::vector<PadChange> pad;
+    pad.swap(padQueued_);
+    for (const PadChange& c : pad) {
+        if (c.axis) {
+            padAxes_[c.control] = c.value;
+            continue;
+        }
+        // A press and release within one frame still counts as a press.
+        if (c.down && !padHeld_[c.control]) {
+            padPressed_[c.control] = true;
+            if (static_cast<PadButton>(c.control) == PadButton::B) {
+                InputEvent back;
+                back.kind = InputEventKind::Key;
+                back.text = "escape";
+                back.time = now;
+                keys_.push_back(back.text);
+                frameEvents_.push_back(std::move(back));
+            }
+        }
+        padHeld_[c.control] = c.down;
+    }
 }
 
 const Pointer* InputState::FindPointer(int id) const {
@@ -152,6 +249,7 @@ void InputState::Swallow() {
     keys_.clear();
     text_.clear();
     wheel_ = 0;
+    std::fill(std::begin(padPressed_), std::end(padPressed_), false);
     for (auto& p : pointers_) p.claimedByUi = true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // This frame's input: the pointers (touch fingers, and the mouse as finger 0 while
-// no finger is down), the keys that went down, the text typed, the wheel. The
+// no finger is down), the keys that went down, the text typed, the wheel, and the
+// gamepad (buttons held and pressed, sticks and triggers; every connected pad counts
+// as the one pad). The
 // platform (SDL window or the headless runner) queues raw events; the engine turns
 // them into the frame's state at the start of each frame. Screen positions are
 // pixels from the bottom-left corner, y up.
@@ -14,6 +16,24 @@
 namespace fb {
 
 enum class InputEventKind { PointerDown, PointerMove, PointerUp, Wheel, Key, Text };
+
+// The pad's buttons, named as SDL's game controllers name them.
+enum class PadButton { A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
+// Sticks from -1 to 1 with y up (pushed forward is positive), triggers from 0 to 1.
+enum class PadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+
+constexpr int kPadButtonCount = static_cast<int>(PadButton::Count);
+constexpr int kPadAxisCount = static_cast<int>(PadAxis::Count);
+// "a", "b", "dpup", ... ; nullptr out of range. PadButtonNamed: Count for an unknown name.
+const char* PadButtonName(PadButton button);
+PadButton PadButtonNamed(std::string_view name);
+
+// Sticks rest a little off centre and wear: inside `deadZone` (a fraction of full
+// deflection) a stick reads 0; beyond it the rest of the travel is spread from 0 to 1,
+// so the reading has no jump at the edge. Never longer than 1 (square gates reach
+// 1.41 in the corners); the direction is kept.
+constexpr float kStickDeadZone = 0.2f;
+Vec2 StickWithDeadZone(Vec2 raw, float deadZone = kStickDeadZone);
 
 struct InputEvent {
     InputEventKind kind = InputEventKind::PointerMove;
@@ -53,6 +73,8 @@ public:
         Queue(std::move(e));
     }
     void QueueUp(int pointer);  // at its last position
+    void QueuePadButton(PadButton button, bool down);
+    void QueuePadAxis(PadAxis axis, float value);  // clamped to the axis's range
 
     // Called by the engine at the start of each frame.
     void BeginFrame(double now);
@@ -74,6 +96,18 @@ public:
     float WheelSteps() const { return wheel_; }
     Vec2 PointerPosition() const { return pointerPosition_; }  // the last known pointer position
 
+    // The pad. B going down is also the key "escape" (the way back, as a phone's back
+    // key is), so everything that answers Escape answers B.
+    bool PadHeld(PadButton button) const;
+    bool PadPressed(PadButton button) const;  // went down this frame
+    float PadAxisValue(PadAxis axis) const;
+    Vec2 LeftStick() const { return StickWithDeadZone(RawLeftStick()); }
+    Vec2 RawLeftStick() const { return {PadAxisValue(PadAxis::LeftX), PadAxisValue(PadAxis::LeftY)}; }
+    // A menu walked with the d-pad this frame: the world leaves the d-pad (and A, when
+    // the menu says so) alone. Cleared at the start of each frame.
+    void ClaimPadForMenu(bool withA);
+    bool PadClaimedByMenu(PadButton button) const;
+
 private:
     int MapPointer(const InputEvent& e, bool down);
 
@@ -84,6 +118,19 @@ private:
     std::string text_;
     float wheel_ = 0;
     Vec2 pointerPosition_;
+    // Pad changes queue apart from the events (they are state, not pointer or key input).
+    struct PadChange {
+        bool axis = false;
+        int control = 0;
+        bool down = false;
+        float value = 0;
+    };
+    std::vector<PadChange> padQueued_;
+    bool padHeld_[kPadButtonCount] = {};
+    bool padPressed_[kPadButtonCount] = {};
+    float padAxes_[kPadAxisCount] = {};
+    bool dpadClaimed_ = false;
+    bool aClaimed_ = false;
     bool mouseIsFinger_ = false;
     int mouseFingerId_ = -2;
     struct FingerMap {

@@ -6,6 +6,84 @@ namespace fb {
 
 SdlInput::SdlInput() {
     captureMouse = [](bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); };
+    openController = [](int deviceIndex) {
+        SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+        if (!pad) return -1;
+        return static_cast<int>(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)));
+    };
+    closeController = [](int instanceId) {
+        if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(instanceId)) SDL_GameControllerClose(pad);
+    };
+    // Only next to a window (SDL's video part running): the pads' events come through its
+    // event queue. A pad that cannot be used leaves the rest of the input as it is.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) {
+        startedControllers_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    }
+}
+
+SdlInput::~SdlInput() {
+    for (const Pad& pad : pads_) {
+        if (closeController) closeController(pad.instance);
+    }
+    if (startedControllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+std::vector<int> SdlInput::OpenControllers() const {
+    std::vector<int> out;
+    for (const Pad& pad : pads_) out.push_back(pad.instance);
+    return out;
+}
+
+PadButton SdlInput::PadButtonOf(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+        default: return PadButton::Count;
+    }
+}
+
+PadAxis SdlInput::PadAxisOf(Uint8 sdlAxis) {
+    switch (sdlAxis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_RIGHTX: return PadAxis::RightX;
+        case SDL_CONTROLLER_AXIS_RIGHTY: return PadAxis::RightY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadAxis::LeftTrigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadAxis::RightTrigger;
+        default: return PadAxis::Count;
+    }
+}
+
+float SdlInput::PadAxisReading(PadAxis axis, Sint16 raw) {
+    const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
+    // SDL's sticks read positive when pulled towards the player.
+    return axis == PadAxis::LeftY || axis == PadAxis::RightY ? -v : v;
+}
+
+SdlInput::Pad* SdlInput::FindPad(int instance) {
+    for (Pad& pad : pads_) {
+        if (pad.instance == instance) return &pad;
+    }
+    return nullptr;
+}
+
+void SdlInput::LetGo(const Pad& pad, InputState& input) {
+    for (int i = 0; i < kPadButtonCount; ++i) {
+        if (pad.held[i]) input.QueuePadButton(static_cast<PadButton>(i), false);
+    }
+    for (int i = 0; i < kPadAxisCount; ++i) {
+        if (pad.deflected[i]) input.QueuePadAxis(static_cast<PadAxis>(i), 0);
+    }
 }
 
 const char* SdlInput::KeyName(SDL_Keycode key) {
@@ -125,6 +203,45 @@ bool SdlInput::Translate(const SDL_Event& event, const SdlScreen& screen, InputS
             e.text = event.text.text;
             if (e.text.empty()) return false;
             input.Queue(std::move(e));
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEADDED: {
+            if (!openController) return false;
+            const int instance = openController(event.cdevice.which);
+            if (instance < 0) return false;
+            if (FindPad(instance)) {
+                if (closeController) closeController(instance);  // SDL counts every open
+                return false;
+            }
+            pads_.push_back(Pad{instance});
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            const int instance = event.cdevice.which;
+            Pad* pad = FindPad(instance);
+            if (!pad) return false;
+            LetGo(*pad, input);
+            if (closeController) closeController(instance);
+            std::erase_if(pads_, [&](const Pad& p) { return p.instance == instance; });
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const PadButton button = PadButtonOf(event.cbutton.button);
+            Pad* pad = FindPad(event.cbutton.which);
+            if (button == PadButton::Count || !pad) return false;
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            pad->held[static_cast<int>(button)] = down;
+            input.QueuePadButton(button, down);
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const PadAxis axis = PadAxisOf(event.caxis.axis);
+            Pad* pad = FindPad(event.caxis.which);
+            if (axis == PadAxis::Count || !pad) return false;
+            const float reading = PadAxisReading(axis, event.caxis.value);
+            pad->deflected[static_cast<int>(axis)] = reading != 0;
+            input.QueuePadAxis(axis, reading);
             return true;
         }
         case SDL_WINDOWEVENT:

@@ -5,6 +5,7 @@
 #include "platform/app/Script.h"
 #include "platform/core/Engine.h"
 #include "platform/data/JsonSceneLoader.h"
+#include "platform/input/InputState.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -89,6 +90,18 @@ TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
         {"timescale -1", "t:2: timescale must be between 0 and 100"},
         {"quit now", "t:2: expected: quit"},
         {"fling 1 2", "t:2: unknown command \"fling\""},
+        {"pad", "t:2: expected: pad stick X Y, pad trigger left|right V"},
+        {"pad stick 0.5", "t:2: expected: pad stick X Y"},
+        {"pad stick nan 0", "t:2: expected: pad stick X Y"},
+        {"pad stick 1.01 0", "t:2: pad stick: X and Y must be between -1 and 1"},
+        {"pad stick 0 -3e38", "t:2: pad stick: X and Y must be between -1 and 1"},
+        {"pad trigger middle 1", "t:2: expected: pad trigger left|right V"},
+        {"pad trigger left -0.1", "t:2: pad trigger: V must be between 0 and 1"},
+        {"pad button z down", "t:2: unknown pad button \"z\""},
+        {"pad button a sideways", "t:2: expected: pad button NAME down|up"},
+        {"pad button a", "t:2: expected: pad button NAME down|up"},
+        {"pad press", "t:2: expected: pad press NAME"},
+        {"pad press count", "t:2: unknown pad button \"count\""},
     };
     for (const Case& c : cases) {
         fb::Script s;
@@ -96,6 +109,41 @@ TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
         EXPECT_FALSE(fb::Script::Parse(std::string("frames 1\n") + c.line + "\n", "t", s, error)) << c.line;
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.line << " gave " << error;
     }
+}
+
+// The scripted pad reaches the input state as a pad plugged in would.
+TEST(ScriptTest, PadCommandsSetTheStickTriggersAndButtons) {
+    fbtest::TempDir dir;
+    dir.Write("content/project.json", "{}");
+    fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
+    config.contentDir = dir / "content";
+    fb::Engine engine(config);
+    fb::Script s;
+    std::string error;
+    ASSERT_TRUE(fb::Script::Parse("pad stick 0.5 -1\npad trigger left 0.25\npad press dpup\n"
+                                  "pad button b down\nframes 1\n",
+                                  "t", s, error))
+        << error;
+    fb::ScriptPlayer player(std::move(s), {});
+    struct Seen {
+        bool upPressed, upHeld, bHeld;
+    };
+    std::vector<Seen> seen;
+    while (player.BeforeFrame(engine) == fb::ScriptPlayer::Status::RunFrame) {
+        engine.Frame(1.0 / 60);
+        const fb::InputState& in = engine.Input();
+        EXPECT_FLOAT_EQ(in.PadAxisValue(fb::PadAxis::LeftX), 0.5f);
+        EXPECT_FLOAT_EQ(in.PadAxisValue(fb::PadAxis::LeftY), -1);
+        EXPECT_FLOAT_EQ(in.PadAxisValue(fb::PadAxis::LeftTrigger), 0.25f);
+        seen.push_back({in.PadPressed(fb::PadButton::DpadUp), in.PadHeld(fb::PadButton::DpadUp),
+                        in.PadHeld(fb::PadButton::B)});
+    }
+    // press: down for a frame, up for a frame; then the frame of `frames 1`.
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].upPressed && seen[0].upHeld);
+    EXPECT_FALSE(seen[1].upPressed || seen[1].upHeld);
+    EXPECT_TRUE(seen[2].bHeld);
 }
 
 TEST(ScriptTest, PlayerFeedsInputBetweenFramesAndStopsAtQuit) {
