@@ -157,6 +157,10 @@ TEST_F(GamepadRunnerTest, BIsTheWayBack) {
     ASSERT_NE(Find(asked, "MainCanvas/OKCancelPanel"), nullptr);
     EXPECT_EQ(Object(asked, "MainCanvas/OKCancelPanel")["active"], true) << "B asks before leaving the level";
     EXPECT_EQ(asked["timeScale"], 0.0);
+    const json walked = Dump("walked.json");
+    const json& walk = Fields(Object(walked, "LevelManager"), "PadMenuFocus");
+    EXPECT_EQ(walk["_shown"], true) << "the level's dialogs are walked too";
+    EXPECT_EQ(walk["_focus"].get<std::string>().rfind("MainCanvas/OKCancelPanel/", 0), 0u) << walk["_focus"];
     const json closed = Dump("closed.json");
     EXPECT_EQ(Object(closed, "MainCanvas/OKCancelPanel")["active"], false) << "B again closes the question";
     EXPECT_EQ(closed["timeScale"], 1.0);
@@ -191,7 +195,8 @@ TEST_F(GamepadRunnerTest, ADialogIsWalkedAndTheHighlightComesBackWhenItCloses) {
     EXPECT_EQ(Focus(down), card + "MusicSlider") << "left and right move the slider, not the highlight";
     EXPECT_EQ(down["globals"]["GameSettings"]["MusicVolume"], 80) << "two steps of a tenth, heard at once";
     EXPECT_EQ(Focus(Dump("on-effects.json")), card + "SFXSlider");
-    EXPECT_EQ(Focus(Dump("on-button.json")), card + "CancelButton") << "the name field is no target";
+    EXPECT_EQ(Focus(Dump("on-ghost.json")), card + "GhostToggle");
+    EXPECT_EQ(Focus(Dump("on-button.json")), card + "ApplyButton") << "the name field is no target";
     const json closed = Dump("closed.json");
     EXPECT_EQ(Object(closed, "MenuCanvas/SettingsPanel")["active"], false) << "B closed the panel";
     EXPECT_EQ(closed["globals"]["GameSettings"]["MusicVolume"], 100) << "as Cancel: the volume back";
