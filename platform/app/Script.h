@@ -16,7 +16,10 @@ namespace fb {
 class Engine;
 
 struct ScriptCommand {
-    enum class Kind { Frames, Down, Move, Up, Drag, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit };
+    enum class Kind {
+        Frames, Down, Move, Up, Drag, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit,
+        Window,  // the window's focus and minimising, as the desktop would change them
+    };
     Kind kind = Kind::Frames;
     int line = 0;
     long count = 0;      // Frames; Drag: its moves
@@ -25,7 +28,7 @@ struct ScriptCommand {
     int finger = 0;      // Down, Move, Up
     Vec2 at;             // Down, Move, Wheel
     float value = 0;     // Wheel steps, TimeScale
-    std::string text;    // Click, Key, Text, Goto, Screenshot, Dump
+    std::string text;    // Click, Key, Text, Goto, Screenshot, Dump, Window
 };
 
 class Script {
