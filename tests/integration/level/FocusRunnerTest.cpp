@@ -70,6 +70,27 @@ TEST_F(FocusRunnerTest, LosingFocusPausesTheLevelUnderItsPanelAndLosesNothing) {
     EXPECT_EQ(manager["_jumpsCount"], 1);
 }
 
+// An aim the focus loss cuts short (the button comes up elsewhere) launches nothing, under the
+// panel or after it; the next drag launches as ever.
+TEST_F(FocusRunnerTest, AnAimCutShortByTheFocusLossLaunchesNothing) {
+    const std::string script = dir.Write("aim.txt",
+                                         "wait 1.5\ndown 0 629 353\nframes 2\nmove 0 437 219\nframes 2\n"
+                                         "window blur\nframes 2\nup 0\nframes 10\ndump paused.json\n"
+                                         "window focus\nclick ResumeButton\nwait 2\ndump resumed.json\n"
+                                         "drag 629 353 437 219 0.4\nwait 1\ndump launched.json\n");
+    auto r = Play(script, "Level1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto jumps = [&](const std::string& name) {
+        return fbtest::DumpFields(Dump(name), "LevelManager", "MainManager")["_jumpsCount"].get<int>();
+    };
+    const json paused = Dump("paused.json"), resumed = Dump("resumed.json");
+    EXPECT_TRUE(PanelShown(paused));
+    EXPECT_EQ(jumps("paused.json"), 0);
+    EXPECT_EQ(jumps("resumed.json"), 0);
+    EXPECT_EQ(BallPosition(resumed), BallPosition(paused)) << "the ball rests where it was";
+    EXPECT_EQ(jumps("launched.json"), 1);
+}
+
 // Minimised: music and effects at 0 whatever happens meanwhile (here a level loads, which
 // hands its music over and starts paused, as the window has no focus); restored: the volumes
 // the players had, while the saved settings never moved.
