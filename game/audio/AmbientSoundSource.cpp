@@ -16,6 +16,10 @@ const fb::TypeInfo& AmbientSoundSource::StaticType() {
 void AmbientSoundSource::OnCreate() {
     _audioSourceLocal = Object().GetRef<fb::AudioSource>();
     if (fb::AudioSource* source = _audioSourceLocal.get()) source->volume = GlobalSoundPlayer::EffectsVolume();
+    // A paused level takes no steps: minimising and restoring relevel at once.
+    GetEngine().WindowChanged.Add(Lifetime(), [this](fb::Engine&, const fb::WindowStatusArgs&) {
+        Relevel();
+    });
 }
 
 void AmbientSoundSource::OnStart() {
@@ -23,7 +27,9 @@ void AmbientSoundSource::OnStart() {
     _mainCameraObject = camera ? camera->Self() : fb::Ref<fb::GameObject>();
 }
 
-void AmbientSoundSource::OnStep() {
+void AmbientSoundSource::OnStep() { Relevel(); }
+
+void AmbientSoundSource::Relevel() {
     fb::AudioSource* source = _audioSourceLocal.get();
     if (!source) return;
     fb::GameObject* camera = _mainCameraObject.get();

@@ -30,8 +30,16 @@ void GlobalMusic::OnCreate() {
         return;
     }
     instance = Self<GlobalMusic>();
+    GetEngine().WindowChanged.Add(Lifetime(), [this](fb::Engine&, const fb::WindowStatusArgs& args) {
+        _silence.Follow(Source(), args.now.minimised);
+    });
     if (own) own->Play();
     GetEngine().SurviveSceneChanges(&Object());
+}
+
+// Others may set the volume while the window is minimised (a scene's hand-over): held at 0 all the same.
+void GlobalMusic::OnAfterUpdate() {
+    if (instance.get() == this) _silence.Follow(Source(), MinimisedSilence::Minimised());
 }
 
 }  // namespace game

@@ -22,7 +22,15 @@ void GlobalSound::OnCreate() {
         return;
     }
     instance = Self<GlobalSound>();
+    GetEngine().WindowChanged.Add(Lifetime(), [this](fb::Engine&, const fb::WindowStatusArgs& args) {
+        _silence.Follow(Source(), args.now.minimised);
+    });
     GetEngine().SurviveSceneChanges(&Object());
+}
+
+// Others may set the volume while the window is minimised (a scene's hand-over): held at 0 all the same.
+void GlobalSound::OnAfterUpdate() {
+    if (instance.get() == this) _silence.Follow(Source(), MinimisedSilence::Minimised());
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
+#include "game/audio/MinimisedSilence.h"
 
 namespace game {
 
@@ -23,8 +24,10 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnAfterUpdate() override;
 
 private:
+    MinimisedSilence _silence;  // at 0 while the window is minimised
     // Owned by the engine; reads empty once that object is gone (or its engine).
     static inline fb::Ref<GlobalSound> instance;
 };

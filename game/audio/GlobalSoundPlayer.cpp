@@ -1,10 +1,13 @@
 #include "game/audio/GlobalSoundPlayer.h"
 
+#include "game/audio/MinimisedSilence.h"
 #include "game/globals/GameGlobals.h"
 
 namespace game {
 
-float GlobalSoundPlayer::EffectsVolume() { return GameGlobals::GameSettings.SFXVolume / 100.0f; }
+float GlobalSoundPlayer::EffectsVolume() {
+    return MinimisedSilence::Minimised() ? 0.0f : GameGlobals::GameSettings.SFXVolume / 100.0f;
+}
 
 void GlobalSoundPlayer::PlaySound(fb::AudioSource* source, const fb::ClipRef& clip) {
     if (!source || clip.empty()) return;

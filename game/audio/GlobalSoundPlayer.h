@@ -13,7 +13,7 @@ public:
 
     // Once, over whatever `source` plays, at its volume × SFXVolume / 100 (read now).
     // The source's clip and loop flag stay as they are.
-    // The saved effects volume as the audio system takes it (0..1).
+    // The saved effects volume as the audio system takes it (0..1); 0 while the window is minimised.
     static float EffectsVolume();
 
     static void PlaySound(fb::AudioSource* source, const fb::ClipRef& clip);

@@ -9,6 +9,7 @@
 #include "game/level/LevelKeys.h"
 #include "game/level/MainManager.h"
 #include "game/level/MessageText.h"
+#include "game/level/PausePanel.h"
 #include "game/level/SlideMenuButton.h"
 #include "game/level/SlideMenuPanel.h"
 #include "game/level/SlideMenuPanelButton.h"
@@ -24,6 +25,7 @@ void RegisterLevelTypes() {
     r.Add<LevelKeys>();
     r.Add<CameraMove>();
     r.Add<EndGamePanel>();
+    r.Add<PausePanel>();
     r.Add<MessageText>();
     r.Add<MainCurrenyDisplay>();
     r.Add<SlideMenuPanel>();

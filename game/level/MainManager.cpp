@@ -11,6 +11,7 @@
 #include "game/globals/RunBooking.h"
 #include "game/objects/BatSmashManager.h"
 #include "game/level/EndGamePanel.h"
+#include "game/level/PausePanel.h"
 #include "game/level/LevelHud.h"
 #include "game/level/LevelMode.h"
 #include "game/level/LevelTexts.h"
@@ -69,6 +70,7 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Field("LevelEdgeTopLeft", &MainManager::LevelEdgeTopLeft)
             .Field("LevelEdgeBottomRight", &MainManager::LevelEdgeBottomRight)
             .Field("EndGameDialog", &MainManager::EndGameDialog)
+            .Field("PauseDialog", &MainManager::PauseDialog)
             .Field("LifeImage", &MainManager::LifeImage)
             .Field("BackButtonVisible", &MainManager::BackButtonVisible)
             .Field("SlideMenuVisible", &MainManager::SlideMenuVisible)
@@ -230,6 +232,15 @@ void MainManager::OnStart() {
                 cost->text = std::to_string(GameGlobals::ExtraLifeCost);
             }
             panel->Hide();
+        }
+    }
+
+    if (fb::GameObject* pause = PauseDialog ? engine.Instantiate(PauseDialog) : nullptr) {
+        PlaceInCanvas(*pause, canvas);
+        if (PausePanel* panel = pause->GetComponent<PausePanel>()) {
+            panel->Hide();
+            // Loaded while the player is elsewhere (a long load, a switch away): wait for them.
+            if (!engine.CurrentWindowStatus().focused) panel->Show();
         }
     }
 

@@ -52,6 +52,7 @@ public:
     fb::Ref<fb::GameObject> LevelEdgeTopLeft;
     fb::Ref<fb::GameObject> LevelEdgeBottomRight;
     fb::TemplateRef EndGameDialog;
+    fb::TemplateRef PauseDialog;  // the pause while the window has no focus (PausePanel)
     fb::TemplateRef LifeImage;
     bool BackButtonVisible = true;
     bool SlideMenuVisible = true;

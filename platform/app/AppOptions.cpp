@@ -147,6 +147,8 @@ ignored. Screen positions are pixels from the bottom-left corner, y up.
                       frame
   goto NAME           hand over to scene NAME through the loading scene
   timescale X         set the global time scale (0 pauses)
+  window WHAT         as the desktop would: blur, focus, minimise (takes the
+                      focus too) or restore the window
   screenshot FILE.png write a picture of the last frame
   dump FILE.json      write the state of the game as JSON
   quit                stop here

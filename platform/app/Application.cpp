@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/app/ContentLocation.h"
@@ -135,6 +136,9 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
         return 2;
     }
     if (hooks.install) hooks.install(*engine, options);
+    engine->AddDumpSection("window", [&e = *engine](nlohmann::json& out) {
+        out = {{"focused", e.CurrentWindowStatus().focused}, {"minimised", e.CurrentWindowStatus().minimised}};
+    });
 
     // Every file of the content folder is read before the first frame.
     std::vector<std::string> problems;

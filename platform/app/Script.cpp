@@ -223,6 +223,15 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
             c.kind = op == "screenshot" ? ScriptCommand::Kind::Screenshot : ScriptCommand::Kind::Dump;
             c.text = w[1];
             add(c);
+        } else if (op == "window") {
+            // window blur|focus|minimise|restore. Minimising takes the focus too, as desktops do;
+            // restoring gives back only the picture (the focus comes back with `window focus`).
+            if (!args(1) || (w[1] != "blur" && w[1] != "focus" && w[1] != "minimise" && w[1] != "restore")) {
+                return fail("expected: window blur|focus|minimise|restore");
+            }
+            c.kind = ScriptCommand::Kind::Window;
+            c.text = w[1];
+            add(c);
         } else if (op == "quit") {
             if (!args(0)) return fail("expected: quit");
             c.kind = ScriptCommand::Kind::Quit;
@@ -350,6 +359,15 @@ bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
         case K::Quit:
             quit_ = true;
             return true;
+        case K::Window: {
+            WindowStatus status = engine.CurrentWindowStatus();
+            if (c.text == "blur") status.focused = false;
+            if (c.text == "focus") status.focused = true;
+            if (c.text == "minimise") status = {false, true};
+            if (c.text == "restore") status.minimised = false;
+            engine.SetWindowStatus(status);
+            return true;
+        }
     }
     return true;
 }

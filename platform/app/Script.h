@@ -18,7 +18,8 @@ class Engine;
 struct ScriptCommand {
     enum class Kind {
         Frames, Down, Move, Up, Drag, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit,
-        PadStick, PadTrigger, PadButton
+        PadStick, PadTrigger, PadButton,
+        Window,  // the window's focus and minimising, as the desktop would change them
     };
     Kind kind = Kind::Frames;
     int line = 0;
@@ -30,7 +31,7 @@ struct ScriptCommand {
     float value = 0;     // Wheel steps, TimeScale, PadTrigger
     bool down = false;   // PadButton
     int control = 0;     // PadTrigger: the PadAxis; PadButton: the PadButton
-    std::string text;    // Click, Key, Text, Goto, Screenshot, Dump
+    std::string text;    // Click, Key, Text, Goto, Screenshot, Dump, Window
 };
 
 class Script {

@@ -70,6 +70,15 @@ void Engine::SetTimeScale(float scale) {
     time_.timeScale = scale > 0 ? std::min(scale, kMaxTimeScale) : 0.0f;
 }
 
+void Engine::SetWindowStatus(WindowStatus status) {
+    if (status == window_) return;
+    WindowStatusArgs args;
+    args.before = window_;
+    args.now = status;
+    window_ = status;
+    WindowChanged.Raise(*this, args);
+}
+
 void Engine::SetScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
     screenHeight_ = std::max(1, height);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Assets.h"
+#include "platform/core/Event.h"
 #include "platform/core/EngineSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/GameTime.h"
@@ -34,6 +35,19 @@
 #include "platform/input/InputState.h"
 
 namespace fb {
+
+// The window as the player sees it: focused (it gets the keys) and minimised (nothing of it
+// shows). Without a window the game counts as focused and shown.
+struct WindowStatus {
+    bool focused = true;
+    bool minimised = false;
+    bool operator==(const WindowStatus&) const = default;
+};
+
+struct WindowStatusArgs : EventArgs {
+    WindowStatus before;
+    WindowStatus now;
+};
 
 struct EngineConfig {
     std::string contentDir;   // holds project.json, scenes/, templates/, sounds/ ...
@@ -79,6 +93,12 @@ public:
     // Dots per inch of the display, 96 when unknown.
     float ScreenDpi() const { return dpi_; }
     void SetScreenDpi(float dpi) { dpi_ = dpi > 0 ? dpi : 96.0f; }
+
+    // The window's focus and minimising, reported by the platform (the window's events, the
+    // runner's `window` command) between frames. WindowChanged is raised once per real change.
+    const WindowStatus& CurrentWindowStatus() const { return window_; }
+    void SetWindowStatus(WindowStatus status);
+    Event<Engine, WindowStatusArgs> WindowChanged;
 
     // Systems.
     void AddSystem(std::unique_ptr<EngineSystem> system);
@@ -218,6 +238,7 @@ private:
     int screenWidth_;
     int screenHeight_;
     float dpi_ = 96.0f;
+    WindowStatus window_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::vector<std::shared_ptr<GameObject>> objects_;  // creation order
     uint64_t nextObjectId_ = 1;

@@ -227,6 +227,13 @@ bool Window::PumpEvents(Engine& engine) {
     ReportSize(engine);
     state_->minimised =
         (SDL_GetWindowFlags(state_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    if (state_->minimised != reportedMinimised_) {
+        reportedMinimised_ = state_->minimised;
+        WindowStatus status = engine.CurrentWindowStatus();
+        status.minimised = state_->minimised;
+        if (status.minimised) status.focused = false;
+        engine.SetWindowStatus(status);
+    }
     if (state_->minimised != soundPaused_) PauseSound(state_->minimised);
     if (!state_->minimised && !IsFullscreen()) NoteWindowedPlace();
     return !closed_;
@@ -240,6 +247,14 @@ void Window::Handle(Engine& engine, const void* sdlEvent) {
         return;
     }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ReportSize(engine);
+    // Only the desktop's changes are passed on, so that a script's `window` command holds
+    // until the desktop says otherwise.
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) {
+        WindowStatus status = engine.CurrentWindowStatus();
+        status.focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        engine.SetWindowStatus(status);
+    }
     SdlScreen screen;
     screen.drawableWidth = engine.ScreenWidth();
     screen.drawableHeight = engine.ScreenHeight();

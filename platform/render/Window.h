@@ -6,7 +6,8 @@
 // origin) and
 // reports the drawable size and DPI; the render system draws and presents.
 // While the window is minimised or hidden, PumpEvents waits for events instead
-// of letting the loop spin, and the sound is paused. The window's place, size
+// of letting the loop spin, and the sound is paused. Focus and minimising go to
+// the engine (Engine::SetWindowStatus) as they change. The window's place, size
 // and fullscreen are remembered in the data folder (WindowMemory) when it
 // closes and restored when it opens, unless the options ask for another size.
 
@@ -69,6 +70,8 @@ private:
     void PauseSound(bool pause);
     std::vector<uint32_t> pausedSound_;
     bool soundPaused_ = false;
+    // The minimising last told to the engine (Engine::SetWindowStatus).
+    bool reportedMinimised_ = false;
 };
 
 }  // namespace fb

@@ -50,6 +50,53 @@ void StartServer() {
     while (!front->IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// libFuzzer's -timeout watchdog is a SIGALRM every timeout/2 + 1 seconds, delivered to whichever
+// thread it lands on. When that is this one, inside connect, poll, send or recv, the call fails with
+// EINTR: that is no answer from the server, so every call here carries on until its deadline.
+using Clock = std::chrono::steady_clock;
+
+// Waits for `events` on `fd` until `deadline`; false once it has passed.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(left) + 1);
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+}
+
+// A connection, or -1 once the server does not take one before `deadline`.
+int Connect(Clock::time_point deadline) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(g_port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    while (Clock::now() < deadline) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
+        // Our side closes with a reset (linger 0) where it can.
+        linger noWait{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noWait, sizeof noWait);
+        int error = 0;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            error = errno;
+            if (error == EINPROGRESS || error == EINTR) {
+                socklen_t length = sizeof error;
+                error = WaitFor(fd, POLLOUT, deadline) ? 0 : ETIMEDOUT;
+                if (error == 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+            }
+        }
+        if (error == 0) return fd;
+        ::close(fd);
+        // Out of local ports for a moment: try again; anything else means the server is gone.
+        if (error != EADDRNOTAVAIL && error != EAGAIN) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -58,39 +105,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(g_port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Our side closes with a reset (linger 0), so thousands of connections a second leave no
-    // TIME_WAIT behind to use up the loopback's ports.
-    linger noWait{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noWait, sizeof noWait);
-    int tries = 0;
-    while (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EADDRNOTAVAIL && errno != EAGAIN && errno != EINTR) __builtin_trap();  // stopped serving
-        if (++tries == 100) __builtin_trap();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Well beyond any answer, even one that waits for a commit on a loaded machine: past it, a hang.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    const int fd = Connect(deadline);
+    if (fd < 0) __builtin_trap();  // stopped serving
     size_t sent = 0;
     while (sent < size) {
         ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;  // the server may close early on a bad request
-        sent += static_cast<size_t>(n);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!WaitFor(fd, POLLOUT, deadline)) __builtin_trap();
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // the server may close early on a bad request
+        }
     }
     ::shutdown(fd, SHUT_WR);
     std::string reply;
     char buffer[4096];
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        // A change waits for the store's commit, which a loaded disk can stall for seconds: only a
-        // connection left open well beyond that is a hang.
-        if (::poll(&p, 1, 20000) <= 0) __builtin_trap();
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        reply.append(buffer, static_cast<size_t>(n));
+        if (n > 0) {
+            reply.append(buffer, static_cast<size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!WaitFor(fd, POLLIN, deadline)) __builtin_trap();  // neither answered nor closed: a hang
+        } else {
+            break;  // closed (a reset after a refusal counts as closed)
+        }
     }
     ::close(fd);
     if (!reply.empty() && reply.rfind("HTTP/1.", 0) != 0) __builtin_trap();

@@ -102,6 +102,8 @@ TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
         {"pad button a", "t:2: expected: pad button NAME down|up"},
         {"pad press", "t:2: expected: pad press NAME"},
         {"pad press count", "t:2: unknown pad button \"count\""},
+        {"window", "t:2: expected: window blur|focus|minimise|restore"},
+        {"window close", "t:2: expected: window blur|focus|minimise|restore"},
     };
     for (const Case& c : cases) {
         fb::Script s;
@@ -167,6 +169,26 @@ TEST(ScriptTest, PlayerFeedsInputBetweenFramesAndStopsAtQuit) {
     EXPECT_EQ(status, fb::ScriptPlayer::Status::Quit);  // not merely the end of the script
     EXPECT_EQ(seen, (std::vector<fb::Vec2>{{100, 50}, {140, 60}}));
     EXPECT_EQ(engine.Time().frameCount, 2);
+}
+
+// The desktop as a script plays it: one WindowChanged per real change, minimising takes the
+// focus along, restoring gives back only the picture.
+TEST(ScriptTest, WindowCommandsChangeTheEnginesWindowOnceEach) {
+    fb::EngineConfig config;
+    fb::Engine engine(config);
+    std::vector<fb::WindowStatus> seen;
+    engine.WindowChanged.Add([&](fb::Engine&, const fb::WindowStatusArgs& a) { seen.push_back(a.now); });
+    fb::Script s;
+    std::string error;
+    ASSERT_TRUE(fb::Script::Parse("window focus\nwindow blur\nwindow blur\nwindow focus\nwindow minimise\n"
+                                  "window restore\nwindow focus\nframes 1\n",
+                                  "t", s, error))
+        << error;
+    fb::ScriptPlayer player(std::move(s), {});
+    ASSERT_EQ(player.BeforeFrame(engine), fb::ScriptPlayer::Status::RunFrame);
+    const std::vector<fb::WindowStatus> expected = {
+        {false, false}, {true, false}, {false, true}, {false, false}, {true, false}};
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace
