@@ -19,7 +19,9 @@ std::string HowToPlayText(const std::string& contentDir) {
     std::string text = R"(
 How to play:
   Drag from the resting ball, like a slingshot: the dotted line shows the flight;
-  let go to launch. Reach the portal in as few jumps as you can.
+  let go to launch. Reach the portal in as few jumps as you can. Faint violet
+  dots show your last shot's real flight (Settings turns them off).
+  Leaving the window pauses a level; Resume carries on.
   Drag anywhere else to pan the view; the mouse wheel zooms.
   R in a level starts it again; M mutes and unmutes music and effects.
   F11 switches fullscreen on and off. Escape goes back (closes a panel, leaves a
