@@ -688,11 +688,21 @@ void PhysicsWorld::WakeOverlapping(b2Body* body) {
 // just launched off the ground would still count as touching: each contact is
 // evaluated again at the placement the step ended in.
 void PhysicsWorld::ApplyRollingResistance(float step) {
+    const b2Vec2 g = world_->GetGravity();
     for (auto& bp : bodies_) {
         RigidBody2D& rb = *bp;
         b2Body* body = rb.Link().body;
         const float r = rb.rollingResistance;
         if (!body || !(r > 0) || body->GetType() != b2_dynamicBody || !body->IsAwake()) continue;
+        // The resistance grows with the load the surface carries: full on flat ground, less on
+        // a slope, none against a wall or a ceiling (a ball falling down a shaft that grazes its
+        // wall falls freely). Without gravity every contact counts fully.
+        const b2Vec2 pull = body->GetGravityScale() * g;
+        const float pullLength = pull.Length();
+        const bool weightless = !(pullLength > 0);
+        float bestLoad = 0;
+        b2Vec2 bestNormal(0, 0), bestPoint(0, 0);
+        b2Body* bestOther = nullptr;
         for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
             b2Contact* c = e->contact;
             b2Fixture* fa = c->GetFixtureA();
@@ -705,17 +715,27 @@ void PhysicsWorld::ApplyRollingResistance(float step) {
             if (m.pointCount == 0) continue;
             b2WorldManifold wm;
             wm.Initialize(&m, xa, fa->GetShape()->m_radius, xb, fb->GetShape()->m_radius);
-            const b2Vec2 n = wm.normal;
-            const b2Vec2 v = body->GetLinearVelocity();
-            const b2Vec2 rel = v - e->other->GetLinearVelocityFromWorldPoint(wm.points[0]);
-            const b2Vec2 along = rel - b2Dot(rel, n) * n;
-            const float s = along.Length();
-            const float left = std::max(0.0f, s - step * r * (s + kRollingCreep));
-            const float f = s > 1e-6f ? left / s : std::max(0.0f, 1 - step * r);
-            body->SetLinearVelocity(v - (1 - f) * along);
-            body->SetAngularVelocity(body->GetAngularVelocity() * f);
-            break;  // one contact is enough: the resistance is the body's, not the pair's
+            // The normal points from A to B; turn it to point from the surface to this body.
+            const b2Vec2 n = fa->GetBody() == body ? -wm.normal : wm.normal;
+            const float load = weightless ? 1.0f : std::max(0.0f, -b2Dot(n, pull) / pullLength);
+            if (load > bestLoad) {
+                bestLoad = load;
+                bestNormal = n;
+                bestPoint = wm.points[0];
+                bestOther = e->other;
+            }
         }
+        if (!bestOther) continue;
+        // The resistance is the body's, not the pair's: the contact that carries most of it.
+        const b2Vec2 v = body->GetLinearVelocity();
+        const b2Vec2 rel = v - bestOther->GetLinearVelocityFromWorldPoint(bestPoint);
+        const b2Vec2 along = rel - b2Dot(rel, bestNormal) * bestNormal;
+        const float s = along.Length();
+        const float k = step * r * bestLoad;
+        const float left = std::max(0.0f, s - k * (s + kRollingCreep));
+        const float f = s > 1e-6f ? left / s : std::max(0.0f, 1 - k);
+        body->SetLinearVelocity(v - (1 - f) * along);
+        body->SetAngularVelocity(body->GetAngularVelocity() * f);
     }
 }
 

@@ -147,6 +147,54 @@ TEST_F(RollingResistanceTest, ABallOnAMovingPlatformRidesAlongWithIt) {
     EXPECT_NEAR(ball->Position().x - platform->Position().x, 0.0f, 0.5f);
 }
 
+// The resistance follows the load the surface carries: a ball that grazes a wall as it
+// falls down a shaft falls freely, and on a slope it is weaker than on flat ground.
+TEST_F(RollingResistanceTest, AWallCarriesNoLoadAndASlopePart) {
+    Start();
+    fb::GameObject* wall = engine->CreateObject("Wall");
+    wall->SetLayer(engine->LayerIndex("TerrainLayer"));
+    wall->SetPosition({0.5f, 0, 0});
+    wall->AddComponent<fb::BoxCollider2D>()->size = fb::Vec2{1, 200};
+    fb::GameObject* ball = Ball("Ball", {-0.5f, 50}, 0.5f);
+    auto* body = ball->GetComponent<fb::RigidBody2D>();
+    body->rollingResistance = 1.5f;
+    body->angularDrag = 0;
+    body->SetVelocity({0.5f, 0});  // pressed into the wall, then only touching it
+    Steps(50);
+    const float freeFall = 9.81f * 50 * kH;
+    EXPECT_LT(body->Velocity().y, -0.97f * freeFall) << "the wall held the ball back";
+    EXPECT_NEAR(ball->Position().x, -0.5f, 0.02f) << "it stayed against the wall";
+
+    // The same slide on flat ground and on a 30 degree slope: the slope's normal carries
+    // cos 30 of the weight, so the speed lost to resistance is that much smaller.
+    auto slideLoss = [&](float degrees) {
+        Start();
+        const float a = degrees * fb::kRadPerDeg;
+        fb::GameObject* ramp = engine->CreateObject("Ramp");
+        ramp->SetLayer(engine->LayerIndex("TerrainLayer"));
+        auto* edge = ramp->AddComponent<fb::EdgeCollider2D>();
+        edge->points.Edit().clear();
+        edge->points.Edit().push_back({-100 * std::cos(a), 100 * std::sin(a)});
+        edge->points.Edit().push_back({100 * std::cos(a), -100 * std::sin(a)});
+        fb::GameObject* b = Ball("Ball", {0.5f * std::sin(a), 0.5f * std::cos(a)}, 0.5f);
+        auto* rb = b->GetComponent<fb::RigidBody2D>();
+        rb->angularDrag = 0;
+        b->GetComponent<fb::CircleCollider2D>()->friction = 0;  // slides: only the resistance slows it
+        rb->gravityScale = 0;
+        Steps(2);
+        rb->gravityScale = 1;
+        rb->rollingResistance = 1.5f;
+        rb->SetVelocity({-4 * std::cos(a), 4 * std::sin(a)});  // up the slope
+        Steps(1);
+        const fb::Vec2 v = rb->Velocity();
+        const float gravityPart = 9.81f * std::sin(a) * kH;  // what gravity took along the slope
+        return 4 - (v.Length() + (degrees > 0 ? gravityPart : 0));
+    };
+    const float flat = slideLoss(0), slope = slideLoss(30);
+    ASSERT_GT(flat, 0.05f);
+    EXPECT_NEAR(slope / flat, std::cos(30 * fb::kRadPerDeg), 0.05f);
+}
+
 // The shipped ball, by the values in its template.
 nlohmann::json ShippedBallComponent(const std::string& type) {
     std::ifstream in(std::string(FB_CONTENT_DIR) + "/templates/Ball.json");
