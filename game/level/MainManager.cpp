@@ -18,6 +18,7 @@
 #include "game/level/SlideMenuPanelButton.h"
 #include "game/menus/BackButton.h"
 #include "game/objects/PickUpObject.h"
+#include "game/objects/TeleportPoint.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Math.h"
 #include "platform/camera/Camera.h"
@@ -26,6 +27,7 @@
 #include "platform/gestures/ScaleGesture.h"
 #include "platform/gestures/TransformFollower.h"
 #include "platform/physics/CircleCollider2D.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -470,6 +472,16 @@ void MainManager::BuyCheckPoint(int price) {
         return;
     }
     const fb::Vec3 at = ball->Object().Position();
+    // A respawn inside a ring that sends somewhere would go straight through it, every time.
+    if (fb::PhysicsWorld* world = fb::PhysicsWorld::Of(GetEngine())) {
+        for (fb::Collider2D* c : world->OverlapPoint({at.x, at.y})) {
+            const TeleportPoint* ring = c->Object().GetComponent<TeleportPoint>();
+            if (ring && ring->DestinationPoint) {
+                Refuse();
+                return;
+            }
+        }
+    }
     fb::GameObject* marker = _checkPointObjectInstance.get();
     if (!marker) {
         marker = ball->CheckPointObject ? GetEngine().Instantiate(ball->CheckPointObject, at, 0) : nullptr;

@@ -106,6 +106,39 @@ TEST_F(SlideMenuTest, ACheckpointThatCannotBePlacedCostsNothing) {
     EXPECT_EQ(Spawn(), fb::Vec3(0, 0.6f, 0));
 }
 
+// A ball resting in the far ring of a two-way pair: a checkpoint there would respawn it
+// into the ring and send it back every time, so it is refused and costs nothing.
+TEST_F(SlideMenuTest, ACheckpointInsideATeleportRingIsRefused) {
+    SceneOptions options;
+    auto ring = [](const std::string& name, float x, const std::string& to) {
+        return json{{"name", name},
+                    {"position", {x, 0.6, 0}},
+                    {"components",
+                     {{{"type", "CircleCollider2D"}, {"radius", 0.6}, {"isTrigger", true}},
+                      {{"type", "TeleportPoint"}, {"DestinationPoint", {{"object", to}}}}}}};
+    };
+    options.objects = {ring("Near", -10, "Far"), ring("Far", 8, "Near")};
+    Start(options);
+    UntilBallShown();
+    BallObject().SetPosition({-10, 0.6f, 0});
+    Run(0.8f);
+    ASSERT_NEAR(BallObject().Position().x, 8, 0.1) << "the ring sent the ball to its partner";
+    ASSERT_TRUE(TheBall().IsGrounded());
+    TakeSounds();
+    Currency() = 60;
+    Buy("Check");
+    EXPECT_EQ(TakeSounds(), Sounds({"Refusal"}));
+    EXPECT_EQ(Currency(), 60);
+    EXPECT_EQ(Marker(), nullptr);
+    // Off the ring it is sold as usual.
+    BallObject().SetPosition({3, 0.6f, 0});
+    Run(0.8f);
+    ASSERT_TRUE(TheBall().IsGrounded());
+    Buy("Check");
+    EXPECT_EQ(Currency(), 10);
+    EXPECT_NE(Marker(), nullptr);
+}
+
 TEST_F(SlideMenuTest, ACheckpointWithoutAMarkerTemplateCostsNothing) {
     StartGrounded();
     TheBall().CheckPointObject = {};
