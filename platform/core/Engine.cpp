@@ -116,9 +116,11 @@ void Engine::DiscardBuilt(const std::vector<GameObject*>& objects) {
             std::erase(o->parent_->children_, o);
         }
     }
-    std::erase_if(objects_, [&](const std::shared_ptr<GameObject>& o) {
-        return std::find(objects.begin(), objects.end(), o.get()) != objects.end();
-    });
+    if (std::erase_if(objects_, [&](const std::shared_ptr<GameObject>& o) {
+            return std::find(objects.begin(), objects.end(), o.get()) != objects.end();
+        }) > 0) {
+        ++objectsFreed_;
+    }
 }
 
 GameObject* Engine::Instantiate(const TemplateRef& templ, Vec3 position, float rotation, GameObject* parent) {
@@ -279,18 +281,28 @@ void Engine::RunStarts() {
     }
 }
 
+bool Engine::HoldsObject(const GameObject* object, uint64_t id) const {
+    return std::any_of(objects_.begin(), objects_.end(),
+                       [&](const std::shared_ptr<GameObject>& o) { return o.get() == object && o->id_ == id; });
+}
+
 template <class F>
 void Engine::ForEachLiveComponent(F&& fn) {
     const size_t count = objects_.size();
     for (size_t i = 0; i < count && i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         if (o->destroyPending_ || !o->activeInHierarchy_) continue;
-        std::shared_ptr<GameObject> keep = objects_[i];
+        const uint64_t id = o->id_;
+        const uint64_t freed = objectsFreed_;
         const size_t n = o->components_.size();
         for (size_t j = 0; j < n && j < o->components_.size(); ++j) {
             if (!o->activeInHierarchy_ || o->destroyPending_) break;
             Component* c = o->components_[j].get();
-            if (c->live_ && c->started_ && !c->IsDestroyed()) fn(*c);
+            if (c->live_ && c->started_ && !c->IsDestroyed()) {
+                fn(*c);
+                // The call freed objects (a scene loaded at once): this one may be among them.
+                if (objectsFreed_ != freed && !HoldsObject(o, id)) break;
+            }
         }
     }
 }
@@ -492,6 +504,7 @@ void Engine::FreeDestroyed() {
             if (o->parent_ && !o->parent_->destroyPending_) std::erase(o->parent_->children_, o);
         }
         std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroyPending_; });
+        ++objectsFreed_;
     }
     std::erase_if(routines_, [](const RoutineEntry& r) { return r.owner.expired(); });
 }

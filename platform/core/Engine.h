@@ -206,6 +206,8 @@ private:
     void ResumeRoutine(RoutineEntry& entry);
     template <class F>
     void ForEachLiveComponent(F&& fn);
+    // Whether `object` (created as `id`) is still one of the engine's objects.
+    bool HoldsObject(const GameObject* object, uint64_t id) const;
 
     EngineConfig config_;
     std::unique_ptr<SceneLoader> loader_;
@@ -221,6 +223,7 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::vector<std::shared_ptr<GameObject>> objects_;  // creation order
     uint64_t nextObjectId_ = 1;
+    uint64_t objectsFreed_ = 0;  // counts the times objects left objects_
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     bool destroyQueued_ = false;
     std::vector<std::weak_ptr<Component>> destroyedComponents_;

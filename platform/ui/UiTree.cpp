@@ -20,6 +20,7 @@ namespace {
 struct Walker {
     const std::function<void(const UiElementView&)>& enter;
     const std::function<void(const UiElementView&)>& leave;
+    std::vector<GameObject*> pending;
 
     void Visit(GameObject& o, Canvas& canvas, const UiRect& parentRect, bool clipped, const UiRect& clip) {
         if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
@@ -54,8 +55,12 @@ struct Walker {
             childClip = clipped ? UiRect::Intersect(clip, view.screen) : view.screen;
             childClipped = true;
         }
-        std::vector<GameObject*> children = o.Children();  // a visitor may reparent
-        for (GameObject* child : children) Visit(*child, canvas, local, childClipped, childClip);
+        // A visitor may reparent: the children as they were, kept on one stack for the walk.
+        const size_t from = pending.size();
+        pending.insert(pending.end(), o.Children().begin(), o.Children().end());
+        const size_t to = pending.size();
+        for (size_t i = from; i < to; ++i) Visit(*pending[i], canvas, local, childClipped, childClip);
+        pending.resize(from);
         if (leave) leave(view);
     }
 };
@@ -72,10 +77,15 @@ bool HasEnabled(const GameObject& o) {
 
 void WalkUi(Engine& engine, const std::function<void(const UiElementView&)>& enter,
             const std::function<void(const UiElementView&)>& leave) {
-    Walker walker{enter, leave};
+    // Every frame walks the UI: the stack's room is kept for the next walk on this thread.
+    static thread_local std::vector<GameObject*> spare;
+    Walker walker{enter, leave, {}};
+    walker.pending.swap(spare);
     for (Canvas* canvas : Canvas::InDrawOrder(engine)) {
         walker.Visit(canvas->Object(), *canvas, {}, false, {});
     }
+    walker.pending.clear();
+    walker.pending.swap(spare);
 }
 
 bool IsUiHitTarget(const GameObject& o) {
