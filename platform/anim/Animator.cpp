@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/anim/AnimationTarget.h"
-#include "platform/core/ComponentCast.h"
+#include "platform/core/CachedDynamicCast.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 
@@ -205,9 +205,9 @@ void Animator::ApplyPose() {
     std::vector<AnimationTarget*> colourTargets;
     for (const auto& c : o.Components()) {
         if (c->IsDestroyed()) continue;
-        if (!poseTarget) poseTarget = ComponentCast<AnimationTransformTarget>(c.get());
+        if (!poseTarget) poseTarget = CachedDynamicCast<AnimationTransformTarget>(c.get());
         if (!colours) continue;
-        if (auto* t = ComponentCast<AnimationTarget>(c.get())) colourTargets.push_back(t);
+        if (auto* t = CachedDynamicCast<AnimationTarget>(c.get())) colourTargets.push_back(t);
     }
     if (poseTarget) {
         if (moves || turns || scales) poseTarget->SetAnimatedPose(offset, scale, rotation);

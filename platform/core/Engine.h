@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Assets.h"
+#include "platform/core/CachedDynamicCast.h"
 #include "platform/core/EngineSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/GameTime.h"
@@ -85,7 +86,7 @@ public:
     template <class T>
     T* GetSystem() const {
         for (const auto& s : systems_) {
-            if (auto* p = dynamic_cast<T*>(s.get())) return p;
+            if (auto* p = CachedDynamicCast<T>(s.get())) return p;
         }
         return nullptr;
     }

@@ -124,7 +124,7 @@ private:
 }  // namespace fb
 
 #include "platform/core/Component.h"
-#include "platform/core/ComponentCast.h"
+#include "platform/core/CachedDynamicCast.h"
 
 namespace fb {
 
@@ -137,7 +137,7 @@ template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
         if (c->IsDestroyed()) continue;
-        if (auto* p = ComponentCast<T>(c.get())) return p;
+        if (auto* p = CachedDynamicCast<T>(c.get())) return p;
     }
     return nullptr;
 }
@@ -146,7 +146,7 @@ template <class T>
 std::shared_ptr<T> GameObject::GetComponentShared() const {
     for (const auto& c : components_) {
         if (c->IsDestroyed()) continue;
-        if (auto* p = ComponentCast<T>(c.get())) return std::shared_ptr<T>(c, p);
+        if (auto* p = CachedDynamicCast<T>(c.get())) return std::shared_ptr<T>(c, p);
     }
     return nullptr;
 }
@@ -156,7 +156,7 @@ std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
         if (c->IsDestroyed()) continue;
-        if (auto* p = ComponentCast<T>(c.get())) out.push_back(p);
+        if (auto* p = CachedDynamicCast<T>(c.get())) out.push_back(p);
     }
     return out;
 }

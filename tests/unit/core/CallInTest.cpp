@@ -1,5 +1,9 @@
 // The order of the engine's call-ins over frames, scenes and activation changes.
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/unit/core/CoreTestSupport.h"
 
 using nlohmann::json;
@@ -124,6 +128,59 @@ TEST_F(EngineTest, ObjectsCreatedDuringStartUpStartInTheSamePass) {
     auto trace = TakeTrace();
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0], "X:Start");
+}
+
+// Loads `next` at once from its first update, as a scene change outside the frame's queue would.
+class SceneSwitcher : public fb::Component {
+public:
+    static const fb::TypeInfo& StaticType() {
+        static const fb::TypeInfo type =
+            fb::TypeInfo::Define<SceneSwitcher>("SceneSwitcher").Field("next", &SceneSwitcher::next);
+        return type;
+    }
+    std::string next;
+
+protected:
+    void OnUpdate() override {
+        if (next.empty()) return;
+        std::string scene = std::exchange(next, "");
+        GetEngine().LoadSceneNow(scene);
+    }
+};
+
+// The frame's calls go on after a call that freed the scene: the freed objects get no more,
+// an object kept across scenes gets the rest of its own, the new scene starts next frame.
+TEST_F(EngineTest, ASceneLoadedAtOnceInAnUpdateEndsTheOldScenesCallsThatFrame) {
+    struct Case {
+        bool moverSurvives;
+        std::vector<std::string> afterTheLoad;
+    };
+    const Case cases[] = {
+        {false, {}},
+        {true, {"Mover:Update", "Mover:AfterUpdate"}},
+    };
+    fb::TypeRegistry::Global().Add<SceneSwitcher>();
+    WriteScene("Next", json::array({Obj("C")}));
+    for (const Case& c : cases) {
+        json mover = Obj("Mover");
+        mover["components"].insert(mover["components"].begin(), json{{"type", "SceneSwitcher"}, {"next", "Next"}});
+        WriteScene("S", json::array({Obj("A"), mover, Obj("B")}));
+        StartEngine().LoadSceneNow("S");
+        if (c.moverSurvives) engine->SurviveSceneChanges(engine->Find("Mover"));
+        TakeTrace();
+        Frames(1);
+        std::vector<std::string> trace = TakeTrace();
+        auto created = std::find(trace.begin(), trace.end(), "C:Enabled");
+        ASSERT_NE(created, trace.end()) << "survives " << c.moverSurvives;
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "A:Update"), 1);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "B:Update"), 0);
+        EXPECT_EQ(std::vector<std::string>(created + 1, trace.end()), c.afterTheLoad) << "survives " << c.moverSurvives;
+        Frames(1);
+        trace = TakeTrace();
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "C:Update"), 1);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "Mover:Update"), c.moverSurvives ? 1 : 0);
+        engine.reset();
+    }
 }
 
 }  // namespace
