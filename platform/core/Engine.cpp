@@ -289,14 +289,14 @@ bool Engine::HoldsObject(const GameObject* object, uint64_t id) const {
 }
 
 template <class F>
-void Engine::ForEachLiveComponentFrom(size_t objectIndex, size_t componentIndex, size_t count, F&& fn) {
+void Engine::ForEachLiveComponentFrom(size_t objectIndex, size_t count, F&& fn) {
     for (size_t i = objectIndex; i < count && i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         if (o->destroyPending_ || !o->activeInHierarchy_) continue;
         const uint64_t id = o->id_;
         const uint64_t freed = objectsFreed_;
         const size_t n = o->components_.size();
-        for (size_t j = i == objectIndex ? componentIndex : 0; j < n && j < o->components_.size(); ++j) {
+        for (size_t j = 0; j < n && j < o->components_.size(); ++j) {
             if (!o->activeInHierarchy_ || o->destroyPending_) break;
             Component* c = o->components_[j].get();
             if (c->live_ && c->started_ && !c->IsDestroyed()) {
@@ -308,7 +308,7 @@ void Engine::ForEachLiveComponentFrom(size_t objectIndex, size_t componentIndex,
     }
 }
 
-// The same calls in the same order as ForEachLiveComponentFrom(0, 0, ...), visiting only the
+// The same calls in the same order as ForEachLiveComponentFrom(0, ...), visiting only the
 // components whose class has the call-in. Until a call adds or removes an object or a
 // component the list stands for the objects; from then on the walk goes on by index.
 template <class F>
@@ -350,7 +350,7 @@ void Engine::ForEachLiveComponent(CallList& list, bool (TypeInfo::*declares)() c
                 }
             }
         }
-        ForEachLiveComponentFrom(e.object + 1, 0, count, fn);
+        ForEachLiveComponentFrom(e.object + 1, count, fn);
         return;
     }
 }

@@ -220,7 +220,7 @@ private:
     template <class F>
     void ForEachLiveComponent(CallList& list, bool (TypeInfo::*declares)() const, F&& fn);
     template <class F>
-    void ForEachLiveComponentFrom(size_t objectIndex, size_t componentIndex, size_t count, F&& fn);
+    void ForEachLiveComponentFrom(size_t objectIndex, size_t count, F&& fn);
     // Whether `object` (created as `id`) is still one of the engine's objects.
     bool HoldsObject(const GameObject* object, uint64_t id) const;
 

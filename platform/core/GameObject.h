@@ -3,6 +3,7 @@
 // under an optional parent, an own-active flag, a physics layer and components.
 // Objects are created and owned by the Engine; hold them through Ref<GameObject>.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
