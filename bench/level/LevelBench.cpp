@@ -1,14 +1,17 @@
-// Headless frames per second of Level2, the Hard arena (16 bats) and the longest endless
-// course (25 sections): the game's own content, no rendering, the null audio backend,
+// Headless frames per second of every level, the Hard arena (16 bats) and the longest
+// endless course (25 sections): the game's own content, no rendering, the null audio backend,
 // as the runner plays it, with the ball in flight: it is thrown again from the start
 // every 80 frames. "realtime" is how many times faster than the 60
 // frames a second of real play the frames run.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "game/ball/Ball.h"
@@ -78,8 +81,27 @@ void SceneWithTheBallInFlight(benchmark::State& state, const char* scene, int ch
     std::filesystem::remove_all(data);
 }
 
-void Level2WithTheBallInFlight(benchmark::State& state) { SceneWithTheBallInFlight(state, "Level2", 1, nullptr); }
-BENCHMARK(Level2WithTheBallInFlight)->Unit(benchmark::kMicrosecond);
+// Every shipped level, LevelN.json in the content's scenes, in number order, each a
+// benchmark of its own ("Level12WithTheBallInFlight"): a level added is measured too.
+const bool levelsRegistered = [] {
+    std::vector<int> numbers;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(FB_CONTENT_DIR) / "scenes")) {
+        const std::string name = entry.path().stem().string();
+        if (entry.path().extension() != ".json" || name.rfind("Level", 0) != 0 || name.size() == 5) continue;
+        if (name.find_first_not_of("0123456789", 5) != std::string::npos) continue;
+        numbers.push_back(std::stoi(name.substr(5)));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (int number : numbers) {
+        const std::string scene = "Level" + std::to_string(number);
+        benchmark::RegisterBenchmark((scene + "WithTheBallInFlight").c_str(),
+                                     [scene](benchmark::State& state) {
+                                         SceneWithTheBallInFlight(state, scene.c_str(), 1, nullptr);
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 // The arena at its fullest: 16 bats, with the clock stopped so that the run never ends.
 void HardArenaWithTheBallInFlight(benchmark::State& state) {

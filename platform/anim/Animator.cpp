@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/anim/AnimationTarget.h"
+#include "platform/core/CachedDynamicCast.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 
@@ -199,12 +200,14 @@ void Animator::ApplyPose() {
     float rotation = turns ? s.rotation.Sample(_time) : appliedRotation_;
     Vec2 scale = scales ? s.scale.Sample(_time) : Vec2{1, 1};
 
+    const bool colours = !s.color.Empty() || !s.alpha.Empty();
     AnimationTransformTarget* poseTarget = nullptr;
     std::vector<AnimationTarget*> colourTargets;
     for (const auto& c : o.Components()) {
         if (c->IsDestroyed()) continue;
-        if (!poseTarget) poseTarget = dynamic_cast<AnimationTransformTarget*>(c.get());
-        if (auto* t = dynamic_cast<AnimationTarget*>(c.get())) colourTargets.push_back(t);
+        if (!poseTarget) poseTarget = CachedDynamicCast<AnimationTransformTarget>(c.get());
+        if (!colours) continue;
+        if (auto* t = CachedDynamicCast<AnimationTarget>(c.get())) colourTargets.push_back(t);
     }
     if (poseTarget) {
         if (moves || turns || scales) poseTarget->SetAnimatedPose(offset, scale, rotation);
@@ -225,7 +228,7 @@ void Animator::ApplyPose() {
     }
     appliedOffset_ = offset;
     appliedRotation_ = rotation;
-    if (!s.color.Empty() || !s.alpha.Empty()) {
+    if (colours) {
         for (AnimationTarget* t : colourTargets) {
             Color c = s.color.Empty() ? t->AnimatedColor() : s.color.Sample(_time);
             if (!s.alpha.Empty()) c.a = s.alpha.Sample(_time);

@@ -101,6 +101,7 @@ GameObject* Engine::NewObject(std::string name, GameObject* parent) {
         parent->children_.push_back(object.get());
     }
     objects_.push_back(object);
+    ++shape_;
     return object.get();
 }
 
@@ -125,9 +126,12 @@ void Engine::DiscardBuilt(const std::vector<GameObject*>& objects) {
             std::erase(o->parent_->children_, o);
         }
     }
-    std::erase_if(objects_, [&](const std::shared_ptr<GameObject>& o) {
-        return std::find(objects.begin(), objects.end(), o.get()) != objects.end();
-    });
+    if (std::erase_if(objects_, [&](const std::shared_ptr<GameObject>& o) {
+            return std::find(objects.begin(), objects.end(), o.get()) != objects.end();
+        }) > 0) {
+        ++objectsFreed_;
+        ++shape_;
+    }
 }
 
 GameObject* Engine::Instantiate(const TemplateRef& templ, Vec3 position, float rotation, GameObject* parent) {
@@ -288,19 +292,75 @@ void Engine::RunStarts() {
     }
 }
 
+bool Engine::HoldsObject(const GameObject* object, uint64_t id) const {
+    return std::any_of(objects_.begin(), objects_.end(),
+                       [&](const std::shared_ptr<GameObject>& o) { return o.get() == object && o->id_ == id; });
+}
+
 template <class F>
-void Engine::ForEachLiveComponent(F&& fn) {
-    const size_t count = objects_.size();
-    for (size_t i = 0; i < count && i < objects_.size(); ++i) {
+void Engine::ForEachLiveComponentFrom(size_t objectIndex, size_t count, F&& fn) {
+    for (size_t i = objectIndex; i < count && i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         if (o->destroyPending_ || !o->activeInHierarchy_) continue;
-        std::shared_ptr<GameObject> keep = objects_[i];
+        const uint64_t id = o->id_;
+        const uint64_t freed = objectsFreed_;
         const size_t n = o->components_.size();
         for (size_t j = 0; j < n && j < o->components_.size(); ++j) {
             if (!o->activeInHierarchy_ || o->destroyPending_) break;
             Component* c = o->components_[j].get();
-            if (c->live_ && c->started_ && !c->IsDestroyed()) fn(*c);
+            if (c->live_ && c->started_ && !c->IsDestroyed()) {
+                fn(*c);
+                // The call freed objects (a scene loaded at once): this one may be among them.
+                if (objectsFreed_ != freed && !HoldsObject(o, id)) break;
+            }
         }
+    }
+}
+
+// The same calls in the same order as ForEachLiveComponentFrom(0, ...), visiting only the
+// components whose class has the call-in. Until a call adds or removes an object or a
+// component the list stands for the objects; from then on the walk goes on by index.
+template <class F>
+void Engine::ForEachLiveComponent(CallList& list, bool (TypeInfo::*declares)() const, F&& fn) {
+    const size_t count = objects_.size();
+    if (list.shape != shape_) {
+        list.entries.clear();
+        for (size_t i = 0; i < count; ++i) {
+            const auto& components = objects_[i]->components_;
+            for (size_t j = 0; j < components.size(); ++j) {
+                if ((components[j]->type_->*declares)()) {
+                    list.entries.push_back({components[j].get(), static_cast<uint32_t>(i), static_cast<uint32_t>(j),
+                                            static_cast<uint32_t>(components.size())});
+                }
+            }
+        }
+        list.shape = shape_;
+    }
+    const uint64_t shape = shape_;
+    for (size_t k = 0; k < list.entries.size(); ++k) {
+        const CallList::Entry e = list.entries[k];
+        Component* c = e.component;
+        GameObject* o = c->object_;
+        if (o->destroyPending_ || !o->activeInHierarchy_) continue;
+        if (!c->live_ || !c->started_ || c->IsDestroyed()) continue;
+        const uint64_t id = o->id_;
+        const uint64_t freed = objectsFreed_;
+        fn(*c);
+        if (shape_ == shape) continue;
+        // The rest of this object's components as they were when its turn came, unless it was freed.
+        if (objectsFreed_ == freed || HoldsObject(o, id)) {
+            for (size_t j = e.index + 1; j < e.count && j < o->components_.size(); ++j) {
+                if (!o->activeInHierarchy_ || o->destroyPending_) break;
+                Component* next = o->components_[j].get();
+                if (next->live_ && next->started_ && !next->IsDestroyed()) {
+                    const uint64_t before = objectsFreed_;
+                    fn(*next);
+                    if (objectsFreed_ != before && !HoldsObject(o, id)) break;
+                }
+            }
+        }
+        ForEachLiveComponentFrom(e.object + 1, count, fn);
+        return;
     }
 }
 
@@ -328,7 +388,7 @@ void Engine::RunPhysicsSteps() {
         }
         stepAccumulator_ -= step;
         inPhysicsStep_ = true;
-        ForEachLiveComponent([](Component& c) { c.OnStep(); });
+        ForEachLiveComponent(steppers_, &TypeInfo::HasStep, [](Component& c) { c.OnStep(); });
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPhysicsStep(*this, time_.fixedDeltaTime);
         inPhysicsStep_ = false;
         ++time_.stepCount;
@@ -350,9 +410,9 @@ void Engine::Frame(double realSeconds) {
     RunStarts();
     RunPhysicsSteps();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnDispatchInput(*this);
-    ForEachLiveComponent([](Component& c) { c.OnUpdate(); });
+    ForEachLiveComponent(updaters_, &TypeInfo::HasUpdate, [](Component& c) { c.OnUpdate(); });
     RunDelayed();
-    ForEachLiveComponent([](Component& c) { c.OnAfterUpdate(); });
+    ForEachLiveComponent(afterUpdaters_, &TypeInfo::HasAfterUpdate, [](Component& c) { c.OnAfterUpdate(); });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameLate(*this);
     FreeDestroyed();
     if (pendingScene_) {
@@ -470,6 +530,7 @@ void Engine::FreeDestroyed() {
             c->destroyed_ = true;
             if (c->created_) c->OnDestroyed();
             std::erase(c->object_->components_, c);
+            ++shape_;
         }
         // Whole objects: call-ins first, then free them together.
         std::vector<GameObject*> doomed;
@@ -501,6 +562,8 @@ void Engine::FreeDestroyed() {
             if (o->parent_ && !o->parent_->destroyPending_) std::erase(o->parent_->children_, o);
         }
         std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroyPending_; });
+        ++objectsFreed_;
+        ++shape_;
     }
     std::erase_if(routines_, [](const RoutineEntry& r) { return r.owner.expired(); });
 }

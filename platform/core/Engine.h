@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Assets.h"
+#include "platform/core/CachedDynamicCast.h"
 #include "platform/core/Event.h"
 #include "platform/core/EngineSystem.h"
 #include "platform/core/GameObject.h"
@@ -105,7 +106,7 @@ public:
     template <class T>
     T* GetSystem() const {
         for (const auto& s : systems_) {
-            if (auto* p = dynamic_cast<T*>(s.get())) return p;
+            if (auto* p = CachedDynamicCast<T>(s.get())) return p;
         }
         return nullptr;
     }
@@ -202,6 +203,7 @@ public:
     void OnBecameInactive(GameObject& object);
     void QueueStart(Component& component);
     void ComponentAttached(GameObject& object, Component& component);
+    void ComponentsChanged() { ++shape_; }
     void SetComponentEnabled(Component& component, bool enabled);
 
 private:
@@ -224,8 +226,23 @@ private:
     void UnloadScene();
     bool RoutineDue(const Routine& r) const;
     void ResumeRoutine(RoutineEntry& entry);
+    // The components that may get one per-frame call-in, in object and component order.
+    struct CallList {
+        struct Entry {
+            Component* component;
+            uint32_t object;  // its object's place in objects_
+            uint32_t index;   // its place among the object's components
+            uint32_t count;   // the object's components then
+        };
+        uint64_t shape = UINT64_MAX;  // shape_ when the list was made
+        std::vector<Entry> entries;
+    };
     template <class F>
-    void ForEachLiveComponent(F&& fn);
+    void ForEachLiveComponent(CallList& list, bool (TypeInfo::*declares)() const, F&& fn);
+    template <class F>
+    void ForEachLiveComponentFrom(size_t objectIndex, size_t count, F&& fn);
+    // Whether `object` (created as `id`) is still one of the engine's objects.
+    bool HoldsObject(const GameObject* object, uint64_t id) const;
 
     EngineConfig config_;
     std::unique_ptr<SceneLoader> loader_;
@@ -242,6 +259,9 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::vector<std::shared_ptr<GameObject>> objects_;  // creation order
     uint64_t nextObjectId_ = 1;
+    uint64_t objectsFreed_ = 0;  // counts the times objects left objects_
+    uint64_t shape_ = 0;         // counts the changes to objects_ and to any object's components
+    CallList steppers_, updaters_, afterUpdaters_;
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     bool destroyQueued_ = false;
     std::vector<std::weak_ptr<Component>> destroyedComponents_;

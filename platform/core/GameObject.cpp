@@ -14,7 +14,12 @@ GameObject::~GameObject() = default;
 
 GameObject::Affine GameObject::LocalMatrix() const {
     float r = DegToRad(localRotation_);
-    float cs = std::cos(r), sn = std::sin(r);
+    // Most objects never turn: cos and sin of (signed) zero are exactly 1 and that zero.
+    float cs = 1, sn = r;
+    if (r != 0) {
+        cs = std::cos(r);
+        sn = std::sin(r);
+    }
     return {cs * localScale_.x, sn * localScale_.x, -sn * localScale_.y, cs * localScale_.y,
             localPosition_.xy(), localPosition_.z, localScale_.z};
 }
@@ -72,6 +77,14 @@ Vec3 GameObject::LossyScale() const {
 Vec2 GameObject::TransformPoint(Vec2 local) const {
     Affine m = WorldMatrix();
     return {m.a * local.x + m.c * local.y + m.t.x, m.b * local.x + m.d * local.y + m.t.y};
+}
+
+void GameObject::TransformPoints(Vec2* points, size_t count) const {
+    Affine m = WorldMatrix();
+    for (size_t i = 0; i < count; ++i) {
+        Vec2 p = points[i];
+        points[i] = {m.a * p.x + m.c * p.y + m.t.x, m.b * p.x + m.d * p.y + m.t.y};
+    }
 }
 
 Vec2 GameObject::TransformVector(Vec2 local) const {
@@ -185,6 +198,7 @@ void GameObject::AttachComponent(const std::shared_ptr<Component>& c, const Type
     c->object_ = this;
     c->type_ = &type;
     components_.push_back(c);
+    engine_.ComponentsChanged();
 }
 
 }  // namespace fb

@@ -3,6 +3,7 @@
 // under an optional parent, an own-active flag, a physics layer and components.
 // Objects are created and owned by the Engine; hold them through Ref<GameObject>.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ public:
     void SetRotation(float degrees);
     Vec3 LossyScale() const;
     Vec2 TransformPoint(Vec2 local) const;
+    // TransformPoint for `count` points in place, the placement worked out once.
+    void TransformPoints(Vec2* points, size_t count) const;
     Vec2 InverseTransformPoint(Vec2 world) const;
     Vec2 TransformVector(Vec2 local) const;  // direction and scale, no translation
 
@@ -122,6 +125,7 @@ private:
 }  // namespace fb
 
 #include "platform/core/Component.h"
+#include "platform/core/CachedDynamicCast.h"
 
 namespace fb {
 
@@ -134,7 +138,7 @@ template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
         if (c->IsDestroyed()) continue;
-        if (auto* p = dynamic_cast<T*>(c.get())) return p;
+        if (auto* p = CachedDynamicCast<T>(c.get())) return p;
     }
     return nullptr;
 }
@@ -143,7 +147,7 @@ template <class T>
 std::shared_ptr<T> GameObject::GetComponentShared() const {
     for (const auto& c : components_) {
         if (c->IsDestroyed()) continue;
-        if (auto p = std::dynamic_pointer_cast<T>(c)) return p;
+        if (auto* p = CachedDynamicCast<T>(c.get())) return std::shared_ptr<T>(c, p);
     }
     return nullptr;
 }
@@ -153,7 +157,7 @@ std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
         if (c->IsDestroyed()) continue;
-        if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        if (auto* p = CachedDynamicCast<T>(c.get())) out.push_back(p);
     }
     return out;
 }

@@ -108,6 +108,11 @@ public:
     const FieldInfo* FindField(std::string_view name) const;
     const OperationInfo* FindOperation(std::string_view name) const;
     std::shared_ptr<Component> Create() const { return factory_(); }
+    // Whether the class has its own OnStep, OnUpdate or OnAfterUpdate (or may have: a
+    // final class, or one that hides them, counts as having them). The frame calls only these.
+    bool HasStep() const { return hasStep_; }
+    bool HasUpdate() const { return hasUpdate_; }
+    bool HasAfterUpdate() const { return hasAfterUpdate_; }
 
     template <class C>
     class Builder;
@@ -120,6 +125,44 @@ private:
     std::vector<FieldInfo> fields_;
     std::vector<OperationInfo> operations_;
     std::vector<std::shared_ptr<FieldCodec>> ownedCodecs_;
+    bool hasStep_ = true;
+    bool hasUpdate_ = true;
+    bool hasAfterUpdate_ = true;
+};
+
+// Finds, at compile time, which per-frame call-ins a component class declares itself (or
+// through a base between it and Component): from inside a class derived from it, where
+// the protected call-ins can be named, a call-in that is Component's own names a member
+// of Component. Anything that cannot be looked at this way counts as declared.
+template <class C, bool = std::is_final_v<C>>
+struct CallInsOf {
+    static constexpr bool step = true, update = true, afterUpdate = true;
+};
+template <class C>
+struct CallInsOf<C, false> : C {
+    using Plain = void (Component::*)();
+    static constexpr bool Step() {
+        if constexpr (requires { &CallInsOf::OnStep; }) {
+            return !std::is_same_v<decltype(&CallInsOf::OnStep), Plain>;
+        } else {
+            return true;
+        }
+    }
+    static constexpr bool Update() {
+        if constexpr (requires { &CallInsOf::OnUpdate; }) {
+            return !std::is_same_v<decltype(&CallInsOf::OnUpdate), Plain>;
+        } else {
+            return true;
+        }
+    }
+    static constexpr bool AfterUpdate() {
+        if constexpr (requires { &CallInsOf::OnAfterUpdate; }) {
+            return !std::is_same_v<decltype(&CallInsOf::OnAfterUpdate), Plain>;
+        } else {
+            return true;
+        }
+    }
+    static constexpr bool step = Step(), update = Update(), afterUpdate = AfterUpdate();
 };
 
 // Which field types need a per-type codec: references to a component type, and
@@ -148,6 +191,9 @@ public:
     explicit Builder(std::string name) {
         info_.name_ = std::move(name);
         info_.factory_ = [] { return std::make_shared<C>(); };
+        info_.hasStep_ = CallInsOf<C>::step;
+        info_.hasUpdate_ = CallInsOf<C>::update;
+        info_.hasAfterUpdate_ = CallInsOf<C>::afterUpdate;
     }
 
     // A public field, set per object in scenes and templates.

@@ -7,6 +7,26 @@
 #include "platform/core/ProjectSettings.h"
 
 namespace fb {
+namespace {
+// The canvases that have been created on this thread and not yet freed, in no order.
+std::vector<Canvas*>& ListedCanvases() {
+    static thread_local std::vector<Canvas*> canvases;
+    return canvases;
+}
+}  // namespace
+
+Canvas::~Canvas() {
+    if (listed_) std::erase(ListedCanvases(), this);
+}
+
+void Canvas::OnCreate() {
+    if (!listed_) {
+        listed_ = true;
+        listedOn_ = Object().shared_from_this();
+        ListedCanvases().push_back(this);
+    }
+    Refresh();
+}
 
 const TypeInfo& Canvas::StaticType() {
     static const TypeInfo type = TypeInfo::Define<Canvas>("Canvas")
@@ -51,11 +71,24 @@ void Canvas::Refresh() {
 }
 
 std::vector<Canvas*> Canvas::InDrawOrder(Engine& engine) {
+    // The engine's look-up order (objects by creation, then each object's components),
+    // then by sortOrder keeping that order among equals.
     std::vector<Canvas*> out;
-    for (Canvas* c : engine.FindComponents<Canvas>()) {
+    for (Canvas* c : ListedCanvases()) {
+        if (c->listedOn_.expired() || c->IsDestroyed()) continue;
+        const GameObject& o = c->Object();
+        if (&o.GetEngine() != &engine || o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
         if (c->Enabled() && c->IsRoot()) out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    auto indexOn = [](const Canvas* c) {
+        const auto& all = c->Object().Components();
+        return std::find_if(all.begin(), all.end(), [c](const auto& p) { return p.get() == c; }) - all.begin();
+    };
+    std::sort(out.begin(), out.end(), [&](const Canvas* a, const Canvas* b) {
+        if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+        if (a->Object().Id() != b->Object().Id()) return a->Object().Id() < b->Object().Id();
+        return indexOn(a) < indexOn(b);
+    });
     return out;
 }
 

@@ -13,6 +13,7 @@
 // position in pixels. Canvases draw in ascending sortOrder (creation order among
 // equals); a Canvas below another canvas counts as a plain element.
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -23,6 +24,10 @@ namespace fb {
 class Canvas : public Component {
 public:
     static const TypeInfo& StaticType();
+    Canvas() = default;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    ~Canvas() override;
 
     int sortOrder = 0;
     float matchHeight = 0.5f;
@@ -45,7 +50,13 @@ public:
     static Canvas* RootOf(const GameObject& object);
 
 protected:
-    void OnCreate() override { Refresh(); }
+    void OnCreate() override;
+
+private:
+    // Set when the canvas joins its thread's list of canvases (its first OnCreate); the
+    // draw order reads that list instead of every component of the scene each frame.
+    bool listed_ = false;
+    std::weak_ptr<GameObject> listedOn_;  // its object, which may go before the canvas does
 };
 
 }  // namespace fb

@@ -13,8 +13,8 @@ Canvas* OwnRootCanvas(GameObject& o) {
 }
 
 UiRect ScreenBox(GameObject& o, const UiRect& local) {
-    Vec2 corners[4] = {o.TransformPoint(local.min), o.TransformPoint({local.max.x, local.min.y}),
-                       o.TransformPoint(local.max), o.TransformPoint({local.min.x, local.max.y})};
+    Vec2 corners[4] = {local.min, {local.max.x, local.min.y}, local.max, {local.min.x, local.max.y}};
+    o.TransformPoints(corners, 4);
     UiRect r{corners[0], corners[0]};
     for (Vec2 c : corners) {
         r.min = {std::min(r.min.x, c.x), std::min(r.min.y, c.y)};

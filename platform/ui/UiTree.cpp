@@ -1,8 +1,10 @@
 #include "platform/ui/UiTree.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
+#include "platform/core/CachedDynamicCast.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Draggable.h"
@@ -17,15 +19,49 @@
 namespace fb {
 namespace {
 
+// What the walk looks for on each element, as GetComponent of each kind would find it,
+// with one look-up per component instead of one per component and kind.
+struct UiParts {
+    Slider* slider = nullptr;
+    Toggle* toggle = nullptr;
+    RectTransform* rect = nullptr;
+    UiClip* clip = nullptr;
+};
+
+UiParts PartsOf(const GameObject& o) {
+    struct Places {
+        std::ptrdiff_t slider, toggle, rect, clip;
+    };
+    UiParts parts;
+    for (const auto& c : o.Components()) {
+        if (c->IsDestroyed()) continue;
+        Component* part = c.get();
+        const Places at = PerClass<Places, Places>(part, [part] {
+            return Places{OffsetOfKind<Slider>(part), OffsetOfKind<Toggle>(part), OffsetOfKind<RectTransform>(part),
+                          OffsetOfKind<UiClip>(part)};
+        });
+        if (!parts.slider) parts.slider = AtOffset<Slider>(part, at.slider);
+        if (!parts.toggle) parts.toggle = AtOffset<Toggle>(part, at.toggle);
+        if (!parts.rect) parts.rect = AtOffset<RectTransform>(part, at.rect);
+        if (!parts.clip) parts.clip = AtOffset<UiClip>(part, at.clip);
+    }
+    return parts;
+}
+
 struct Walker {
     const std::function<void(const UiElementView&)>& enter;
     const std::function<void(const UiElementView&)>& leave;
+    std::vector<GameObject*> pending;
 
     void Visit(GameObject& o, Canvas& canvas, const UiRect& parentRect, bool clipped, const UiRect& clip) {
         if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
         // Sliders and toggles set up their children before those are laid out.
-        if (auto* slider = o.GetComponent<Slider>()) slider->UpdateVisuals();
-        if (auto* toggle = o.GetComponent<Toggle>()) toggle->ShowCheckmark();
+        UiParts parts = PartsOf(o);
+        if (parts.slider) parts.slider->UpdateVisuals();
+        if (parts.toggle) {
+            parts.toggle->ShowCheckmark();
+            parts = PartsOf(o);  // switching the checkmark runs its call-ins
+        }
 
         UiElementView view;
         view.object = &o;
@@ -33,7 +69,7 @@ struct Walker {
         view.clipped = clipped;
         view.clip = clip;
         UiRect local{};
-        if (auto* rt = o.GetComponent<RectTransform>()) {
+        if (auto* rt = parts.rect) {
             view.rect = rt;
             local = rt->RefreshBelow(parentRect);
             view.screen = rt->LastScreenRect();
@@ -50,12 +86,17 @@ struct Walker {
 
         bool childClipped = clipped;
         UiRect childClip = clip;
-        if (auto* c = o.GetComponent<UiClip>(); c && c->Enabled()) {
+        if (enter) parts.clip = o.GetComponent<UiClip>();  // as it is after the visitor
+        if (auto* c = parts.clip; c && c->Enabled()) {
             childClip = clipped ? UiRect::Intersect(clip, view.screen) : view.screen;
             childClipped = true;
         }
-        std::vector<GameObject*> children = o.Children();  // a visitor may reparent
-        for (GameObject* child : children) Visit(*child, canvas, local, childClipped, childClip);
+        // A visitor may reparent: the children as they were, kept on one stack for the walk.
+        const size_t from = pending.size();
+        pending.insert(pending.end(), o.Children().begin(), o.Children().end());
+        const size_t to = pending.size();
+        for (size_t i = from; i < to; ++i) Visit(*pending[i], canvas, local, childClipped, childClip);
+        pending.resize(from);
         if (leave) leave(view);
     }
 };
@@ -72,10 +113,15 @@ bool HasEnabled(const GameObject& o) {
 
 void WalkUi(Engine& engine, const std::function<void(const UiElementView&)>& enter,
             const std::function<void(const UiElementView&)>& leave) {
-    Walker walker{enter, leave};
+    // Every frame walks the UI: the stack's room is kept for the next walk on this thread.
+    static thread_local std::vector<GameObject*> spare;
+    Walker walker{enter, leave, {}};
+    walker.pending.swap(spare);
     for (Canvas* canvas : Canvas::InDrawOrder(engine)) {
         walker.Visit(canvas->Object(), *canvas, {}, false, {});
     }
+    walker.pending.clear();
+    walker.pending.swap(spare);
 }
 
 bool IsUiHitTarget(const GameObject& o) {

@@ -1,5 +1,11 @@
 // Placement under parents, look-ups, deferred destruction and surviving objects.
 
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/core/CachedDynamicCast.h"
 #include "tests/unit/core/CoreTestSupport.h"
 
 using nlohmann::json;
@@ -119,6 +125,65 @@ TEST_F(EngineTest, SceneChangeKeepsSurvivorsAndDestroysTheRest) {
     auto trace = TakeTrace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "l:Destroyed"), 1);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "k:Destroyed"), 0);
+}
+
+// Look-ups by kind remember each concrete class's answer: interfaces at either side of the
+// component part, classes that are not the kind, and more classes than a table holds.
+struct Marker {
+    virtual ~Marker() = default;
+    int mark = 0;
+};
+template <int N>
+class PlainPart : public fb::Component {};
+template <int N>
+class MarkedAfter : public fb::Component, public Marker {
+public:
+    MarkedAfter() { mark = N; }
+};
+template <int N>
+class MarkedBefore : public Marker, public fb::Component {
+public:
+    MarkedBefore() { mark = -N; }
+};
+
+template <int... N>
+std::vector<std::shared_ptr<fb::Component>> ManyKinds(std::integer_sequence<int, N...>) {
+    std::vector<std::shared_ptr<fb::Component>> all;
+    (all.push_back(std::make_shared<PlainPart<N>>()), ...);
+    (all.push_back(std::make_shared<MarkedAfter<N + 1>>()), ...);
+    (all.push_back(std::make_shared<MarkedBefore<N + 1>>()), ...);
+    return all;
+}
+
+std::vector<int> MarksThroughCasts(const std::vector<std::shared_ptr<fb::Component>>& all) {
+    std::vector<int> marks;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : all) {
+            const fb::Component* constPart = c.get();
+            Marker* m = fb::CachedDynamicCast<Marker>(c.get());
+            EXPECT_EQ(m, dynamic_cast<Marker*>(c.get()));
+            EXPECT_EQ(fb::CachedDynamicCast<const Marker>(constPart), m);
+            marks.push_back(m ? m->mark : 0);
+            EXPECT_EQ(fb::CachedDynamicCast<MarkedAfter<1>>(c.get()), dynamic_cast<MarkedAfter<1>*>(c.get()));
+        }
+    }
+    return marks;
+}
+
+TEST(CachedDynamicCastTest, FindsEveryKindAtItsPlaceAcrossManyClassesAndThreads) {
+    const auto all = ManyKinds(std::make_integer_sequence<int, 90>());
+    std::vector<int> expected;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : all) {
+            Marker* m = dynamic_cast<Marker*>(c.get());
+            expected.push_back(m ? m->mark : 0);
+        }
+    }
+    EXPECT_EQ(MarksThroughCasts(all), expected);
+    std::vector<int> onAnotherThread;
+    std::thread([&] { onAnotherThread = MarksThroughCasts(all); }).join();
+    EXPECT_EQ(onAnotherThread, expected);
+    EXPECT_EQ(fb::CachedDynamicCast<Marker>(static_cast<fb::Component*>(nullptr)), nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // rectangle and its object's placement follow each other.
 
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "platform/data/StateDump.h"
 #include "platform/ui/Canvas.h"
@@ -245,6 +248,42 @@ TEST_F(UiTest, LabelsMeasureTheirWidestLineAndEveryLine) {
         EXPECT_EQ(wrapped->Measure().lines, 2) << what;
         EXPECT_LE(wrapped->PreferredSize().x, unwrapped * 0.6f + 0.5f) << what;
     }
+}
+
+std::vector<std::string> DrawOrderNames(fb::Engine& engine) {
+    std::vector<std::string> names;
+    for (fb::Canvas* c : fb::Canvas::InDrawOrder(engine)) names.push_back(c->Object().Name());
+    return names;
+}
+
+TEST_F(UiTest, RootCanvasesDrawBySortOrderThenByTheirObjectsCreation) {
+    Start();
+    fb::GameObject* older = engine->CreateObject("Older");  // gets its canvas last
+    MakeCanvas("A");
+    fb::GameObject* b = MakeCanvas("B");
+    fb::GameObject* c = MakeCanvas("C");
+    MakeCanvas("Back", -1);
+    fb::GameObject* nested = engine->CreateObject("Nested", c);
+    nested->AddComponent<fb::Canvas>()->sortOrder = -5;  // below another canvas: a plain element
+    older->AddComponent<fb::Canvas>();
+    EXPECT_EQ(DrawOrderNames(*engine), (std::vector<std::string>{"Back", "Older", "A", "B", "C"}));
+
+    b->GetComponent<fb::Canvas>()->SetEnabled(false);
+    c->SetActive(false);
+    EXPECT_EQ(DrawOrderNames(*engine), (std::vector<std::string>{"Back", "Older", "A"}));
+    c->SetActive(true);
+    c->GetComponent<fb::Canvas>()->SetEnabled(false);  // its nested canvas now owns a tree
+    EXPECT_EQ(DrawOrderNames(*engine), (std::vector<std::string>{"Nested", "Back", "Older", "A"}));
+
+    // A canvas held after its object is gone, and another engine's canvas, are never listed.
+    std::shared_ptr<fb::Canvas> held = older->GetComponentShared<fb::Canvas>();
+    engine->Destroy(older);
+    Frames();
+    fb::Engine other{fb::EngineConfig{}};
+    other.CreateObject("Elsewhere")->AddComponent<fb::Canvas>();
+    EXPECT_EQ(DrawOrderNames(*engine), (std::vector<std::string>{"Nested", "Back", "A"}));
+    EXPECT_EQ(DrawOrderNames(other), (std::vector<std::string>{"Elsewhere"}));
+    EXPECT_TRUE(held->IsDestroyed());
 }
 
 }  // namespace
