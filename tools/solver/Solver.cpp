@@ -38,6 +38,7 @@
 #include "game/level/MainManager.h"
 #include "game/main/GameModules.h"
 #include "game/objects/Breakable.h"
+#include "game/objects/Dangerous.h"
 #include "game/objects/DoorTrigger.h"
 #include "game/objects/Monster.h"
 #include "game/objects/Portal.h"
@@ -263,6 +264,33 @@ struct DistanceMap {
 };
 
 DistanceMap g_map;
+
+// Which purchases can change anything in this level (by kPurchases index): a power-up
+// nothing reacts to only multiplies the tries.
+bool g_useful[std::size(kPurchases)] = {true, false, false, false, false};
+
+void FindUsefulPurchases(fb::Engine& engine) {
+    using D = game::Dangerous::DangerousTypes;
+    using B = game::Breakable::BreakableTypes;
+    bool fire = false, spike = false, electric = false;
+    for (game::Dangerous* d : engine.FindComponents<game::Dangerous>(true)) {
+        fire = fire || d->Type == D::Fire || d->Type == D::Monster;
+        electric = electric || d->Type == D::Electric || d->Type == D::Monster;
+        spike = spike || d->Type == D::Monster;
+    }
+    for (game::Breakable* b : engine.FindComponents<game::Breakable>(true)) {
+        spike = true;
+        fire = fire || b->Type == B::WoodenBox;
+    }
+    if (!engine.FindComponents<game::Monster>(true).empty()) fire = spike = electric = true;
+    for (game::DoorTrigger* t : engine.FindComponents<game::DoorTrigger>(true)) {
+        electric = electric || t->Type == game::DoorTrigger::TriggerTypes::Battery;
+    }
+    g_useful[1] = fire;
+    g_useful[2] = spike;
+    g_useful[3] = electric;
+    g_useful[4] = true;  // a checkpoint: where a later loss brings the ball back
+}
 
 // ---- one level, played in this process ------------------------------------------------------
 
@@ -588,7 +616,10 @@ Check PlayFresh(const std::string& script, bool buildMap) {
     if (!c.loaded) return c;
     level.ResetEvents();
     level.Play(script);
-    if (buildMap) g_map.Build(level.Engine());
+    if (buildMap) {
+        g_map.Build(level.Engine());
+        FindUsefulPurchases(level.Engine());
+    }
     c.completed = level.portal();
     c.lives = level.Lives();
     const fb::Vec2 at = level.Position();
@@ -643,7 +674,7 @@ std::vector<Action> ActionsFor(const State& s) {
     std::vector<Action> actions;
     std::vector<int> buys{0};
     for (int b = 1; b < static_cast<int>(std::size(kPurchases)); ++b) {
-        if (s.at.currency < GameGlobals::GetSlideMenuPrice(kPurchases[b].type)) continue;
+        if (!g_useful[b] || s.at.currency < GameGlobals::GetSlideMenuPrice(kPurchases[b].type)) continue;
         if (b == kCheckpointPurchase && (s.moving || s.at.checkpoint)) continue;  // needs a grounded ball
         if (b != kCheckpointPurchase && s.at.ballState != 0) continue;  // already powered up
         buys.push_back(b);
