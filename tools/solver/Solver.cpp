@@ -683,9 +683,15 @@ std::vector<Action> ActionsFor(const State& s) {
         for (int angle = 15; angle <= 165; angle += 10) {
             for (int power = 5; power <= 13; ++power) actions.push_back({buy, angle, power});
         }
+        // Short hops, and pushes along the ground (a rolling ball also straight ahead or back).
+        for (int angle = 30; angle <= 150; angle += 30) {
+            for (int power = 2; power <= 4; ++power) actions.push_back({buy, angle, power});
+        }
+        for (int angle : {5, 175}) {
+            for (int power = 3; power <= 13; power += 2) actions.push_back({buy, angle, power});
+        }
         if (s.moving) {
-            // A rolling ball also gets a push along the ground and a short hop.
-            for (int angle : {0, 180, 5, 175}) {
+            for (int angle : {0, 180}) {
                 for (int power = 3; power <= 13; power += 2) actions.push_back({buy, angle, power});
             }
         }
@@ -704,6 +710,53 @@ using Key = std::tuple<int, int, uint64_t, int, int, int, bool, bool>;
 Key KeyOf(const State& s) {
     return {static_cast<int>(std::floor(s.at.end.x / 0.75f)), static_cast<int>(std::floor(s.at.end.y / 0.75f)), s.at.world,
             s.at.ballState, CurrencyBand(s.at.currency) * 1000 + s.at.currency / 5, s.at.lives, s.at.checkpoint, s.moving};
+}
+
+// The states a depth keeps: the nearest resting places and rolling launch points,
+// spread out; the best of every other world (a block broken, a door opened),
+// power-up and purse; and the richest place, so a purchase stays possible later.
+// `fresh` is sorted nearest first.
+std::vector<State> Select(const std::vector<State*>& fresh, int beam) {
+    std::vector<State> kept;
+    std::set<const State*> taken;
+    auto take = [&](State* s) {
+        if (taken.insert(s).second) kept.push_back(*s);
+    };
+    auto near = [&](const State& s) {
+        for (const State& k : kept) {
+            if (k.at.world == s.at.world && k.at.ballState == s.at.ballState && k.moving == s.moving &&
+                fb::Distance({k.at.end.x, k.at.end.y}, {s.at.end.x, s.at.end.y}) < 1.5f) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int resting = 0, moving = 0;
+    for (State* s : fresh) {
+        int& count = s->moving ? moving : resting;
+        if (count >= (s->moving ? (beam + 1) / 2 : beam) || near(*s)) continue;
+        ++count;
+        take(s);
+    }
+    std::map<std::tuple<uint64_t, int, int, bool>, State*> groups;
+    for (State* s : fresh) {
+        const auto g = std::make_tuple(s->at.world, s->at.ballState, CurrencyBand(s->at.currency), s->at.checkpoint);
+        if (!groups.count(g)) groups[g] = s;
+    }
+    std::vector<State*> bests;
+    for (auto& [g, s] : groups) bests.push_back(s);
+    std::sort(bests.begin(), bests.end(), [](const State* a, const State* b) {
+        if (a->at.progress != b->at.progress) return a->at.progress > b->at.progress;
+        if (a->at.currency != b->at.currency) return a->at.currency > b->at.currency;
+        return a->at.end.distance < b->at.end.distance;
+    });
+    for (size_t i = 0; i < bests.size() && i < static_cast<size_t>(beam); ++i) take(bests[i]);
+    State* richest = nullptr;
+    for (State* s : fresh) {
+        if (!richest || s->at.currency > richest->at.currency) richest = s;
+    }
+    if (richest) take(richest);
+    return kept;
 }
 
 int Usage() {
@@ -731,7 +784,7 @@ std::string Header(const std::string& self, const std::string& level, bool ownCo
 
 int main(int argc, char** argv) {
     std::string outFile, playFile;
-    int maxJumps = 8, beam = 6;
+    int maxJumps = 8, beam = 12;
     double budget = 290;
     bool ownContent = false;
     for (int i = 1; i < argc; ++i) {
@@ -884,48 +937,16 @@ int main(int argc, char** argv) {
             fresh.push_back(&s);
         }
         seen.insert(here.begin(), here.end());
+        // Within half of the time left, at the pace so far.
+        const double pace = tries > 0 ? elapsed() / static_cast<double>(tries) : 0.01;
+        const double affordable = std::max(0.0, budget - elapsed()) * 0.5 / pace;
         std::vector<State> kept;
-        std::set<const State*> taken;
-        auto take = [&](State* s) {
-            if (taken.insert(s).second) kept.push_back(*s);
-        };
-        auto near = [&](const State& s) {
-            for (const State& k : kept) {
-                if (k.at.world == s.at.world && k.at.ballState == s.at.ballState && k.moving == s.moving &&
-                    fb::Distance({k.at.end.x, k.at.end.y}, {s.at.end.x, s.at.end.y}) < 1.5f) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        // The nearest resting places and rolling launch points, spread out.
-        int resting = 0, moving = 0;
-        for (State* s : fresh) {
-            int& count = s->moving ? moving : resting;
-            if (count >= (s->moving ? (beam + 1) / 2 : beam) || near(*s)) continue;
-            ++count;
-            take(s);
+        for (int b = beam; b >= 1; b = b > 1 ? std::max(1, b * 2 / 3) : 0) {
+            kept = Select(fresh, b);
+            size_t cost = 0;
+            for (const State& k : kept) cost += ActionsFor(k).size();
+            if (static_cast<double>(cost) <= affordable || b == 1) break;
         }
-        // The best of every other world (a block broken, a door opened), power-up and purse.
-        std::map<std::tuple<uint64_t, int, int, bool>, State*> groups;
-        for (State* s : fresh) {
-            const auto g = std::make_tuple(s->at.world, s->at.ballState, CurrencyBand(s->at.currency), s->at.checkpoint);
-            if (!groups.count(g)) groups[g] = s;
-        }
-        std::vector<State*> bests;
-        for (auto& [g, s] : groups) bests.push_back(s);
-        std::sort(bests.begin(), bests.end(), [](const State* a, const State* b) {
-            if (a->at.progress != b->at.progress) return a->at.progress > b->at.progress;
-            if (a->at.currency != b->at.currency) return a->at.currency > b->at.currency;
-            return a->at.end.distance < b->at.end.distance;
-        });
-        for (size_t i = 0; i < bests.size() && i < static_cast<size_t>(beam); ++i) take(bests[i]);
-        // The richest place, so a purchase stays possible later.
-        State* richest = nullptr;
-        for (State* s : fresh) {
-            if (!richest || s->at.currency > richest->at.currency) richest = s;
-        }
-        if (richest) take(richest);
         frontier = std::move(kept);
         std::cerr << level << ": depth " << depth << ", " << tries << " tries, " << frontier.size() << " state(s) kept"
                   << (frontier.empty() ? "" : ", nearest " + std::to_string(frontier[0].at.end.distance)) << ", "
