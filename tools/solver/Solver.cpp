@@ -42,6 +42,8 @@
 #include "game/objects/DoorTrigger.h"
 #include "game/objects/Monster.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Rotation2D.h"
+#include "game/objects/TeleportPoint.h"
 #include "platform/app/Script.h"
 #include "platform/base/Log.h"
 #include "platform/camera/Camera.h"
@@ -214,11 +216,29 @@ struct DistanceMap {
                 open.push({d, j * width + i});
             }
         }
+        // A teleport point is as near as its destination.
+        auto cellOf = [&](fb::Vec2 p) {
+            const int i = static_cast<int>(std::floor((p.x - left) / kGridCell)), j = static_cast<int>(std::floor((p.y - bottom) / kGridCell));
+            return i < 0 || j < 0 || i >= width || j >= height ? -1 : j * width + i;
+        };
+        std::multimap<int, int> teleports;  // destination cell -> source cell
+        for (game::TeleportPoint* t : engine.FindComponents<game::TeleportPoint>(true)) {
+            game::TeleportPoint* to = t->DestinationPoint.get();
+            if (!to || to == t) continue;
+            const int from = cellOf(t->Object().Position().xy()), at = cellOf(to->Object().Position().xy());
+            if (from >= 0 && at >= 0) teleports.emplace(at, from);
+        }
         const int di[] = {1, -1, 0, 0, 1, 1, -1, -1}, dj[] = {0, 0, 1, -1, 1, -1, 1, -1};
         while (!open.empty()) {
             auto [d, k] = open.top();
             open.pop();
             if (d > cell[k]) continue;
+            for (auto [t, end] = teleports.equal_range(k); t != end; ++t) {
+                if (d < cell[t->second]) {
+                    cell[t->second] = d;
+                    open.push({d, t->second});
+                }
+            }
             const int i = k % width, j = k / width;
             for (int n = 0; n < 8; ++n) {
                 const int ni = i + di[n], nj = j + dj[n];
@@ -617,6 +637,9 @@ Check PlayFresh(const std::string& script, bool buildMap) {
     level.ResetEvents();
     level.Play(script);
     if (buildMap) {
+        // Turning things (blades, platforms) stand anywhere later: the map goes around
+        // fixed terrain only. This play is thrown away.
+        for (game::Rotation2D* r : level.Engine().FindComponents<game::Rotation2D>(true)) r->Object().SetActive(false);
         g_map.Build(level.Engine());
         FindUsefulPurchases(level.Engine());
     }
@@ -948,7 +971,10 @@ int main(int argc, char** argv) {
             if (static_cast<double>(cost) <= affordable || b == 1) break;
         }
         frontier = std::move(kept);
-        std::cerr << level << ": depth " << depth << ", " << tries << " tries, " << frontier.size() << " state(s) kept"
+        int afterLoss = 0;
+        for (const State& k : frontier) afterLoss += k.at.damaged;
+        std::cerr << level << ": depth " << depth << ", " << tries << " tries, " << frontier.size() << " state(s) kept ("
+                  << afterLoss << " after a loss)"
                   << (frontier.empty() ? "" : ", nearest " + std::to_string(frontier[0].at.end.distance)) << ", "
                   << static_cast<int>(elapsed()) << " s\n";
     }
