@@ -582,7 +582,8 @@ std::vector<Outcome> Holder(const State& state, const std::vector<Action>& actio
 std::vector<std::vector<Outcome>> Expand(const std::vector<const State*>& states, const std::vector<std::vector<Action>>& actions) {
     std::vector<std::vector<Outcome>> results(states.size());
     const int holders = std::max(1, std::min<int>(g_options.jobs, static_cast<int>(states.size())));
-    const int jobsEach = std::max(1, g_options.jobs / holders);
+    // One more child than cores: the holder's own replay and the forks then hide behind the others.
+    const int jobsEach = std::max(1, g_options.jobs / holders) + 1;
     std::map<pid_t, size_t> running;
     size_t next = 0;
     auto file = [](size_t i) { return g_options.work / ("holder-" + std::to_string(i) + ".bin"); };
@@ -890,7 +891,7 @@ int main(int argc, char** argv) {
         // In slices, so the time budget is kept and a solution stops the depth early.
         std::vector<State> next;
         std::vector<Found> found;
-        const size_t slice = static_cast<size_t>(g_options.jobs);
+        const size_t slice = static_cast<size_t>(g_options.jobs) * 4;
         for (size_t from = 0; from < states.size() && found.empty(); from += slice) {
             if (elapsed() > budget) {
                 outOfTime = true;
