@@ -49,6 +49,7 @@
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/data/JsonSceneLoader.h"
+#include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
 #include "platform/ui/UiTree.h"
@@ -89,6 +90,7 @@ struct Action {
     int buy = 0;  // index into kPurchases
     int angle = 0;  // degrees, 0 = right, 90 = up
     int power = 0;
+    int delayFrames = 0;  // waited before it, where something turns and the moment matters
 };
 
 // Where the ball can be launched again: at rest, or grounded while it still rolls.
@@ -120,6 +122,7 @@ struct Outcome {
 };
 
 struct Step {
+    int delayFrames = 0;
     int buy = 0;
     int angle = 0, power = 0;
     int sx = 0, sy = 0, ex = 0, ey = 0;
@@ -171,7 +174,7 @@ std::string DragLine(int sx, int sy, int ex, int ey) {
 
 std::string ScriptOf(const std::vector<Step>& steps) {
     std::string s = kStartWait;
-    for (const Step& step : steps) s += BuyLines(step.buy) + DragLine(step.sx, step.sy, step.ex, step.ey) + WaitLine(step.waitFrames);
+    for (const Step& step : steps) s += WaitLine(step.delayFrames) + BuyLines(step.buy) + DragLine(step.sx, step.sy, step.ex, step.ey) + WaitLine(step.waitFrames);
     return s;
 }
 
@@ -287,6 +290,7 @@ DistanceMap g_map;
 
 // Which purchases can change anything in this level (by kPurchases index): a power-up
 // nothing reacts to only multiplies the tries.
+bool g_turning = false;  // something in the level turns: when a launch leaves matters
 bool g_useful[std::size(kPurchases)] = {true, false, false, false, false};
 
 void FindUsefulPurchases(fb::Engine& engine) {
@@ -438,6 +442,7 @@ private:
 Outcome Try(Level& level, const Action& action, bool checkpointBefore) {
     Outcome o;
     level.ResetEvents();
+    if (action.delayFrames > 0 && !level.Play(WaitLine(action.delayFrames))) return o;
     if (action.buy != 0 && !level.Play(BuyLines(action.buy))) return o;
     if (!level.BallShown()) return o;
     const fb::Vec2 screen = level.Screen();
@@ -640,7 +645,13 @@ Check PlayFresh(const std::string& script, bool buildMap) {
     if (buildMap) {
         // Turning things (blades, platforms) stand anywhere later: the map goes around
         // fixed terrain only. This play is thrown away.
-        for (game::Rotation2D* r : level.Engine().FindComponents<game::Rotation2D>(true)) r->Object().SetActive(false);
+        for (game::Rotation2D* r : level.Engine().FindComponents<game::Rotation2D>(true)) {
+            bool solid = false;
+            for (fb::Collider2D* c : r->Object().GetComponentsInChildren<fb::Collider2D>(true)) solid = solid || !c->isTrigger.Get();
+            if (!solid) continue;  // a swirl drawn on a teleport point
+            g_turning = g_turning || r->Speed != 0;
+            r->Object().SetActive(false);
+        }
         g_map.Build(level.Engine());
         FindUsefulPurchases(level.Engine());
     }
@@ -683,6 +694,7 @@ struct Found {
 
 Step StepOf(const Action& a, const Outcome& o, int waitFrames) {
     Step s;
+    s.delayFrames = a.delayFrames;
     s.buy = a.buy;
     s.angle = a.angle;
     s.power = a.power;
@@ -717,6 +729,13 @@ std::vector<Action> ActionsFor(const State& s) {
         if (s.moving) {
             for (int angle : {0, 180}) {
                 for (int power = 3; power <= 13; power += 2) actions.push_back({buy, angle, power});
+            }
+        } else if (g_turning) {
+            // Blades and platforms turn: the same drags a little later, more coarsely.
+            for (int delay : {20, 40}) {
+                for (int angle = 15; angle <= 165; angle += 20) {
+                    for (int power = 5; power <= 13; power += 2) actions.push_back({buy, angle, power, delay});
+                }
             }
         }
     }
@@ -915,7 +934,7 @@ int main(int argc, char** argv) {
                         for (const Outcome& u : outs) {
                             if (u.action < 0 || !u.completed) continue;
                             const Action& b = acts[static_cast<size_t>(u.action)];
-                            f.neighbours += b.buy == a.buy && std::abs(b.angle - a.angle) <= 10 && std::abs(b.power - a.power) <= 1;
+                            f.neighbours += b.buy == a.buy && b.delayFrames == a.delayFrames && std::abs(b.angle - a.angle) <= 10 && std::abs(b.power - a.power) <= 1;
                         }
                         f.steps = s.steps;
                         f.steps.push_back(StepOf(a, o, o.end.frames + kPanelFrames));
