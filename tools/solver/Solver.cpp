@@ -11,10 +11,12 @@
 // state's script once, then forks a child for every try, which inherits the whole
 // level as it stands and plays one launch on from there. See README.md.
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -502,6 +504,18 @@ Outcome Try(Level& level, const Action& action, bool checkpointBefore) {
     return o;
 }
 
+// Forks a child that dies with its parent, so a search stopped from outside leaves no
+// tries running.
+pid_t ForkChild() {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+    }
+    return pid;
+}
+
 bool WriteAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -553,7 +567,7 @@ std::vector<Outcome> Holder(const State& state, const std::vector<Action>& actio
         if (next < actions.size() && static_cast<int>(running.size()) < jobs) {
             int fds[2];
             if (::pipe(fds) != 0) break;
-            const pid_t pid = ::fork();
+            const pid_t pid = ForkChild();
             if (pid == 0) {
                 ::close(fds[0]);
                 // Its own files, so two tries never write the same record.
@@ -608,7 +622,7 @@ std::vector<std::vector<Outcome>> Expand(const std::vector<const State*>& states
     while (next < states.size() || !running.empty()) {
         if (next < states.size() && static_cast<int>(running.size()) < holders) {
             const size_t i = next++;
-            const pid_t pid = ::fork();
+            const pid_t pid = ForkChild();
             if (pid == 0) {
                 const std::vector<Outcome> r = Holder(*states[i], actions[i], jobsEach,
                                                       g_options.work / ("data-" + std::to_string(i)));
@@ -668,7 +682,7 @@ Check PlayFreshInChild(const std::string& script) {
     Check c;
     int fds[2];
     if (::pipe(fds) != 0) return c;
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkChild();
     if (pid == 0) {
         ::close(fds[0]);
         const Check r = PlayFresh(script, false);
