@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -598,13 +599,17 @@ std::vector<Outcome> Holder(const State& state, const std::vector<Action>& actio
 
 // Expands several states at once, each in its own holder process; the results come
 // back through files, since a state's tries outgrow a pipe.
-std::vector<std::vector<Outcome>> Expand(const std::vector<const State*>& states, const std::vector<std::vector<Action>>& actions) {
-    std::vector<std::vector<Outcome>> results(states.size());
+// Expands the states, each in its own holder process, `jobs` holders at a time; the
+// results come back through files, since a state's tries outgrow a pipe. `done` hears
+// every state's outcomes as its holder ends and returns true to start no more.
+void Expand(const std::vector<const State*>& states, const std::vector<std::vector<Action>>& actions,
+            const std::function<bool(size_t, const std::vector<Outcome>&)>& done) {
     const int holders = std::max(1, std::min<int>(g_options.jobs, static_cast<int>(states.size())));
     // One more child than cores: the holder's own replay and the forks then hide behind the others.
     const int jobsEach = std::max(1, g_options.jobs / holders) + 1;
     std::map<pid_t, size_t> running;
     size_t next = 0;
+    bool stop = false;
     auto file = [](size_t i) { return g_options.work / ("holder-" + std::to_string(i) + ".bin"); };
     auto reap = [&] {
         int status = 0;
@@ -613,14 +618,18 @@ std::vector<std::vector<Outcome>> Expand(const std::vector<const State*>& states
         if (it == running.end()) return;
         const size_t i = it->second;
         running.erase(it);
-        std::ifstream in(file(i), std::ios::binary);
-        Outcome o;
-        while (in.read(reinterpret_cast<char*>(&o), sizeof o)) results[i].push_back(o);
+        std::vector<Outcome> results;
+        {
+            std::ifstream in(file(i), std::ios::binary);
+            Outcome o;
+            while (in.read(reinterpret_cast<char*>(&o), sizeof o)) results.push_back(o);
+        }
         std::error_code ec;
         fs::remove(file(i), ec);
+        stop = done(i, results) || stop;
     };
-    while (next < states.size() || !running.empty()) {
-        if (next < states.size() && static_cast<int>(running.size()) < holders) {
+    while ((next < states.size() && !stop) || !running.empty()) {
+        if (next < states.size() && !stop && static_cast<int>(running.size()) < holders) {
             const size_t i = next++;
             const pid_t pid = ForkChild();
             if (pid == 0) {
@@ -637,7 +646,6 @@ std::vector<std::vector<Outcome>> Expand(const std::vector<const State*>& states
             reap();
         }
     }
-    return results;
 }
 
 // A fresh play of a whole script, in a child of its own: completed, and where the ball is.
@@ -921,58 +929,49 @@ int main(int argc, char** argv) {
             states.push_back(&s);
             actions.push_back(ActionsFor(s));
         }
-        // In slices, so the time budget is kept and a solution stops the depth early.
+        // A solution, or the end of the time, starts no more holders in this depth.
         std::vector<State> next;
         std::vector<Found> found;
-        const size_t slice = static_cast<size_t>(g_options.jobs) * 4;
-        for (size_t from = 0; from < states.size() && found.empty(); from += slice) {
-            if (elapsed() > budget) {
-                outOfTime = true;
-                break;
-            }
-            const size_t to = std::min(states.size(), from + slice);
-            std::vector<const State*> part(states.begin() + static_cast<long>(from), states.begin() + static_cast<long>(to));
-            std::vector<std::vector<Action>> partActions(actions.begin() + static_cast<long>(from), actions.begin() + static_cast<long>(to));
-            const auto results = Expand(part, partActions);
-            for (size_t k = 0; k < part.size(); ++k) {
-                const State& s = *part[k];
-                const std::vector<Action>& acts = partActions[k];
-                const std::vector<Outcome>& outs = results[k];
-                tries += static_cast<long>(outs.size());
-                for (const Outcome& o : outs) {
-                    if (o.action < 0 || !o.launched) continue;
-                    const Action& a = acts[static_cast<size_t>(o.action)];
-                    if (o.completed) {
-                        // Its neighbours in direction and power solve too: it does not hang on a hair.
-                        Found f;
-                        for (const Outcome& u : outs) {
-                            if (u.action < 0 || !u.completed) continue;
-                            const Action& b = acts[static_cast<size_t>(u.action)];
-                            f.neighbours += b.buy == a.buy && b.delayFrames == a.delayFrames && std::abs(b.angle - a.angle) <= 10 && std::abs(b.power - a.power) <= 1;
-                        }
-                        f.steps = s.steps;
-                        f.steps.push_back(StepOf(a, o, o.end.frames + kPanelFrames));
-                        found.push_back(std::move(f));
-                        continue;
+        Expand(states, actions, [&](size_t k, const std::vector<Outcome>& outs) {
+            const State& s = *states[k];
+            const std::vector<Action>& acts = actions[k];
+            tries += static_cast<long>(outs.size());
+            for (const Outcome& o : outs) {
+                if (o.action < 0 || !o.launched) continue;
+                const Action& a = acts[static_cast<size_t>(o.action)];
+                if (o.completed) {
+                    // Its neighbours in direction and power solve too: it does not hang on a hair.
+                    Found f;
+                    for (const Outcome& u : outs) {
+                        if (u.action < 0 || !u.completed) continue;
+                        const Action& b = acts[static_cast<size_t>(u.action)];
+                        f.neighbours += b.buy == a.buy && b.delayFrames == a.delayFrames && std::abs(b.angle - a.angle) <= 10 &&
+                                        std::abs(b.power - a.power) <= 1;
                     }
-                    if (o.dead) continue;
-                    State n;
-                    n.steps = s.steps;
-                    n.steps.push_back(StepOf(a, o, o.end.frames));
-                    n.at = o;
-                    n.moving = !o.resting;
-                    next.push_back(n);
-                    // Launch points on the way, while the ball still rolls.
-                    for (int k2 = 0; k2 < o.samples && !o.damaged; ++k2) {
-                        State m = n;
-                        m.steps.back().waitFrames = o.sample[k2].frames;
-                        m.at.end = o.sample[k2];
-                        m.moving = true;
-                        next.push_back(std::move(m));
-                    }
+                    f.steps = s.steps;
+                    f.steps.push_back(StepOf(a, o, o.end.frames + kPanelFrames));
+                    found.push_back(std::move(f));
+                    continue;
+                }
+                if (o.dead) continue;
+                State n;
+                n.steps = s.steps;
+                n.steps.push_back(StepOf(a, o, o.end.frames));
+                n.at = o;
+                n.moving = !o.resting;
+                next.push_back(n);
+                // Launch points on the way, while the ball still rolls.
+                for (int k2 = 0; k2 < o.samples && !o.damaged; ++k2) {
+                    State m = n;
+                    m.steps.back().waitFrames = o.sample[k2].frames;
+                    m.at.end = o.sample[k2];
+                    m.moving = true;
+                    next.push_back(std::move(m));
                 }
             }
-        }
+            if (elapsed() > budget) outOfTime = true;
+            return !found.empty() || outOfTime;
+        });
         if (!found.empty()) {
             std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.neighbours > b.neighbours; });
             for (const Found& f : found) {
