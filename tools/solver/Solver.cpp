@@ -920,7 +920,7 @@ int main(int argc, char** argv) {
     std::set<Key> seen;
     std::vector<State> frontier{start};
     std::vector<Step> solution;
-    long tries = 0;
+    long tries = 0, frames = 0;
     bool outOfTime = false;
     for (int depth = 1; depth <= maxJumps && solution.empty() && !frontier.empty() && !outOfTime; ++depth) {
         std::vector<const State*> states;
@@ -937,6 +937,7 @@ int main(int argc, char** argv) {
             const std::vector<Action>& acts = actions[k];
             tries += static_cast<long>(outs.size());
             for (const Outcome& o : outs) {
+                frames += o.end.frames;
                 if (o.action < 0 || !o.launched) continue;
                 const Action& a = acts[static_cast<size_t>(o.action)];
                 if (o.completed) {
@@ -1032,7 +1033,8 @@ int main(int argc, char** argv) {
     } else {
         std::cout << script.str();
     }
-    std::cerr << level << ": " << solution.size() << " jump(s), " << tries << " tries, " << static_cast<int>(seconds) << " s\n";
+    std::cerr << level << ": " << solution.size() << " jump(s), " << tries << " tries (" << frames / std::max(1L, tries)
+              << " frames each), " << static_cast<int>(seconds) << " s\n";
     if (header.empty()) std::cerr << "fb-replay-header gave no header: add it with fb-replay-header --update\n";
     return 0;
 }
