@@ -738,6 +738,13 @@ std::vector<Action> ActionsFor(const State& s) {
         buys.push_back(b);
     }
     for (int buy : buys) {
+        if (buy == kCheckpointPurchase) {
+            // A checkpoint changes no launch, only where a later loss comes back: a coarse set.
+            for (int angle = 15; angle <= 165; angle += 20) {
+                for (int power = 5; power <= 13; power += 2) actions.push_back({buy, angle, power});
+            }
+            continue;
+        }
         for (int angle = 15; angle <= 165; angle += 10) {
             for (int power = 5; power <= 13; ++power) actions.push_back({buy, angle, power});
         }
