@@ -91,8 +91,8 @@ constexpr int kCheckpointPurchase = 4;
 
 struct Action {
     int buy = 0;  // index into kPurchases
-    int angle = 0;  // degrees, 0 = right, 90 = up
-    int power = 0;
+    float angle = 0;  // degrees, 0 = right, 90 = up
+    float power = 0;
     int delayFrames = 0;  // waited before it, where something turns and the moment matters
 };
 
@@ -120,6 +120,7 @@ struct Outcome {
     int lives = 0;
     uint64_t world = 0;  // which doors, blocks and monsters are left
     int progress = 0;
+    float closest = 0;  // the flight's nearest approach to a portal
     int samples = 0;
     Place sample[kMaxSamples];
 };
@@ -127,7 +128,7 @@ struct Outcome {
 struct Step {
     int delayFrames = 0;
     int buy = 0;
-    int angle = 0, power = 0;
+    float angle = 0, power = 0;
     int sx = 0, sy = 0, ex = 0, ey = 0;
     int waitFrames = 0;
 };
@@ -462,6 +463,7 @@ Outcome Try(Level& level, const Action& action, bool checkpointBefore) {
 
     int frames = 0, still = 0;
     bool sawDamage = false;
+    o.closest = g_map.Euclid(level.Position());
     while (!level.portal()) {
         if (level.damaged() && !sawDamage) {
             sawDamage = true;
@@ -486,6 +488,7 @@ Outcome Try(Level& level, const Action& action, bool checkpointBefore) {
             return o;
         }
         if (!level.BallShown()) continue;
+        o.closest = std::min(o.closest, g_map.Euclid(level.Position()));
         const float speed = level.Speed();
         const bool grounded = level.Ball()->IsGrounded();
         still = speed < 0.1f && grounded ? still + 1 : 0;
@@ -730,6 +733,9 @@ Step StepOf(const Action& a, const Outcome& o, int waitFrames) {
 
 std::vector<Action> ActionsFor(const State& s) {
     std::vector<Action> actions;
+    auto add = [&actions](int buy, int angle, int power, int delay = 0) {
+        actions.push_back({buy, static_cast<float>(angle), static_cast<float>(power), delay});
+    };
     std::vector<int> buys{0};
     for (int b = 1; b < static_cast<int>(std::size(kPurchases)); ++b) {
         if (!g_useful[b] || s.at.currency < GameGlobals::GetSlideMenuPrice(kPurchases[b].type)) continue;
@@ -741,29 +747,29 @@ std::vector<Action> ActionsFor(const State& s) {
         if (buy == kCheckpointPurchase) {
             // A checkpoint changes no launch, only where a later loss comes back: a coarse set.
             for (int angle = 15; angle <= 165; angle += 20) {
-                for (int power = 5; power <= 13; power += 2) actions.push_back({buy, angle, power});
+                for (int power = 5; power <= 13; power += 2) add(buy, angle, power);
             }
             continue;
         }
         for (int angle = 15; angle <= 165; angle += 10) {
-            for (int power = 5; power <= 13; ++power) actions.push_back({buy, angle, power});
+            for (int power = 5; power <= 13; ++power) add(buy, angle, power);
         }
         // Short hops, and pushes along the ground (a rolling ball also straight ahead or back).
         for (int angle = 30; angle <= 150; angle += 30) {
-            for (int power = 2; power <= 4; ++power) actions.push_back({buy, angle, power});
+            for (int power = 2; power <= 4; ++power) add(buy, angle, power);
         }
         for (int angle : {5, 175}) {
-            for (int power = 3; power <= 13; power += 2) actions.push_back({buy, angle, power});
+            for (int power = 3; power <= 13; power += 2) add(buy, angle, power);
         }
         if (s.moving) {
             for (int angle : {0, 180}) {
-                for (int power = 3; power <= 13; power += 2) actions.push_back({buy, angle, power});
+                for (int power = 3; power <= 13; power += 2) add(buy, angle, power);
             }
         } else if (g_turning) {
             // Blades and platforms turn: the same drags a little later, more coarsely.
             for (int delay : {20, 40}) {
                 for (int angle = 15; angle <= 165; angle += 20) {
-                    for (int power = 5; power <= 13; power += 2) actions.push_back({buy, angle, power, delay});
+                    for (int power = 5; power <= 13; power += 2) add(buy, angle, power, delay);
                 }
             }
         }
@@ -939,9 +945,7 @@ int main(int argc, char** argv) {
         // A solution, or the end of the time, starts no more holders in this depth.
         std::vector<State> next;
         std::vector<Found> found;
-        Expand(states, actions, [&](size_t k, const std::vector<Outcome>& outs) {
-            const State& s = *states[k];
-            const std::vector<Action>& acts = actions[k];
+        auto absorb = [&](const State& s, const std::vector<Action>& acts, const std::vector<Outcome>& outs) {
             tries += static_cast<long>(outs.size());
             for (const Outcome& o : outs) {
                 frames += o.end.frames;
@@ -953,8 +957,8 @@ int main(int argc, char** argv) {
                     for (const Outcome& u : outs) {
                         if (u.action < 0 || !u.completed) continue;
                         const Action& b = acts[static_cast<size_t>(u.action)];
-                        f.neighbours += b.buy == a.buy && b.delayFrames == a.delayFrames && std::abs(b.angle - a.angle) <= 10 &&
-                                        std::abs(b.power - a.power) <= 1;
+                        f.neighbours += b.buy == a.buy && b.delayFrames == a.delayFrames && std::fabs(b.angle - a.angle) <= 10 &&
+                                        std::fabs(b.power - a.power) <= 1;
                     }
                     f.steps = s.steps;
                     f.steps.push_back(StepOf(a, o, o.end.frames + kPanelFrames));
@@ -979,7 +983,44 @@ int main(int argc, char** argv) {
             }
             if (elapsed() > budget) outOfTime = true;
             return !found.empty() || outOfTime;
+        };
+        std::vector<std::vector<Outcome>> outcomes(states.size());
+        Expand(states, actions, [&](size_t k, const std::vector<Outcome>& outs) {
+            outcomes[k] = outs;
+            return absorb(*states[k], actions[k], outs);
         });
+        if (found.empty() && !outOfTime) {
+            // Near misses: finer drags around the launches that passed closest to a portal.
+            std::vector<std::tuple<float, size_t, int>> misses;
+            for (size_t k = 0; k < states.size(); ++k) {
+                for (const Outcome& o : outcomes[k]) {
+                    if (o.action >= 0 && o.launched && o.closest < 2.5f) misses.emplace_back(o.closest, k, o.action);
+                }
+            }
+            std::sort(misses.begin(), misses.end());
+            std::map<size_t, std::vector<Action>> refined;
+            for (size_t m = 0; m < misses.size() && m < 16; ++m) {
+                const auto [closest, k, index] = misses[m];
+                const Action& a = actions[k][static_cast<size_t>(index)];
+                for (float da : {-5.0f, -2.5f, 0.0f, 2.5f, 5.0f}) {
+                    for (float dp : {-0.5f, 0.0f, 0.5f}) {
+                        if (da == 0 && dp == 0) continue;
+                        refined[k].push_back({a.buy, a.angle + da, std::clamp(a.power + dp, 1.0f, 13.0f), a.delayFrames});
+                    }
+                }
+            }
+            std::vector<const State*> again;
+            std::vector<std::vector<Action>> againActions;
+            for (auto& [k, acts] : refined) {
+                again.push_back(states[k]);
+                againActions.push_back(std::move(acts));
+            }
+            if (!again.empty()) {
+                Expand(again, againActions, [&](size_t k, const std::vector<Outcome>& outs) {
+                    return absorb(*again[k], againActions[k], outs);
+                });
+            }
+        }
         if (!found.empty()) {
             std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.neighbours > b.neighbours; });
             for (const Found& f : found) {
