@@ -200,7 +200,7 @@ std::string Header(const std::string& self, const Setup& setup, bool ownContent)
 
 int main(int argc, char** argv) {
     std::string outFile, playFile;
-    int maxJumps = 8, beam = 12;
+    int maxJumps = 12, beam = 12;
     double budget = 290;
     bool ownContent = false;
     Setup setup;
