@@ -129,17 +129,20 @@ Place LevelPlay::PlaceNow(int frames) const {
     p.y = at.y;
     p.speed = Speed();
     p.distance = map_.At(*engine_, at);
+    p.currency = GameGlobals::PlayerData.MainCurrency;
+    p.ballState = ball_ ? static_cast<int>(ball_->BallState()) : 0;
+    World(p.world, p.progress);
     return p;
 }
 
-void LevelPlay::World(Outcome& o) const {
+void LevelPlay::World(uint64_t& world, int& progress) const {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    int progress = 0;
+    int opened = 0;
     for (game::DoorTrigger* t : engine_->FindComponents<game::DoorTrigger>(true)) {
         const bool active = t->State == game::DoorTrigger::TriggerStates::Active;
         mix(active ? 1 : 2);
-        progress += active;
+        opened += active;
     }
     int blocks = 0;
     for (game::Breakable* b : engine_->FindComponents<game::Breakable>(true)) {
@@ -156,8 +159,8 @@ void LevelPlay::World(Outcome& o) const {
             mix(m->Object().Id());
         }
     }
-    o.world = h;
-    o.progress = progress - blocks - monsters;
+    world = h;
+    progress = opened - blocks - monsters;
 }
 
 int LevelPlay::Lives() const {
@@ -232,10 +235,11 @@ Outcome Try(LevelPlay& level, const Action& action, bool checkpointBefore) {
     o.damaged = sawDamage;
     o.resting = still >= kStillFrames;
     o.end = level.PlaceNow(frames);
-    o.currency = GameGlobals::PlayerData.MainCurrency;
-    o.ballState = static_cast<int>(level.Ball()->BallState());
+    o.currency = o.end.currency;
+    o.ballState = o.end.ballState;
+    o.world = o.end.world;
+    o.progress = o.end.progress;
     o.lives = level.Lives();
-    level.World(o);
     return o;
 }
 

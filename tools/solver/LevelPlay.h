@@ -33,6 +33,11 @@ struct Place {
     float x = 0, y = 0;
     float distance = 0;  // to the portal, around terrain
     float speed = 0;
+    // The level then: a rolling ball's launch point is earlier than the try's end.
+    int currency = 0;
+    int ballState = 0;
+    uint64_t world = 0;  // which doors, blocks and monsters are left
+    int progress = 0;    // doors opened less blocks and monsters left
 };
 
 constexpr int kMaxSamples = 6;
@@ -51,8 +56,8 @@ struct Outcome {
     int currency = 0;
     int ballState = 0;
     int lives = 0;
-    uint64_t world = 0;  // which doors, blocks and monsters are left
-    int progress = 0;    // doors opened less blocks and monsters left
+    uint64_t world = 0;
+    int progress = 0;
     float closest = 0;   // the flight's nearest approach to a portal
     int samples = 0;     // launch points while the ball still rolled
     Place sample[kMaxSamples];
@@ -92,8 +97,8 @@ public:
     fb::Vec2 Position() const;
     fb::Vec2 Screen() const;
     Place PlaceNow(int frames) const;
-    // Fills `world` and `progress`.
-    void World(Outcome& o) const;
+    // Which doors, blocks and monsters are left (`world`, `progress`).
+    void World(uint64_t& world, int& progress) const;
     int Lives() const;
     const DistanceMap& Map() const { return map_; }
 

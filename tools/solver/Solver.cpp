@@ -321,6 +321,11 @@ int main(int argc, char** argv) {
                     State m = n;
                     m.steps.back().waitFrames = o.sample[k2].frames;
                     m.at.end = o.sample[k2];
+                    m.at.currency = o.sample[k2].currency;
+                    m.at.ballState = o.sample[k2].ballState;
+                    m.at.world = o.sample[k2].world;
+                    m.at.progress = o.sample[k2].progress;
+                    m.at.resting = false;
                     m.moving = true;
                     next.push_back(std::move(m));
                 }
