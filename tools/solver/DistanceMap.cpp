@@ -28,10 +28,18 @@ void DistanceMap::Build(fb::Engine& engine) {
     fb::GameObject* bottomRight = engine.FindAny("LevelEdgeBottomRight");
     fb::PhysicsWorld* world = fb::PhysicsWorld::Of(engine);
     if (!topLeft || !bottomRight || !world || portals_.empty() || !terrainMask_) return;
+    // The edge markers, and the portals where one stands outside them.
+    float right = bottomRight->Position().x + 2, top = topLeft->Position().y + 6;
     left_ = topLeft->Position().x - 2;
     bottom_ = bottomRight->Position().y - 2;
-    width_ = static_cast<int>((bottomRight->Position().x + 2 - left_) / kCell) + 1;
-    height_ = static_cast<int>((topLeft->Position().y + 6 - bottom_) / kCell) + 1;
+    for (fb::Vec2 p : portals_) {
+        left_ = std::min(left_, p.x - 2);
+        right = std::max(right, p.x + 2);
+        bottom_ = std::min(bottom_, p.y - 2);
+        top = std::max(top, p.y + 2);
+    }
+    width_ = static_cast<int>((right - left_) / kCell) + 1;
+    height_ = static_cast<int>((top - bottom_) / kCell) + 1;
     if (width_ <= 0 || height_ <= 0 || width_ * height_ > 4'000'000) {
         width_ = height_ = 0;
         return;
