@@ -1,18 +1,12 @@
 // fb-solve: finds launches that take a level from its start into its portal, playing
-// the level in-process as the headless runner does (same script player, 1/60 s
-// frames, seed 1, 1280x720, a fresh data folder for every try), and writes them as a
-// runner script in the replays' format.
+// the level in-process as the headless runner does, and writes them as a runner script
+// in the replays' format. See README.md.
 //
-//   fb-solve LEVEL [--out FILE] [--max-jumps N] [--beam N]
-//   fb-solve LEVEL --play SCRIPT
+//   fb-solve LEVEL [--out FILE] [--max-jumps N] [--beam N] [--jobs N] [--budget S] [--content DIR]
+//   fb-solve LEVEL --play SCRIPT [--content DIR]
 //
-// The search goes one launch deeper at a time (fewest jumps first): from each kept
-// state it tries drags that start on the resting ball, in 16 directions and 9
-// powers, waits until the ball rests again (or is damaged, or reaches the portal),
-// and keeps the states nearest the portal. A solving launch is preferred when its
-// neighbours in direction and power solve too, so the replay does not hang on a
-// hair. Before a launch it may buy a power-up the coins collected so far pay for
-// (a click on its button in the in-level menu). No checkpoints yet.
+// The search goes one launch deeper at a time, so the first solution has the fewest
+// jumps it finds; its tries fork from a holder that played the state once (ForkedTries).
 
 #include <unistd.h>
 
@@ -23,193 +17,175 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
-#include <memory>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "game/ball/Ball.h"
 #include "game/globals/GameGlobals.h"
 #include "game/main/GameModules.h"
-#include "game/objects/Portal.h"
-#include "platform/app/Script.h"
 #include "platform/base/Log.h"
-#include "platform/camera/Camera.h"
-#include "platform/core/Engine.h"
-#include "platform/data/JsonSceneLoader.h"
-#include "platform/physics/RigidBody2D.h"
-#include "platform/ui/UiTree.h"
+#include "tools/solver/DistanceMap.h"
+#include "tools/solver/ForkedTries.h"
+#include "tools/solver/LaunchScript.h"
+#include "tools/solver/LevelPlay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using game::GameGlobals;
+using namespace solver;
 
-constexpr double kFrame = 1.0 / 60.0;
-constexpr double kStartWait = 1.5;    // the ball shows after half a second; the camera glides onto it
-constexpr double kRestCap = 10.0;     // a launch's outcome is judged after at most this long
-constexpr double kDragSeconds = 0.4;
-constexpr float kPixelsPerPower = 18;
-
-struct Launch {
-    std::string buy;   // a power-up button clicked before the drag, or ""
-    std::string drag;  // the script line
-    double wait = 0;   // seconds after the drag
-    int angle = 0;     // degrees, 0 = right, 90 = up
-    int power = 0;
-};
-
-struct Outcome {
-    bool loaded = false;
-    bool completed = false;
-    bool damaged = false;
-    bool resting = false;
-    fb::Vec2 ball;
-    fb::Vec2 screen;  // the ball on screen, pixels from the bottom left
-    int currency = 0; // the player's, at the end
-    int frames = 0;   // of the last launch, until judged
-};
-
-std::string ScriptOf(const std::vector<Launch>& launches) {
-    std::ostringstream s;
-    s << "wait " << kStartWait << "\n";
-    for (const Launch& l : launches) {
-        if (!l.buy.empty()) s << "click " << l.buy << "\nwait 0.3\n";
-        s << l.drag << "\n";
-        if (l.wait > 0) s << "wait " << l.wait << "\n";
-    }
-    return s.str();
-}
-
-class Simulator {
-public:
-    Simulator(std::string level, fs::path data) : level_(std::move(level)), data_(std::move(data)) {}
-
-    long runs = 0;
-    long frames = 0;
-
-    // Plays the launches; the last one (when `judgeLast`) has no wait yet: frames run
-    // until the ball rests, is damaged or reaches the portal.
-    Outcome Play(const std::vector<Launch>& launches, bool judgeLast, const std::string* scriptText = nullptr) {
-        ++runs;
-        Outcome out;
-        fs::remove_all(data_);
-        fs::create_directories(data_);
-        GameGlobals::Initialise(data_.string());
-        GameGlobals::LoadAllData();
-        fb::EngineConfig config;
-        config.loader = fb::JsonSceneLoader::Factory();
-        config.contentDir = FB_CONTENT_DIR;
-        config.dataDir = data_.string();
-        config.seed = 1;
-        auto engine = std::make_unique<fb::Engine>(config);
-        game::InstallGameSystems(*engine, fb::AudioBackendKind::Null);
-        if (!engine->LoadSceneNow(level_)) return out;
-        out.loaded = true;
-
-        std::vector<Launch> played = launches;
-        if (judgeLast && !played.empty()) played.back().wait = 0;
-        fb::Script script;
-        std::string error;
-        if (!fb::Script::Parse(scriptText ? *scriptText : ScriptOf(played), level_, script, error)) {
-            std::cerr << error << "\n";
-            return out;
-        }
-        fb::RunnerServices services;
-        services.findUi = fb::FindUiElementCenter;
-        fb::ScriptPlayer player(std::move(script), services);
-        game::Ball* ball = nullptr;
-        bool portal = false, damaged = false;
-        auto watch = [&] {
-            if (ball) return;
-            ball = engine->FindComponent<game::Ball>(true);
-            if (!ball) return;
-            ball->BallInPortal.Add([&](game::Ball&, const fb::EventArgs&) { portal = true; });
-            ball->BallDamaged.Add([&](game::Ball&, const fb::EventArgs&) { damaged = true; });
-        };
-        for (;;) {
-            const auto status = player.BeforeFrame(*engine);
-            if (status != fb::ScriptPlayer::Status::RunFrame) break;
-            engine->Frame(kFrame);
-            ++frames;
-            watch();
-            if (portal) break;
-        }
-        int still = 0;
-        if (judgeLast && !portal) {
-            const int cap = static_cast<int>(kRestCap / kFrame);
-            while (out.frames < cap) {
-                engine->Frame(kFrame);
-                ++frames;
-                ++out.frames;  // exactly the frames the script's wait will give
-                watch();
-                if (portal || damaged || !ball) break;
-                fb::RigidBody2D* body = ball->GetComponent<fb::RigidBody2D>();
-                const bool slow = body && body->Velocity().Length() < 0.1f;
-                still = slow && ball->IsGrounded() ? still + 1 : 0;
-                if (still >= 15) break;
-            }
-            // Whole multiples of 0.05 s, so the script's wait gives exactly these frames.
-            while (out.frames % 3 != 0) {
-                engine->Frame(kFrame);
-                ++frames;
-                ++out.frames;
-                if (portal) break;
-            }
-        }
-        out.completed = portal;
-        out.damaged = damaged;
-        out.currency = GameGlobals::PlayerData.MainCurrency;
-        if (ball) {
-            out.resting = still >= 15 || (!judgeLast && ball->IsGrounded());
-            out.ball = ball->Object().Position().xy();
-            if (fb::Camera* camera = fb::Camera::Main(*engine)) out.screen = camera->WorldToScreen(ball->Object().Position());
-            out.damaged = out.damaged || !ball->Object().ActiveInHierarchy();
-        }
-        if (portals_.empty()) {
-            for (game::Portal* p : engine->FindComponents<game::Portal>(true)) portals_.push_back(p->Object().Position().xy());
-        }
-        return out;
-    }
-
-    float DistanceToPortal(fb::Vec2 p) const {
-        float best = std::numeric_limits<float>::max();
-        for (fb::Vec2 q : portals_) best = std::min(best, fb::Distance(p, q));
-        return best;
-    }
-
-private:
-    std::string level_;
-    fs::path data_;
-    std::vector<fb::Vec2> portals_;
-};
-
-Launch MakeLaunch(fb::Vec2 screen, int angle, int power) {
-    const int sx = static_cast<int>(std::lround(screen.x));
-    const int sy = static_cast<int>(std::lround(screen.y));
-    const double a = angle * M_PI / 180.0;
-    const double length = power * kPixelsPerPower;
-    const long ex = std::lround(sx - std::cos(a) * length);
-    const long ey = std::lround(sy - std::sin(a) * length);
-    Launch l;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "drag %d %d %ld %ld %.1f", sx, sy, ex, ey, kDragSeconds);
-    l.drag = buf;
-    l.angle = angle;
-    l.power = power;
-    return l;
-}
+constexpr int kPanelFrames = 180;  // after the portal the panel opens and books the result
 
 struct State {
-    std::vector<Launch> launches;
-    Outcome at;
-    float score = 0;  // distance to the portal; lower is better
+    std::vector<Step> steps;
+    Outcome at;  // `end` is where this state's ball is
+    bool moving = false;
 };
 
-std::string Header(const std::string& self, const std::string& level) {
+LevelFacts g_facts;
+
+// ---- the search ---------------------------------------------------------------------------
+
+struct Found {
+    std::vector<Step> steps;
+    int neighbours = 0;
+};
+
+Step StepOf(const Action& a, const Outcome& o, int waitFrames) {
+    Step s;
+    s.delayFrames = a.delayFrames;
+    s.buy = a.buy;
+    s.angle = a.angle;
+    s.power = a.power;
+    s.sx = o.sx;
+    s.sy = o.sy;
+    s.ex = o.ex;
+    s.ey = o.ey;
+    s.waitFrames = waitFrames;
+    return s;
+}
+
+std::vector<Action> ActionsFor(const State& s) {
+    std::vector<Action> actions;
+    auto add = [&actions](int buy, int angle, int power, int delay = 0) {
+        actions.push_back({buy, static_cast<float>(angle), static_cast<float>(power), delay});
+    };
+    std::vector<int> buys{0};
+    for (int b = 1; b < static_cast<int>(std::size(kPurchases)); ++b) {
+        if (!g_facts.useful[b] || s.at.currency < GameGlobals::GetSlideMenuPrice(kPurchases[b].type)) continue;
+        if (b == kCheckpointPurchase && (s.moving || s.at.checkpoint)) continue;  // needs a grounded ball
+        if (b != kCheckpointPurchase && s.at.ballState != 0) continue;  // already powered up
+        buys.push_back(b);
+    }
+    for (int buy : buys) {
+        if (buy == kCheckpointPurchase) {
+            // A checkpoint changes no launch, only where a later loss comes back: a coarse set.
+            for (int angle = 15; angle <= 165; angle += 20) {
+                for (int power = 5; power <= 13; power += 2) add(buy, angle, power);
+            }
+            continue;
+        }
+        for (int angle = 15; angle <= 165; angle += 10) {
+            for (int power = 5; power <= 13; ++power) add(buy, angle, power);
+        }
+        // Short hops, and pushes along the ground (a rolling ball also straight ahead or back).
+        for (int angle = 30; angle <= 150; angle += 30) {
+            for (int power = 2; power <= 4; ++power) add(buy, angle, power);
+        }
+        for (int angle : {5, 175}) {
+            for (int power = 3; power <= 13; power += 2) add(buy, angle, power);
+        }
+        if (s.moving) {
+            for (int angle : {0, 180}) {
+                for (int power = 3; power <= 13; power += 2) add(buy, angle, power);
+            }
+        } else if (g_facts.turning) {
+            // Blades and platforms turn: the same drags a little later, more coarsely.
+            for (int delay : {20, 40}) {
+                for (int angle = 15; angle <= 165; angle += 20) {
+                    for (int power = 5; power <= 13; power += 2) add(buy, angle, power, delay);
+                }
+            }
+        }
+    }
+    return actions;
+}
+
+int CurrencyBand(int currency) {
+    int band = 0;
+    for (const Purchase& p : kPurchases) band += currency >= GameGlobals::GetSlideMenuPrice(p.type) && p.type != GameGlobals::SlideMenuPanelButtonTypes::Undefined;
+    return band;
+}
+
+using Key = std::tuple<int, int, uint64_t, int, int, int, bool, bool>;
+
+Key KeyOf(const State& s) {
+    return {static_cast<int>(std::floor(s.at.end.x / 0.75f)), static_cast<int>(std::floor(s.at.end.y / 0.75f)), s.at.world,
+            s.at.ballState, CurrencyBand(s.at.currency) * 1000 + s.at.currency / 5, s.at.lives, s.at.checkpoint, s.moving};
+}
+
+// The states a depth keeps: the nearest resting places and rolling launch points,
+// spread out; the best of every other world (a block broken, a door opened),
+// power-up and purse; and the richest place, so a purchase stays possible later.
+// `fresh` is sorted nearest first.
+std::vector<State> Select(const std::vector<State*>& fresh, int beam) {
+    std::vector<State> kept;
+    std::set<const State*> taken;
+    auto take = [&](State* s) {
+        if (taken.insert(s).second) kept.push_back(*s);
+    };
+    auto near = [&](const State& s) {
+        for (const State& k : kept) {
+            if (k.at.world == s.at.world && k.at.ballState == s.at.ballState && k.moving == s.moving &&
+                fb::Distance({k.at.end.x, k.at.end.y}, {s.at.end.x, s.at.end.y}) < 1.5f) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int resting = 0, moving = 0;
+    for (State* s : fresh) {
+        int& count = s->moving ? moving : resting;
+        if (count >= (s->moving ? (beam + 1) / 2 : beam) || near(*s)) continue;
+        ++count;
+        take(s);
+    }
+    std::map<std::tuple<uint64_t, int, int, bool>, State*> groups;
+    for (State* s : fresh) {
+        const auto g = std::make_tuple(s->at.world, s->at.ballState, CurrencyBand(s->at.currency), s->at.checkpoint);
+        if (!groups.count(g)) groups[g] = s;
+    }
+    std::vector<State*> bests;
+    for (auto& [g, s] : groups) bests.push_back(s);
+    std::sort(bests.begin(), bests.end(), [](const State* a, const State* b) {
+        if (a->at.progress != b->at.progress) return a->at.progress > b->at.progress;
+        if (a->at.currency != b->at.currency) return a->at.currency > b->at.currency;
+        return a->at.end.distance < b->at.end.distance;
+    });
+    for (size_t i = 0; i < bests.size() && i < static_cast<size_t>(beam); ++i) take(bests[i]);
+    State* richest = nullptr;
+    for (State* s : fresh) {
+        if (!richest || s->at.currency > richest->at.currency) richest = s;
+    }
+    if (richest) take(richest);
+    return kept;
+}
+
+int Usage() {
+    std::cerr << "usage: fb-solve LEVEL [--out FILE] [--max-jumps N] [--beam N] [--jobs N] [--budget SECONDS] [--content DIR]\n"
+                 "       fb-solve LEVEL --play SCRIPT [--content DIR]\n";
+    return 2;
+}
+
+std::string Header(const std::string& self, const Setup& setup, bool ownContent) {
     const fs::path tool = fs::path(self).parent_path() / "fb-replay-header";
-    const std::string command = "'" + tool.string() + "' " + level;
+    std::string command = "'" + tool.string() + "' ";
+    if (ownContent) command += "--content '" + setup.content + "' ";
+    command += setup.level;
     std::string text;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buf[4096];
@@ -220,174 +196,247 @@ std::string Header(const std::string& self, const std::string& level) {
     return text;
 }
 
-int Usage() {
-    std::cerr << "usage: fb-solve LEVEL [--out FILE] [--max-jumps N] [--beam N]\n       fb-solve LEVEL --play SCRIPT\n";
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string level, outFile, playFile;
-    int maxJumps = 8, beam = 3;
+    std::string outFile, playFile;
+    int maxJumps = 12, beam = 12;
+    double budget = 290;
+    bool ownContent = false;
+    Setup setup;
+    setup.content = FB_CONTENT_DIR;
+    int jobs = 2;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) {
+        const bool more = i + 1 < argc;
+        if (a == "--out" && more) {
             outFile = argv[++i];
-        } else if (a == "--max-jumps" && i + 1 < argc) {
+        } else if (a == "--max-jumps" && more) {
             maxJumps = std::atoi(argv[++i]);
-        } else if (a == "--play" && i + 1 < argc) {
+        } else if (a == "--play" && more) {
             playFile = argv[++i];
-        } else if (a == "--beam" && i + 1 < argc) {
+        } else if (a == "--beam" && more) {
             beam = std::atoi(argv[++i]);
-        } else if (!a.empty() && a[0] != '-' && level.empty()) {
-            level = a;
+        } else if (a == "--jobs" && more) {
+            jobs = std::atoi(argv[++i]);
+        } else if (a == "--budget" && more) {
+            budget = std::atof(argv[++i]);
+        } else if (a == "--content" && more) {
+            setup.content = argv[++i];
+            ownContent = true;
+        } else if (!a.empty() && a[0] != '-' && setup.level.empty()) {
+            setup.level = a;
         } else {
             return Usage();
         }
     }
-    if (level.empty() || maxJumps < 1 || beam < 1) return Usage();
+    if (setup.level.empty() || maxJumps < 1 || beam < 1 || jobs < 1 || budget <= 0) return Usage();
+    const std::string& level = setup.level;
 
     const auto started = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
     game::RegisterGameTypes();
     fb::Log::SetQuiet(true);
-    const fs::path data = fs::temp_directory_path() / ("fb-solve-" + std::to_string(::getpid()));
-    Simulator sim(level, data);
+    const fs::path work = fs::temp_directory_path() / ("fb-solve-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        }
+    } cleanup{work};
+    DistanceMap map;
+    const ForkedTries forked(setup, map, work, jobs);
+
     if (!playFile.empty()) {
         // Plays a script in-process, as the search would, and says where the ball ended.
         std::ifstream in(playFile);
         std::stringstream text;
         text << in.rdbuf();
-        const std::string t = text.str();
         for (int i = 0; i < 2; ++i) {
-            const Outcome o = sim.Play({}, false, &t);
-            std::cout << level << ": " << (o.completed ? "completed" : "not completed") << ", ball at " << o.ball.x << ", "
-                      << o.ball.y << "\n";
+            const Check c = forked.PlayInChild(text.str());
+            std::cout << level << ": " << (c.completed ? "completed" : "not completed") << ", ball at " << c.x << ", " << c.y
+                      << "\n";
         }
-        fs::remove_all(data);
         return 0;
     }
 
-    State start;
-    start.at = sim.Play({}, false);
-    if (!start.at.loaded) {
+    // The distance map is built here, before any fork, so every child has it.
+    const Check first = forked.PlayHere(kStartWait, &map, &g_facts);
+    if (!first.loaded) {
         std::cerr << level << ": the scene does not load\n";
         return 1;
     }
-    start.score = sim.DistanceToPortal(start.at.ball);
+    State start;
+    start.at.end.x = first.x;
+    start.at.end.y = first.y;
+    start.at.currency = first.currency;
+    start.at.lives = first.lives;
 
+    std::set<Key> seen;
     std::vector<State> frontier{start};
-    std::vector<Launch> solution;
-    for (int depth = 1; depth <= maxJumps && solution.empty() && !frontier.empty(); ++depth) {
+    std::vector<Step> solution;
+    long tries = 0, frames = 0;
+    bool outOfTime = false;
+    for (int depth = 1; depth <= maxJumps && solution.empty() && !frontier.empty() && !outOfTime; ++depth) {
+        std::vector<const State*> states;
+        std::vector<std::vector<Action>> actions;
+        for (const State& s : frontier) {
+            states.push_back(&s);
+            actions.push_back(ActionsFor(s));
+        }
+        // A solution, or the end of the time, starts no more holders in this depth.
         std::vector<State> next;
-        for (const State& from : frontier) {
-            struct Tried {
-                Launch launch;
-                Outcome outcome;
-            };
-            std::vector<Tried> tried;
-            // No purchase, or one power-up the player can pay for now (its timer then
-            // runs through this launch).
-            std::vector<std::string> buys{""};
-            using Button = GameGlobals::SlideMenuPanelButtonTypes;
-            const std::pair<Button, const char*> powerUps[] = {
-                {Button::Fireball, "FireballButton"}, {Button::SpikeBall, "SpikeBallButton"},
-                {Button::ElectricBall, "ElectricBallButton"}};
-            for (const auto& [type, button] : powerUps) {
-                if (from.at.currency >= GameGlobals::GetSlideMenuPrice(type)) buys.push_back(button);
+        std::vector<Found> found;
+        auto absorb = [&](const State& s, const std::vector<Action>& acts, const std::vector<Outcome>& outs) {
+            tries += static_cast<long>(outs.size());
+            for (const Outcome& o : outs) {
+                frames += o.end.frames;
+                if (o.action < 0 || !o.launched) continue;
+                const Action& a = acts[static_cast<size_t>(o.action)];
+                if (o.completed) {
+                    // Its neighbours in direction and power solve too: it does not hang on a hair.
+                    Found f;
+                    for (const Outcome& u : outs) {
+                        if (u.action < 0 || !u.completed) continue;
+                        const Action& b = acts[static_cast<size_t>(u.action)];
+                        f.neighbours += b.buy == a.buy && b.delayFrames == a.delayFrames && std::fabs(b.angle - a.angle) <= 10 &&
+                                        std::fabs(b.power - a.power) <= 1;
+                    }
+                    f.steps = s.steps;
+                    f.steps.push_back(StepOf(a, o, o.end.frames + kPanelFrames));
+                    found.push_back(std::move(f));
+                    continue;
+                }
+                if (o.dead) continue;
+                State n;
+                n.steps = s.steps;
+                n.steps.push_back(StepOf(a, o, o.end.frames));
+                n.at = o;
+                n.moving = !o.resting;
+                next.push_back(n);
+                // Launch points on the way, while the ball still rolls.
+                for (int k2 = 0; k2 < o.samples && !o.damaged; ++k2) {
+                    State m = n;
+                    m.steps.back().waitFrames = o.sample[k2].frames;
+                    m.at.end = o.sample[k2];
+                    m.at.currency = o.sample[k2].currency;
+                    m.at.ballState = o.sample[k2].ballState;
+                    m.at.world = o.sample[k2].world;
+                    m.at.progress = o.sample[k2].progress;
+                    m.at.resting = false;
+                    m.moving = true;
+                    next.push_back(std::move(m));
+                }
             }
-            for (const std::string& buy : buys) {
-                for (int angle = 15; angle <= 165; angle += 10) {
-                    for (int power = 5; power <= 13; ++power) {
-                        std::vector<Launch> seq = from.launches;
-                        seq.push_back(MakeLaunch(from.at.screen, angle, power));
-                        seq.back().buy = buy;
-                        Outcome o = sim.Play(seq, true);
-                        seq.back().wait = o.frames * kFrame;
-                        tried.push_back({seq.back(), o});
+            if (elapsed() > budget) outOfTime = true;
+            return !found.empty() || outOfTime;
+        };
+        std::vector<std::vector<Outcome>> outcomes(states.size());
+        auto jobsOf = [](const std::vector<const State*>& from, const std::vector<std::vector<Action>>& acts) {
+            std::vector<Job> jobs;
+            for (size_t k = 0; k < from.size(); ++k) jobs.push_back({&from[k]->steps, from[k]->at.checkpoint, &acts[k]});
+            return jobs;
+        };
+        forked.Expand(jobsOf(states, actions), [&](size_t k, const std::vector<Outcome>& outs) {
+            outcomes[k] = outs;
+            return absorb(*states[k], actions[k], outs);
+        });
+        if (found.empty() && !outOfTime) {
+            // Near misses: finer drags around the launches that passed closest to a portal.
+            std::vector<std::tuple<float, size_t, int>> misses;
+            for (size_t k = 0; k < states.size(); ++k) {
+                for (const Outcome& o : outcomes[k]) {
+                    if (o.action >= 0 && o.launched && o.closest < 2.5f) misses.emplace_back(o.closest, k, o.action);
+                }
+            }
+            std::sort(misses.begin(), misses.end());
+            std::map<size_t, std::vector<Action>> refined;
+            for (size_t m = 0; m < misses.size() && m < 16; ++m) {
+                const auto [closest, k, index] = misses[m];
+                const Action& a = actions[k][static_cast<size_t>(index)];
+                for (float da : {-5.0f, -2.5f, 0.0f, 2.5f, 5.0f}) {
+                    for (float dp : {-0.5f, 0.0f, 0.5f}) {
+                        if (da == 0 && dp == 0) continue;
+                        refined[k].push_back({a.buy, a.angle + da, std::clamp(a.power + dp, 1.0f, 13.0f), a.delayFrames});
                     }
                 }
             }
-            // The solving launch with the most solving neighbours.
-            int bestNeighbours = -1;
-            for (const Tried& t : tried) {
-                if (!t.outcome.completed) continue;
-                int n = 0;
-                for (const Tried& u : tried) {
-                    if (u.outcome.completed && u.launch.buy == t.launch.buy &&
-                        std::abs(u.launch.angle - t.launch.angle) <= 10 &&
-                        std::abs(u.launch.power - t.launch.power) <= 1) {
-                        ++n;
-                    }
+            std::vector<const State*> again;
+            std::vector<std::vector<Action>> againActions;
+            for (auto& [k, acts] : refined) {
+                again.push_back(states[k]);
+                againActions.push_back(std::move(acts));
+            }
+            if (!again.empty()) {
+                forked.Expand(jobsOf(again, againActions), [&](size_t k, const std::vector<Outcome>& outs) {
+                    return absorb(*again[k], againActions[k], outs);
+                });
+            }
+        }
+        if (!found.empty()) {
+            std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.neighbours > b.neighbours; });
+            for (const Found& f : found) {
+                if (forked.PlayInChild(ScriptOf(f.steps)).completed) {
+                    solution = f.steps;
+                    break;
                 }
-                if (n > bestNeighbours) {
-                    bestNeighbours = n;
-                    solution = from.launches;
-                    solution.push_back(t.launch);
-                    // Until it reached the portal, then the panel opens and books the result.
-                    solution.back().wait = t.outcome.frames * kFrame + 3;
-                }
+                std::cerr << level << ": a solution did not replay from the start; the next one\n";
             }
             if (!solution.empty()) break;
-            for (const Tried& t : tried) {
-                if (t.outcome.damaged || !t.outcome.resting) continue;
-                State s;
-                s.launches = from.launches;
-                s.launches.push_back(t.launch);
-                s.at = t.outcome;
-                s.score = sim.DistanceToPortal(t.outcome.ball);
-                if (s.score > from.score - 0.5f) continue;  // no progress
-                next.push_back(std::move(s));
-            }
         }
-        std::sort(next.begin(), next.end(), [](const State& a, const State& b) { return a.score < b.score; });
-        // Keep distinct resting places only, and the richest place as well, so a
-        // power-up needed later can be paid for.
+        // Keep new places only (a place, a world, a power-up, a purse seen at a lower depth is done).
+        std::vector<State*> fresh;
+        std::set<Key> here;
+        std::sort(next.begin(), next.end(), [](const State& a, const State& b) { return a.at.end.distance < b.at.end.distance; });
+        for (State& s : next) {
+            const Key k = KeyOf(s);
+            if (seen.count(k) || !here.insert(k).second) continue;
+            fresh.push_back(&s);
+        }
+        seen.insert(here.begin(), here.end());
+        // Within half of the time left, at the pace so far.
+        const double pace = tries > 0 ? elapsed() / static_cast<double>(tries) : 0.01;
+        const double affordable = std::max(0.0, budget - elapsed()) * 0.5 / pace;
         std::vector<State> kept;
-        const State* richest = nullptr;
-        for (const State& s : next) {
-            if (!richest || s.at.currency > richest->at.currency) richest = &s;
-        }
-        for (const State& s : next) {
-            if (static_cast<int>(kept.size()) >= beam) break;
-            bool near = false;
-            for (const State& k : kept) near = near || fb::Distance(k.at.ball, s.at.ball) < 1.0f;
-            if (!near) kept.push_back(s);
-        }
-        if (richest) {
-            bool covered = false;
-            for (const State& k : kept) covered = covered || k.at.currency >= richest->at.currency;
-            if (!covered) kept.push_back(*richest);
+        for (int b = beam; b >= 1; b = b > 1 ? std::max(1, b * 2 / 3) : 0) {
+            kept = Select(fresh, b);
+            size_t cost = 0;
+            for (const State& k : kept) cost += ActionsFor(k).size();
+            if (static_cast<double>(cost) <= affordable || b == 1) break;
         }
         frontier = std::move(kept);
-        std::cerr << level << ": depth " << depth << ", " << frontier.size() << " state(s) kept"
-                  << (frontier.empty() ? "" : ", nearest " + std::to_string(frontier[0].score)) << "\n";
+        int afterLoss = 0;
+        for (const State& k : frontier) afterLoss += k.at.damaged;
+        std::cerr << level << ": depth " << depth << ", " << tries << " tries, " << frontier.size() << " state(s) kept ("
+                  << afterLoss << " after a loss)"
+                  << (frontier.empty() ? "" : ", nearest " + std::to_string(frontier[0].at.end.distance)) << ", "
+                  << static_cast<int>(elapsed()) << " s\n";
     }
-    fs::remove_all(data);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = elapsed();
     if (solution.empty()) {
-        std::cout << level << ": no solution within " << maxJumps << " jumps (" << sim.runs << " tries, "
-                  << static_cast<int>(seconds) << " s)\n";
+        std::cout << level << ": no solution within " << maxJumps << " jumps (" << tries << " tries, " << static_cast<int>(seconds)
+                  << " s" << (outOfTime ? ", out of time" : "") << ")\n";
         return 1;
     }
     std::ostringstream script;
     script << "# Completes " << level << " in " << solution.size() << " launch(es) from a fresh data folder (found by fb-solve).\n";
-    const std::string header = Header(argv[0], level);
+    const std::string header = Header(argv[0], setup, ownContent);
     script << header;
     script << ScriptOf(solution);
     if (!outFile.empty()) {
-        FILE* f = std::fopen(outFile.c_str(), "w");
-        if (!f) {
+        std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
+        out << script.str();
+        if (!out) {
             std::cerr << outFile << ": cannot write\n";
             return 1;
         }
-        std::fputs(script.str().c_str(), f);
-        std::fclose(f);
     } else {
         std::cout << script.str();
     }
-    std::cerr << level << ": " << solution.size() << " jump(s), " << sim.runs << " tries, " << sim.frames
-              << " frames, " << static_cast<int>(seconds) << " s\n";
+    std::cerr << level << ": " << solution.size() << " jump(s), " << tries << " tries (" << frames / std::max(1L, tries)
+              << " frames each), " << static_cast<int>(seconds) << " s\n";
     if (header.empty()) std::cerr << "fb-replay-header gave no header: add it with fb-replay-header --update\n";
     return 0;
 }

@@ -39,9 +39,15 @@ TEST(Solver, ItsScriptForLevel1CompletesTheLevelThroughTheGame) {
 TEST(Solver, AnUnknownLevelOrNoLevelIsRefused) {
     const std::string tool = fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/tools/fb-solve");
     EXPECT_EQ(fbtest::RunProcess(tool).exitCode, 2);
+    EXPECT_EQ(fbtest::RunProcess(tool + " Level1 --jobs 0").exitCode, 2);
     const auto r = fbtest::RunProcess(tool + " Level99");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.output, HasSubstr("Level99: the scene does not load"));
+    // Another content folder is the one searched: one without the level refuses it.
+    fbtest::TempDir empty;
+    const auto other = fbtest::RunProcess(tool + " Level1 --content " + fbtest::ShellQuote(empty.Path()));
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_THAT(other.output, HasSubstr("Level1: the scene does not load"));
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// Tries without replaying their prefix: a holder process plays a state's script from
+// the start once, then forks a child for every try, which inherits the level exactly as
+// it stands and plays one launch on from there. Children die with their parent, so a
+// search stopped from outside leaves nothing running.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/solver/DistanceMap.h"
+#include "tools/solver/LaunchScript.h"
+#include "tools/solver/LevelPlay.h"
+
+namespace solver {
+
+// One state to expand: its launches so far, and the tries to make from it.
+struct Job {
+    const std::vector<Step>* steps = nullptr;
+    bool checkpoint = false;  // one was bought on the way
+    const std::vector<Action>* actions = nullptr;
+};
+
+// A fresh play of a whole script: completed, and where the ball is.
+struct Check {
+    bool loaded = false;
+    bool completed = false;
+    float x = 0, y = 0;
+    int currency = 0;
+    int lives = 0;
+};
+
+class ForkedTries {
+public:
+    // `work` holds the data folders and the holders' results; `jobs` processes run at once.
+    ForkedTries(const Setup& setup, const DistanceMap& map, std::filesystem::path work, int jobs);
+
+    // Every job in its own holder; `done` hears each job's outcomes (in the order of its
+    // actions) as its holder ends and returns true to start no more.
+    void Expand(const std::vector<Job>& jobs, const std::function<bool(size_t, const std::vector<Outcome>&)>& done) const;
+
+    // In this process. With `map` and `facts`, also learns them from the level where
+    // the script leaves it (that play is spoilt for anything else).
+    Check PlayHere(const std::string& script, DistanceMap* map = nullptr, LevelFacts* facts = nullptr) const;
+    // In a child of its own, so this process keeps no engine.
+    Check PlayInChild(const std::string& script) const;
+
+private:
+    std::vector<Outcome> Holder(const Job& job, int children, const std::filesystem::path& data) const;
+
+    const Setup& setup_;
+    const DistanceMap& map_;
+    std::filesystem::path work_;
+    int jobs_;
+};
+
+}  // namespace solver
