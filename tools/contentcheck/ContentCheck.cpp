@@ -125,9 +125,6 @@ private:
         const fb::Vec2 viewMin{tl.x - kViewHalfWidth, br.y - kViewHalfHeight};
         const fb::Vec2 viewMax{br.x + kViewHalfWidth, tl.y + kViewHalfHeight};
         auto inFrame = [&](fb::Vec2 p) { return p.x >= tl.x && p.x <= br.x && p.y > br.y && p.y <= tl.y; };
-        auto inView = [&](fb::Vec2 p) {
-            return p.x >= viewMin.x && p.x <= viewMax.x && p.y > br.y && p.y <= viewMax.y;
-        };
 
         const fb::Vec2 s = spawn.Position().xy();
         if (!inFrame(s)) {
@@ -155,11 +152,11 @@ private:
                                                " lies outside what the level edges let the camera show");
             }
         }
+        // The edges frame the whole level, the portal as much as the spawn spot.
         for (game::Portal* p : engine.FindComponents<game::Portal>(true)) {
             const fb::Vec2 at = p->Object().Position().xy();
-            if (!inView(at)) {
-                Refuse(p->Object().Path(), Pos(at) + " cannot be reached inside the level edges " + Pos(tl) + " to " +
-                                               Pos(br));
+            if (!inFrame(at)) {
+                Refuse(p->Object().Path(), Pos(at) + " lies outside the level edges " + Pos(tl) + " to " + Pos(br));
             }
         }
         for (fb::Collider2D* c : others) {

@@ -35,6 +35,7 @@ TEST(ContentCheck, EachBrokenSceneIsRefusedByFileAndObject) {
         {"Level9.json", "Level9.json: LevelEdgeTopLeft: (12, -8) is not above and left of LevelEdgeBottomRight (-6, 3)"},
         {"Level10.json", "Level10.json: SpawnSpot: (5.5, -2.4) is not over ground: no terrain within 3 units below"},
         {"Level15.json", "Level15.json: SpawnSpot: (-9, -2.4) lies outside the level edges (-6, 3) to (12, -8)"},
+        {"Level17.json", "Level17.json: Portal: (13.5, -2) lies outside the level edges (-6, 3) to (12, -8)"},
         {"Level11.json", "Level11.json: Crate: starts inside terrain at (10, -4)"},
         {"Level12.json", "Level12.json: LevelManager: no Portal: the level cannot be completed"},
         {"Level16.json", "Level16.json: Island: terrain from (59.99, -0.01) to (70.01, 0.01) lies outside what the "
