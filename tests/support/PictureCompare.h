@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace fbtest {
@@ -64,6 +66,29 @@ inline PictureComparison ComparePictures(const std::string& expected, const std:
 inline long DifferingPixels(const std::string& expected, const std::string& actual) {
     const PictureComparison c = ComparePictures(expected, actual);
     return c.sameSize ? c.differing : -1;
+}
+
+// A picture a run took against the one checked in: EXPECT_TRUE(LooksAsCheckedIn(...)).
+// With FB_UPDATE_SCREENSHOTS set the new picture replaces the checked-in one instead. When
+// they differ the new picture is kept in `keptFolder` to look at (the run's folder goes away).
+inline ::testing::AssertionResult LooksAsCheckedIn(const std::string& actual, const std::string& checkedIn,
+                                                   const std::filesystem::path& keptFolder) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(actual)) return ::testing::AssertionFailure() << actual << " was not taken";
+    if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
+        fs::create_directories(fs::path(checkedIn).parent_path());
+        fs::copy_file(actual, checkedIn, fs::copy_options::overwrite_existing);
+        return ::testing::AssertionSuccess();
+    }
+    const long differing = DifferingPixels(checkedIn, actual);
+    if (differing == 0) return ::testing::AssertionSuccess();
+    const fs::path kept = keptFolder / fs::path(checkedIn).filename();
+    fs::create_directories(keptFolder);
+    fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
+    return ::testing::AssertionFailure() << "the picture " << fs::path(checkedIn).filename().string() << " changed: "
+                                         << differing << " pixels (-1: missing or another size).\n  new picture: "
+                                         << kept.string() << "\n  expected: " << checkedIn
+                                         << "\n  (FB_UPDATE_SCREENSHOTS=1 takes the new ones)";
 }
 
 }  // namespace fbtest

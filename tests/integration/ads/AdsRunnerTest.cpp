@@ -74,16 +74,7 @@ TEST_F(AdsRunnerTest, TheHouseAdvertShowsIsSkippedAfterTwoSecondsAndPays) {
     EXPECT_EQ(Currency(after), 100);
     EXPECT_EQ(SavedCurrency(), 100);
 
-    const std::string actual = dir / "advert.png";
-    if (std::getenv("FB_UPDATE_SCREENSHOTS")) fs::copy_file(actual, kExpected, fs::copy_options::overwrite_existing);
-    const long differing = fbtest::DifferingPixels(kExpected, actual);
-    if (differing != 0) {
-        fs::path keep = fs::path(FB_BINARY_DIR) / "ads-screenshots";
-        fs::create_directories(keep);
-        fs::copy_file(actual, keep / "house-advert.png", fs::copy_options::overwrite_existing);
-    }
-    EXPECT_EQ(differing, 0) << "the advert's picture changed; the new one is in " << FB_BINARY_DIR
-                            << "/ads-screenshots (FB_UPDATE_SCREENSHOTS=1 takes it)";
+    EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / "advert.png", kExpected, fs::path(FB_BINARY_DIR) / "ads-screenshots"));
 }
 
 TEST_F(AdsRunnerTest, TheTestBackendPaysAtOnceAndASecondPressGetsTheNotice) {

@@ -242,17 +242,7 @@ TEST_P(ShotGhostScreenshotTest, TheGhostLooksAsCheckedIn) {
     const std::string expected = kSource + "/docs/screenshots/ghost/" + name;
     ASSERT_TRUE(fs::exists(actual));
     ASSERT_TRUE(GhostShown(Dump("ghost.json")));
-    if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
-        fs::create_directories(fs::path(expected).parent_path());
-        fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
-        return;
-    }
-    const fs::path kept = fs::path(FB_BINARY_DIR) / "render-screenshots" / name;
-    fs::create_directories(kept.parent_path());
-    fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
-    EXPECT_EQ(fbtest::DifferingPixels(expected, actual), 0)
-        << "the picture " << name << " changed (-1: missing or another size).\n  new picture: " << kept.string()
-        << "\n  expected: " << expected;
+    EXPECT_TRUE(fbtest::LooksAsCheckedIn(actual, expected, fs::path(FB_BINARY_DIR) / "render-screenshots"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

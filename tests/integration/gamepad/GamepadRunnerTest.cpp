@@ -94,20 +94,8 @@ protected:
 
     // Compares a picture of this run with the checked-in one.
     void ExpectPicture(const std::string& name) {
-        const std::string actual = dir / name;
-        const std::string expected = kSource + "/docs/screenshots/gamepad/" + name;
-        ASSERT_TRUE(fs::exists(actual)) << name << " was not taken";
-        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
-            fs::create_directories(fs::path(expected).parent_path());
-            fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
-            return;
-        }
-        const fs::path kept = fs::path(FB_BINARY_DIR) / "gamepad-screenshots" / name;
-        fs::create_directories(kept.parent_path());
-        fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
-        EXPECT_EQ(fbtest::DifferingPixels(expected, actual), 0)
-            << "the picture " << name << " changed (-1: missing or another size).\n  new picture: " << kept.string()
-            << "\n  expected: " << expected;
+        EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / name, kSource + "/docs/screenshots/gamepad/" + name,
+                                             fs::path(FB_BINARY_DIR) / "gamepad-screenshots"));
     }
 
     fbtest::TempDir dir;

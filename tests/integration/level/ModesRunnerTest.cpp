@@ -61,13 +61,8 @@ protected:
     }
     // The picture taken in the run against the one in docs/screenshots/modes.
     void ExpectLooksAsCheckedIn(const std::string& picture) {
-        const std::string checkedIn = kSource + "/docs/screenshots/modes/" + picture;
-        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
-            std::filesystem::copy_file(dir / picture, checkedIn, std::filesystem::copy_options::overwrite_existing);
-        }
-        EXPECT_EQ(fbtest::DifferingPixels(checkedIn, dir / picture), 0)
-            << picture << " differs from docs/screenshots/modes (copy " << (dir / picture)
-            << " over it when the change is meant, or run with FB_UPDATE_SCREENSHOTS=1)";
+        EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / picture, kSource + "/docs/screenshots/modes/" + picture,
+                                             std::filesystem::path(FB_BINARY_DIR) / "modes-screenshots"));
     }
     void ReadFiles() {
         GameGlobals::Initialise(dir / "data");

@@ -33,19 +33,8 @@ TEST_P(MenuScreenshotTest, MenusAndDialogsLookAsCheckedIn) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const char* picture : {"menu", "settings", "quit", "levels", "arena"}) {
         const std::string name = std::string(picture) + "-" + size + ".png";
-        const std::string actual = dir / name;
-        const std::string expected = kSource + "/docs/screenshots/menus/" + name;
-        ASSERT_TRUE(fs::exists(actual)) << name << " was not taken";
-        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
-            fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
-            continue;
-        }
-        const fs::path kept = fs::path(FB_BINARY_DIR) / "render-screenshots" / name;
-        fs::create_directories(kept.parent_path());
-        fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
-        EXPECT_EQ(fbtest::DifferingPixels(expected, actual), 0)
-            << "the picture " << name << " changed (-1: missing or another size).\n  new picture: " << kept.string()
-            << "\n  expected: " << expected;
+        EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / name, kSource + "/docs/screenshots/menus/" + name,
+                                             fs::path(FB_BINARY_DIR) / "render-screenshots"));
     }
 }
 

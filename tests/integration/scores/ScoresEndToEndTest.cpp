@@ -157,18 +157,8 @@ TEST_F(ScoresEndToEnd, TwoGamesSeeEachOtherOnOneServer) {
     EXPECT_FALSE(bob[bobZoe].outlined);
 
     for (const char* picture : {"name-dialog.png", "board.png"}) {
-        const std::string actual = dir / picture;
-        const std::string expected = kSource + "/docs/screenshots/scores/" + picture;
-        ASSERT_TRUE(fs::exists(actual)) << picture;
-        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
-            fs::create_directories(fs::path(expected).parent_path());
-            fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
-            continue;
-        }
-        const fs::path kept = fs::path(FB_BINARY_DIR) / "scores-screenshots" / picture;
-        fs::create_directories(kept.parent_path());
-        fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
-        EXPECT_EQ(fbtest::DifferingPixels(expected, actual), 0) << picture << " changed; new picture: " << kept.string();
+        EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / picture, kSource + "/docs/screenshots/scores/" + picture,
+                                             fs::path(FB_BINARY_DIR) / "scores-screenshots"));
     }
 }
 
