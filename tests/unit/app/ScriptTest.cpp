@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/app/Script.h"
 #include "platform/core/Engine.h"
 #include "platform/data/JsonSceneLoader.h"
@@ -11,6 +13,15 @@
 namespace {
 
 using K = fb::ScriptCommand::Kind;
+
+// An engine on an empty content folder in `dir`: enough to play scripts into.
+std::unique_ptr<fb::Engine> EngineOnEmptyContent(fbtest::TempDir& dir) {
+    dir.Write("content/project.json", "{}");
+    fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
+    config.contentDir = dir / "content";
+    return std::make_unique<fb::Engine>(config);
+}
 
 TEST(ScriptTest, TapAndWaitExpandIntoFramesOfInputAndADragStaysOneCommand) {
     fb::Script s;
@@ -34,11 +45,8 @@ TEST(ScriptTest, TapAndWaitExpandIntoFramesOfInputAndADragStaysOneCommand) {
 // An hour-long drag costs one command, not 216,000; played, it is down, a move a frame, up.
 TEST(ScriptTest, ADragPlaysAMoveAFrameThenLifts) {
     fbtest::TempDir dir;
-    dir.Write("content/project.json", "{}");
-    fb::EngineConfig config;
-    config.loader = fb::JsonSceneLoader::Factory();
-    config.contentDir = dir / "content";
-    fb::Engine engine(config);
+    auto enginePtr = EngineOnEmptyContent(dir);
+    fb::Engine& engine = *enginePtr;
     fb::Script s;
     std::string error;
     ASSERT_TRUE(fb::Script::Parse("drag 10 20 110 20 3600\n", "t", s, error)) << error;
@@ -116,11 +124,8 @@ TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
 // The scripted pad reaches the input state as a pad plugged in would.
 TEST(ScriptTest, PadCommandsSetTheStickTriggersAndButtons) {
     fbtest::TempDir dir;
-    dir.Write("content/project.json", "{}");
-    fb::EngineConfig config;
-    config.loader = fb::JsonSceneLoader::Factory();
-    config.contentDir = dir / "content";
-    fb::Engine engine(config);
+    auto enginePtr = EngineOnEmptyContent(dir);
+    fb::Engine& engine = *enginePtr;
     fb::Script s;
     std::string error;
     ASSERT_TRUE(fb::Script::Parse("pad stick 0.5 -1\npad trigger left 0.25\npad press dpup\n"
@@ -150,11 +155,8 @@ TEST(ScriptTest, PadCommandsSetTheStickTriggersAndButtons) {
 
 TEST(ScriptTest, PlayerFeedsInputBetweenFramesAndStopsAtQuit) {
     fbtest::TempDir dir;
-    dir.Write("content/project.json", "{}");
-    fb::EngineConfig config;
-    config.loader = fb::JsonSceneLoader::Factory();
-    config.contentDir = dir / "content";
-    fb::Engine engine(config);
+    auto enginePtr = EngineOnEmptyContent(dir);
+    fb::Engine& engine = *enginePtr;
     fb::Script s;
     std::string error;
     ASSERT_TRUE(fb::Script::Parse("down 0 100 50\nframes 1\nmove 0 140 60\nframes 1\nquit\nframes 9\n", "t", s, error));
