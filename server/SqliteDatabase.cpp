@@ -1,13 +1,27 @@
 #include "server/SqliteDatabase.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace fb::service {
 
 namespace {
 
+// A disk that is full (or a file at its size limit) is a failure that passes: told apart,
+// so that callers hear "try again later" rather than "failed".
+bool DiskFull(sqlite3* db) {
+    if (!db) return false;
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (code == SQLITE_FULL) return true;
+    if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN) return false;
+    const int error = sqlite3_system_errno(db);
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
 [[noreturn]] void Fail(sqlite3* db, std::string_view what) {
-    throw StoreError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    if (DiskFull(db)) throw StoreFull(message);
+    throw StoreError(message);
 }
 
 }  // namespace
@@ -103,6 +117,7 @@ void SqliteDatabase::Exec(std::string_view sql) {
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
+        if (DiskFull(db_)) throw StoreFull(message);
         throw StoreError(message);
     }
 }

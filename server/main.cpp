@@ -28,12 +28,10 @@ constexpr const char* kUsage =
     "  --listen HOST:PORT   address to serve on (default 127.0.0.1:8080; port 0 picks a free one,\n"
     "                       IPv6 as [::1]:8080)\n"
     "  --db FILE            SQLite database file (default flingball-service.db; made if missing)\n"
-    "  --store URL          PostgreSQL instead (postgresql://USER@HOST:PORT/DB or libpq keywords),\n"
-    "                       with --ranks; the password from PGPASSWORD or --store-password-file\n"
-    "  --ranks URL          Redis for the ranks and shared limits: redis://HOST:PORT/DB or\n"
-    "                       redis+unix:///PATH; the password from FB_REDIS_PASSWORD or\n"
-    "                       --ranks-password-file\n"
-    "  --store-password-file FILE, --ranks-password-file FILE   passwords, read at start\n"
+    "  --store URL          PostgreSQL instead, for many nodes (postgresql://USER@HOST:PORT/DB or\n"
+    "                       libpq keywords); the password from PGPASSWORD or --store-password-file\n"
+    "  --store-password-file FILE   the password, read at start\n"
+    "  --ranks URL, --ranks-password-file FILE   accepted and ignored (ranks are in memory now)\n"
     "  --threads N          I/O threads (default: one per core); any number of connections\n"
     "  --token-limit N      requests a minute per session token (default 100)\n"
     "  --address-limit N    requests a minute per client address, for requests without a\n"
@@ -223,7 +221,12 @@ int main(int argc, char** argv) {
     }
 
     const auto startedAt = std::chrono::steady_clock::now();
-    if (storeUrl.empty() != ranksUrl.empty()) return Fail("--store and --ranks go together");
+    if (!ranksUrl.empty() || !ranksPasswordFile.empty()) {
+        // Command lines of the Redis days still start a node, so that a cluster can be
+        // upgraded one node at a time.
+        Log("--ranks is no longer used: every node keeps the ranks in its own memory");
+    }
+    if (!ranksUrl.empty() && storeUrl.empty()) return Fail("--ranks needs --store");
     std::unique_ptr<fb::service::ScoreStore> store;
     std::string shownStore = dbPath;
     try {
@@ -236,26 +239,14 @@ int main(int argc, char** argv) {
                 if (!secret) return Fail("cannot read " + storePasswordFile);
                 setenv("PGPASSWORD", secret->c_str(), 1);  // libpq reads it; never on the command line
             }
-            try {
-                pg.redis = fb::service::RedisAddress::Parse(ranksUrl);
-            } catch (const std::exception& e) {
-                return Fail(std::string("--ranks: ") + e.what());
-            }
-            if (const char* secret = std::getenv("FB_REDIS_PASSWORD")) pg.redis.password = secret;
-            if (!ranksPasswordFile.empty()) {
-                auto secret = ReadSecret(ranksPasswordFile);
-                if (!secret) return Fail("cannot read " + ranksPasswordFile);
-                pg.redis.password = *secret;
-            }
             pg.sessionIdle = storeOptions.sessionIdle;
             pg.groupCommit = storeOptions.groupCommit;
             pg.log = Log;
-            // Reads here wait on PostgreSQL and Redis: on threads of their own, not the I/O threads.
-            if (http.requestThreads == 0) http.requestThreads = 64;
+            pg.limits = options.limits;
             auto scaled = std::make_unique<fb::service::PostgresScoreStore>(pg);
             options.sharedBudgets = scaled->Budgets();
             store = std::move(scaled);
-            shownStore = storeUrl + " and " + pg.redis.Shown();
+            shownStore = storeUrl;
         } else {
             store = std::make_unique<fb::service::SqliteScoreStore>(dbPath, storeOptions);
         }
@@ -290,12 +281,21 @@ int main(int argc, char** argv) {
     });
 
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    char took[32];
-    std::snprintf(took, sizeof took, "%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count());
-    Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + shownStore + " (" +
-        std::to_string(store->PlayerCount()) + " players) in " + took + " s");
+    // Health is answered ("starting") while a node of many loads its boards; "started"
+    // once it serves.
+    std::thread ready([&] {
+        while (!finished && !store->WaitUntilReady(std::chrono::milliseconds(100))) {
+        }
+        if (finished) return;
+        char took[32];
+        std::snprintf(took, sizeof took, "%.2f",
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count());
+        Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + shownStore + " (" +
+            std::to_string(store->PlayerCount()) + " players) in " + took + " s");
+    });
     const bool served = front.Run();
     finished = true;
+    ready.join();
     pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
     stopper.join();
     service.FlushLog();
