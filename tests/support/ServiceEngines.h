@@ -144,10 +144,10 @@ public:
     std::string Url(const std::string& database) const {
         return "postgresql://fb@/" + database + "?host=" + folder_.string();
     }
-    // A fresh, empty database for one test.
-    std::string NewDatabase() {
+    // A fresh database for one test: empty, or a copy of `from` (which nobody may be using).
+    std::string NewDatabase(const std::string& from = "") {
         const std::string name = "fb_test_" + std::to_string(databases_++);
-        Psql("postgres", "CREATE DATABASE " + name);
+        Psql("postgres", "CREATE DATABASE " + name + (from.empty() ? "" : " TEMPLATE " + from));
         return name;
     }
     void Psql(const std::string& database, const std::string& sql) const {
@@ -155,7 +155,12 @@ public:
                                     database + " -c \"" + sql + "\" >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("psql failed: " + sql);
     }
-    // One value from a query, as psql prints it unaligned.
+    void PsqlFile(const std::string& database, const std::string& file) const {
+        const std::string command = bin_ + "/psql -q -X -v ON_ERROR_STOP=1 -h " + folder_.string() + " -U fb -d " +
+                                    database + " -f " + file + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("psql failed on " + file);
+    }
+    // What a query prints, unaligned: one line per row, columns split by "|".
     std::string Query(const std::string& database, const std::string& sql) const {
         const std::string command = bin_ + "/psql -q -X -A -t -v ON_ERROR_STOP=1 -h " + folder_.string() + " -U fb -d " +
                                     database + " -c \"" + sql + "\" 2>&1";
