@@ -9,11 +9,16 @@ namespace {
 
 // A disk that is full (or a file at its size limit) is a failure that passes: told apart,
 // so that callers hear "try again later" rather than "failed".
+// A write the file system refused (no space, a size limit, a write error) counts too:
+// nothing was kept, and trying again later is all a caller can do.
 bool DiskFull(sqlite3* db) {
     if (!db) return false;
-    const int code = sqlite3_extended_errcode(db) & 0xFF;
-    if (code == SQLITE_FULL) return true;
-    if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN) return false;
+    const int extended = sqlite3_extended_errcode(db);
+    if ((extended & 0xFF) == SQLITE_FULL || extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_SHMSIZE ||
+        extended == SQLITE_IOERR_TRUNCATE) {
+        return true;
+    }
+    if ((extended & 0xFF) != SQLITE_IOERR && (extended & 0xFF) != SQLITE_CANTOPEN) return false;
     const int error = sqlite3_system_errno(db);
     return error == ENOSPC || error == EFBIG || error == EDQUOT;
 }
@@ -119,6 +124,19 @@ void SqliteDatabase::Exec(std::string_view sql) {
         sqlite3_free(error);
         if (DiskFull(db_)) throw StoreFull(message);
         throw StoreError(message);
+    }
+}
+
+bool SqliteDatabase::SharedMemoryWorks(const std::string& path) {
+    try {
+        SqliteDatabase probe(path);
+        probe.Exec("PRAGMA journal_mode = WAL");
+        probe.Exec("SELECT count(*) FROM sqlite_master");
+        return true;
+    } catch (const StoreFull&) {
+        return false;
+    } catch (const StoreError&) {
+        return true;  // some other fault, which the real opening reports
     }
 }
 

@@ -57,7 +57,8 @@ struct SqliteScoreStore::Effect {
 SqliteScoreStore::SqliteScoreStore(const std::string& path) : SqliteScoreStore(path, Options{}) {}
 
 SqliteScoreStore::SqliteScoreStore(const std::string& path, Options options)
-    : options_(std::move(options)), path_(path), db_(path) {
+    : options_(std::move(options)), path_(path), exclusive_(!SqliteDatabase::SharedMemoryWorks(path)), db_(path) {
+    if (exclusive_) db_.Exec("PRAGMA locking_mode = EXCLUSIVE");
     db_.Exec("PRAGMA journal_mode = WAL");
     db_.Exec(options_.syncEveryCommit ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     db_.Exec("PRAGMA foreign_keys = ON");
@@ -117,9 +118,12 @@ void SqliteScoreStore::LoadIntoMemory() {
     // sessions and scores: start-up is the longer of the two scans, not their sum.
     std::exception_ptr playersFailed;
     PlayerTable loadedPlayers;
-    std::thread playersThread([&] {
+    auto loadPlayers = [&] {
         try {
-            SqliteDatabase reader(path_);
+            // In exclusive mode only our one connection may read.
+            std::optional<SqliteDatabase> own;
+            if (!exclusive_) own.emplace(path_);
+            SqliteDatabase& reader = exclusive_ ? db_ : *own;
             {
                 SqliteStatement highest(reader.Handle(), "SELECT coalesce(max(id), 0) FROM players");
                 highest.Step();
@@ -140,7 +144,13 @@ void SqliteScoreStore::LoadIntoMemory() {
         } catch (...) {
             playersFailed = std::current_exception();
         }
-    });
+    };
+    std::thread playersThread;
+    if (exclusive_) {
+        loadPlayers();
+    } else {
+        playersThread = std::thread(loadPlayers);
+    }
     struct JoinPlayers {
         std::thread& t;
         ~JoinPlayers() {
@@ -184,7 +194,7 @@ void SqliteScoreStore::LoadIntoMemory() {
         loaded[*lastBoard].push_back(RankIndex::Entry{scores.Int(1), scores.Int(2), seq, 0});
         if (seq >= nextSeq_) nextSeq_ = seq + 1;
     }
-    playersThread.join();
+    if (playersThread.joinable()) playersThread.join();
     if (playersFailed) std::rethrow_exception(playersFailed);
     boards_.Load(std::move(loaded), std::move(loadedPlayers));
 }

@@ -91,6 +91,9 @@ private:
 
     Options options_;
     std::string path_;
+    // On a disk too full for WAL's shared-memory file this process keeps the file to
+    // itself (the index then lives on the heap) and loads on one connection.
+    bool exclusive_;
     SqliteDatabase db_;
     std::unique_ptr<Statements> sql_;
     std::mutex connection_;  // the writer and Import take turns on the connection
