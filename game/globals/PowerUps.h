@@ -2,9 +2,11 @@
 // The purchases of the in-level power-up menu, one row each: what its menu button
 // stores, its price, the ball state it gives, the button's object name and the ball's
 // look in that state. The menu's prices, the level manager's purchases, the ball's
-// effects and sounds, the state dump and the solver all read this table; a new power-up
-// is a row here, its button on the canvas (content/templates/MainCanvas.json) and its
-// effect on the ball (content/templates/Ball.json).
+// effects and sounds, the state dump and the solver all read this table, and nothing
+// else lists the power-ups. A new one is its number and price in GameGlobals, its state
+// in BallStateTypes (with what that state does to hazards and breakables, game/objects),
+// a row here, its button on the canvas (a PowerUpButton in
+// content/templates/MainCanvas.json) and its effect on the ball (content/templates/Ball.json).
 
 #include <optional>
 #include <string>
