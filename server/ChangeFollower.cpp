@@ -106,7 +106,7 @@ struct ChangeFollower::Listening {
 };
 
 ChangeFollower::ChangeFollower(BoardMemory& memory, Options options)
-    : memory_(memory), options_(std::move(options)), seen_(8192) {}
+    : memory_(memory), options_(std::move(options)), seen_(65536) {}
 
 ChangeFollower::~ChangeFollower() {
     stopping_ = true;
@@ -276,6 +276,8 @@ bool ChangeFollower::ReadOnce(Listening& l) {
     std::uint64_t highest = from;
     const std::int64_t now = WallClockMs();
     std::vector<double> visible;
+    // Nothing new (the usual poll): readers are not held off at all.
+    if (scores.empty() && players.empty()) return true;
     memory_.Change([&](BoardMemory::Writer& memory) {
         BoardLookup board;
         for (const auto& row : scores) {
