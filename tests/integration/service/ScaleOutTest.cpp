@@ -4,7 +4,7 @@
 // the version before the change stream, with 10^5 players: it is upgraded once, in place;
 // writes as that version made them still reach every node. Posts on one node are read on
 // the other; ranks agree with a plain sort of the record; a node killed during posts loses
-// nothing acknowledged and the other never pauses; a stopped PostgreSQL leaves reads
+// nothing acknowledged and the other never pauses, nor when it comes back; a stopped PostgreSQL leaves reads
 // right and refuses writes until it is back; a node started late catches up.
 
 #include <gtest/gtest.h>
@@ -257,7 +257,7 @@ TEST_F(ScaleOut, LimitsAreSharedByTheNodes) {
     EXPECT_GE(std::stoi(refused->get_header_value("Retry-After")), 1);
 }
 
-TEST_F(ScaleOut, ANodeKilledDuringPostsLosesNothingAcknowledgedAndTheOtherNeverPauses) {
+TEST_F(ScaleOut, ANodeKilledDuringPostsLosesNothingAcknowledgedAndTheOtherNeverPausesNorWhenItComesBack) {
     auto a = Node({"--no-limits"}), b = Node({"--no-limits"});
     std::vector<std::unique_ptr<Caller>> posters;
     for (int i = 0; i < 4; ++i) {
@@ -295,24 +295,29 @@ TEST_F(ScaleOut, ANodeKilledDuringPostsLosesNothingAcknowledgedAndTheOtherNeverP
     a->Kill();
     go = false;
     for (auto& t : burst) t.join();
-    std::this_thread::sleep_for(500ms);
+    // Restarted, it serves again after its scan, while the other goes on.
+    a = Node({"--no-limits"});
+    std::this_thread::sleep_for(200ms);
     reading = false;
     readLoop.join();
     for (std::int64_t v : acknowledged) ASSERT_GT(v, 0);
     EXPECT_EQ(readerErrors, 0) << reads << " reads";
     EXPECT_GT(reads, 50);
     EXPECT_LT(slowestMs, 1000) << "the other node paused";
-    std::printf("the other node answered %ld reads through the kill, the slowest in %.1f ms\n", reads.load(), slowestMs);
+    std::printf("the other node answered %ld reads through the kill and the restart, the slowest in %.1f ms\n",
+                reads.load(), slowestMs);
 
-    // Each player's best on the surviving node is the last acknowledged, or one more that
-    // was committed without its answer arriving.
-    for (std::size_t i = 0; i < posters.size(); ++i) {
-        Caller me(b->Port());
-        me.token = posters[i]->token;
-        EXPECT_TRUE(Eventually([&] {
-            const auto dist = Ranked(me, AroundQuery(0))["data"][0].value("DIST", std::int64_t{-1});
-            return dist == acknowledged[i] || dist == acknowledged[i] + 1;
-        }, 2s)) << i << ": " << acknowledged[i] << " vs " << Ranked(me, AroundQuery(0)).dump();
+    // Each player's best on the surviving node and on the restarted one is the last
+    // acknowledged, or one more that was committed without its answer arriving.
+    for (auto* node : {b.get(), a.get()}) {
+        for (std::size_t i = 0; i < posters.size(); ++i) {
+            Caller me(node->Port());
+            me.token = posters[i]->token;
+            EXPECT_TRUE(Eventually([&] {
+                const auto dist = Ranked(me, AroundQuery(0))["data"][0].value("DIST", std::int64_t{-1});
+                return dist == acknowledged[i] || dist == acknowledged[i] + 1;
+            }, 2s)) << i << ": " << acknowledged[i] << " vs " << Ranked(me, AroundQuery(0)).dump();
+        }
     }
 }
 
