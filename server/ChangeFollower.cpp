@@ -103,6 +103,14 @@ private:
 struct ChangeFollower::Listening {
     std::unique_ptr<pqxx::connection> connection;
     std::unique_ptr<ChannelReceiver> changes, budgets;
+
+    // The receivers leave their connection before it goes.
+    void Drop() {
+        budgets.reset();
+        changes.reset();
+        connection.reset();
+    }
+    ~Listening() { Drop(); }
 };
 
 ChangeFollower::ChangeFollower(BoardMemory& memory, Options options)
@@ -136,7 +144,6 @@ void ChangeFollower::Run() {
     while (!stopping_) {
         try {
             if (!l.connection) {
-                l = Listening{};
                 l.connection = std::make_unique<pqxx::connection>(options_.conninfo);
                 l.changes = std::make_unique<ChannelReceiver>(*l.connection, "fb_changes", [this](const std::string&) { wake_ = true; });
                 l.budgets = std::make_unique<ChannelReceiver>(*l.connection, "fb_budgets", [this](const std::string& m) {
@@ -172,7 +179,7 @@ void ChangeFollower::Run() {
             }
         } catch (const std::exception& e) {
             if (reachable_.exchange(false)) Log(std::string("PostgreSQL unreachable: answering from memory: ") + e.what());
-            l = Listening{};
+            l.Drop();
             std::unique_lock lock(mutex_);
             changed_.wait_for(lock, retry, [this] { return stopping_.load(); });
             retry = std::min<std::chrono::milliseconds>(retry * 2, std::chrono::seconds(1));

@@ -189,6 +189,25 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
     try {
         writers_->Use([&](pqxx::connection& c) {
             pqxx::work tx(c);
+            // Runs `work` in a savepoint of its own: an SQL error undoes only that and comes
+            // back as the error of its change; a lost connection ends the whole group.
+            auto attempt = [&](auto&& work) -> std::exception_ptr {
+                try {
+                    pqxx::subtransaction sub(tx, "change");
+                    work(sub);
+                    sub.commit();
+                    return nullptr;
+                } catch (const pqxx::broken_connection&) {
+                    throw;
+                } catch (const pqxx::sql_error&) {
+                    if (!c.is_open()) throw;
+                    return std::current_exception();
+                }
+            };
+            auto fail = [&](std::size_t i, std::exception_ptr error) {
+                results[i] = StoreResult{};
+                results[i].error = std::move(error);
+            };
             // Posts: the best of each player and board in this group, by first arrival.
             std::map<std::pair<BoardId, std::int64_t>, std::size_t> best;
             std::vector<std::size_t> posts;
@@ -204,45 +223,44 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
                     }
                     continue;
                 }
-                try {
-                    pqxx::subtransaction sub(tx, "change");
+                pqxx::result out, gone;
+                const std::exception_ptr error = attempt([&](pqxx::transaction_base& sub) {
                     if (ch.kind == StoreChange::Kind::Authenticate) {
-                        const pqxx::row who = sub.exec_params1(
+                        out = sub.exec_params(
                             "INSERT INTO players(device_hash, country, created_at) VALUES($1, NULLIF($2, ''), $3) "
                             "ON CONFLICT (device_hash) DO UPDATE SET country = excluded.country "
                             "RETURNING id, display_name, (xmax = 0), changed_seq",
                             Hex(ch.deviceHash), ch.country.value_or(""), now);
-                        Authentication& a = results[i].authentication;
-                        a.playerId = who[0].as<std::int64_t>();
-                        a.displayName = who[1].as<std::string>();
-                        a.newPlayer = who[2].as<bool>();
+                        const auto player = out[0][0].as<std::int64_t>();
                         sub.exec_params(
                             "INSERT INTO sessions(token_hash, player_id, created_at, last_used_at) VALUES($1, $2, $3, $3)",
-                            Hex(ch.sessionHash), a.playerId, now);
-                        const pqxx::result gone = sub.exec_params(
+                            Hex(ch.sessionHash), player, now);
+                        gone = sub.exec_params(
                             "DELETE FROM sessions WHERE player_id = $1 AND id NOT IN "
                             "(SELECT id FROM sessions WHERE player_id = $1 ORDER BY id DESC LIMIT $2) RETURNING token_hash",
-                            a.playerId, options_.sessionsPerPlayer);
-                        sub.commit();
-                        for (const auto& row : gone) {
-                            if (auto d = FromHex(row[0].as<std::string>())) droppedSessions.push_back(*d);
-                        }
-                        applied.push_back({i, who[3].as<std::uint64_t>(), ch.country});
+                            player, options_.sessionsPerPlayer);
                     } else {
-                        const pqxx::result r = sub.exec_params(
+                        out = sub.exec_params(
                             "UPDATE players SET display_name = $2 WHERE id = $1 RETURNING changed_seq, country", ch.playerId,
                             ch.name);
-                        sub.commit();
-                        if (!r.empty()) applied.push_back({i, r[0][0].as<std::uint64_t>(), CountryOf(r[0][1])});
                     }
-                } catch (const pqxx::broken_connection&) {
-                    throw;
-                } catch (const pqxx::sql_error&) {
-                    if (!c.is_open()) throw;
-                    results[i] = StoreResult{};
-                    results[i].error = std::current_exception();
+                });
+                if (error) {
+                    fail(i, error);
+                } else if (ch.kind == StoreChange::Kind::Authenticate) {
+                    Authentication& a = results[i].authentication;
+                    a.playerId = out[0][0].as<std::int64_t>();
+                    a.displayName = out[0][1].as<std::string>();
+                    a.newPlayer = out[0][2].as<bool>();
+                    for (const auto& row : gone) {
+                        if (auto d = FromHex(row[0].as<std::string>())) droppedSessions.push_back(*d);
+                    }
+                    applied.push_back({i, out[0][3].as<std::uint64_t>(), ch.country});
+                } else if (!out.empty()) {
+                    applied.push_back({i, out[0][0].as<std::uint64_t>(), CountryOf(out[0][1])});
                 }
             }
+            std::vector<std::pair<std::size_t, std::uint64_t>> raised;  // job, change number
             auto raise = [&](pqxx::transaction_base& t, const std::vector<std::size_t>& which) {
                 std::vector<std::string> boards;
                 std::vector<std::int64_t> players, values;
@@ -253,40 +271,25 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
                 }
                 const pqxx::result r = t.exec_params(kRaiseMany, ArrayOf(boards), ArrayOf(players), ArrayOf(values), now);
                 for (const auto& row : r) {
-                    const auto b = FindBoardByLeaderboard(row[0].as<std::string>());
-                    if (!b) continue;
-                    const std::size_t i = best.at({*b, row[1].as<std::int64_t>()});
-                    results[i].raised = true;
-                    applied.push_back({i, row[2].as<std::uint64_t>(), std::nullopt});
-                }
-            };
-            if (!posts.empty()) {
-                const std::size_t before = applied.size();
-                try {
-                    pqxx::subtransaction sub(tx, "posts");
-                    raise(sub, posts);
-                    sub.commit();
-                } catch (const pqxx::broken_connection&) {
-                    throw;
-                } catch (const pqxx::sql_error&) {
-                    if (!c.is_open()) throw;
-                    // One bad post must not take the others with it: each on its own.
-                    applied.resize(before);
-                    for (std::size_t i : posts) {
-                        results[i].raised = false;
-                        try {
-                            pqxx::subtransaction one(tx, "post");
-                            raise(one, {i});
-                            one.commit();
-                        } catch (const pqxx::broken_connection&) {
-                            throw;
-                        } catch (const pqxx::sql_error&) {
-                            if (!c.is_open()) throw;
-                            results[i] = StoreResult{};
-                            results[i].error = std::current_exception();
-                        }
+                    if (const auto b = FindBoardByLeaderboard(row[0].as<std::string>())) {
+                        raised.emplace_back(best.at({*b, row[1].as<std::int64_t>()}), row[2].as<std::uint64_t>());
                     }
                 }
+            };
+            if (!posts.empty() && attempt([&](pqxx::transaction_base& sub) { raise(sub, posts); })) {
+                // One bad post must not take the others with it: each on its own.
+                raised.clear();
+                for (std::size_t i : posts) {
+                    const std::size_t before = raised.size();
+                    if (auto error = attempt([&](pqxx::transaction_base& sub) { raise(sub, {i}); })) {
+                        raised.resize(before);
+                        fail(i, error);
+                    }
+                }
+            }
+            for (const auto& [i, seq] : raised) {
+                results[i].raised = true;
+                applied.push_back({i, seq, std::nullopt});
             }
             tx.commit();
             return 0;
