@@ -14,11 +14,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-std::int64_t WallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string Hex(const Digest& d) { return ToHex(d.data(), d.size()); }
 
 std::optional<Digest> FromHex(std::string_view text) {
@@ -185,7 +180,7 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
     std::vector<Applied> applied;
     std::vector<Digest> droppedSessions;
     std::exception_ptr groupError;
-    const std::int64_t now = WallMs();
+    const std::int64_t now = WallClockMs();
     try {
         writers_->Use([&](pqxx::connection& c) {
             pqxx::work tx(c);
@@ -385,7 +380,7 @@ void PostgresScoreStore::RememberSession(const Digest& sessionHash, std::int64_t
 }
 
 std::optional<std::int64_t> PostgresScoreStore::LookUpSession(const Digest& sessionHash) const {
-    const std::int64_t now = WallMs();
+    const std::int64_t now = WallClockMs();
     const std::int64_t idle = options_.sessionIdle.count();
     return readers_->Use([&](pqxx::connection& c) -> std::optional<std::int64_t> {
         pqxx::nontransaction tx(c);
@@ -413,7 +408,7 @@ void PostgresScoreStore::RefresherLoop() {
             recheck_.clear();
         }
         if (due.empty()) continue;
-        const std::int64_t now = WallMs();
+        const std::int64_t now = WallClockMs();
         const std::int64_t idle = options_.sessionIdle.count();
         try {
             std::vector<std::string> hashes;

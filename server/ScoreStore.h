@@ -39,6 +39,12 @@ public:
     using StoreUnavailable::StoreUnavailable;
 };
 
+// Milliseconds since the epoch, as the stores keep times.
+inline std::int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 struct Authentication {
     std::int64_t playerId = 0;
     bool newPlayer = false;
