@@ -191,6 +191,14 @@ TEST_F(ScaleOut, TwoNodesAgreeWithASortOfTheHistory) {
         return x->userId < y->userId;
     });
     std::this_thread::sleep_for(300ms);  // each node has read the other's last posts
+    // And shows how long the other's raises took to arrive (the figures are bench/service's).
+    for (Caller* c : {&onA, &onB}) {
+        const json stream = c->Health()["storage"]["stream"];
+        EXPECT_GT(stream["samples"].get<int>(), 0) << stream.dump();
+        EXPECT_LE(stream["visibleP50Ms"].get<double>(), stream["visibleP99Ms"].get<double>()) << stream.dump();
+        EXPECT_LE(stream["visibleP99Ms"].get<double>(), stream["visibleMaxMs"].get<double>()) << stream.dump();
+        EXPECT_EQ(stream["caughtUp"], true);
+    }
     for (Caller* c : {&onA, &onB}) {
         const json top = Ranked(*c, BoardQuery(static_cast<int>(sorted.size())));
         ASSERT_EQ(top["data"].size(), sorted.size()) << top.dump();
