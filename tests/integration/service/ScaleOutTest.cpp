@@ -222,12 +222,17 @@ TEST_F(ScaleOut, TwoNodesAgreeWithASortOfTheHistory) {
 
 TEST_F(ScaleOut, ADatabaseOfTheLastVersionIsUpgradedOnceAndItsWritersStillReachEveryNode) {
     // Three nodes starting together: one of them upgrades, the others find it done.
-    auto a = Node();
-    auto b = Node();
-    auto c = Node();
+    std::unique_ptr<ServerProcess> a, b, c;
+    {
+        std::vector<std::thread> starting;
+        for (auto* node : {&a, &b, &c}) starting.emplace_back([this, node] { *node = Node(); });
+        for (auto& t : starting) t.join();
+    }
     EXPECT_EQ(Sql("SELECT count(*) FROM fb_schema_steps"), "1");
     EXPECT_EQ(Sql("SELECT max(version) FROM fb_schema"), "1");  // a node of the last version still starts
-    EXPECT_NE(a->Log().find(std::to_string(kBulkPlayers) + " players"), std::string::npos) << a->Log();
+    for (auto* node : {a.get(), b.get(), c.get()}) {
+        EXPECT_NE(node->Log().find(std::to_string(kBulkPlayers) + " players"), std::string::npos) << node->Log();
+    }
 
     // A node of the last version writes as it did: its own sequence call, a plain rename.
     Caller reader(b->Port());
