@@ -64,6 +64,11 @@ constexpr const char* kRaiseMany =
     "reached_seq = excluded.reached_seq, reached_at = excluded.reached_at "
     "WHERE excluded.value > scores.value RETURNING board, player_id, reached_seq";
 
+// The bests the record has for these boards and players.
+constexpr const char* kBestOf =
+    "SELECT s.board, s.player_id, s.value, s.reached_seq FROM scores s "
+    "JOIN unnest($1::text[], $2::bigint[]) AS t(board, player_id) ON s.board = t.board AND s.player_id = t.player_id";
+
 }  // namespace
 
 // Connections, one per caller at a time; a broken one is dropped and made anew.
@@ -178,6 +183,12 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
         std::optional<std::string> country;  // Authenticate
     };
     std::vector<Applied> applied;
+    struct Best {
+        BoardId board;
+        std::int64_t playerId, value;
+        std::uint64_t seq;
+    };
+    std::vector<Best> known;  // bests the record had before posts that did not raise them
     std::vector<Digest> droppedSessions;
     std::exception_ptr groupError;
     const std::int64_t now = WallClockMs();
@@ -265,19 +276,39 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
                     values.push_back(group[i].change.value);
                 }
                 const pqxx::result r = t.exec_params(kRaiseMany, ArrayOf(boards), ArrayOf(players), ArrayOf(values), now);
+                std::vector<bool> done(which.size(), false);
                 for (const auto& row : r) {
                     if (const auto b = FindBoardByLeaderboard(row[0].as<std::string>())) {
-                        raised.emplace_back(best.at({*b, row[1].as<std::int64_t>()}), row[2].as<std::uint64_t>());
+                        const std::size_t i = best.at({*b, row[1].as<std::int64_t>()});
+                        raised.emplace_back(i, row[2].as<std::uint64_t>());
+                        done[static_cast<std::size_t>(std::find(which.begin(), which.end(), i) - which.begin())] = true;
+                    }
+                }
+                // A post below the best the record has (made through another node, maybe not
+                // read here yet): the poster still sees that best here at once.
+                std::vector<std::string> otherBoards;
+                std::vector<std::int64_t> otherPlayers;
+                for (std::size_t k = 0; k < which.size(); ++k) {
+                    if (done[k]) continue;
+                    otherBoards.push_back(boards[k]);
+                    otherPlayers.push_back(players[k]);
+                }
+                if (otherBoards.empty()) return;
+                for (const auto& row : t.exec_params(kBestOf, ArrayOf(otherBoards), ArrayOf(otherPlayers))) {
+                    if (const auto b = FindBoardByLeaderboard(row[0].as<std::string>())) {
+                        known.push_back({*b, row[1].as<std::int64_t>(), row[2].as<std::int64_t>(), row[3].as<std::uint64_t>()});
                     }
                 }
             };
             if (!posts.empty() && attempt([&](pqxx::transaction_base& sub) { raise(sub, posts); })) {
                 // One bad post must not take the others with it: each on its own.
                 raised.clear();
+                known.clear();
                 for (std::size_t i : posts) {
-                    const std::size_t before = raised.size();
+                    const std::size_t before = raised.size(), knownBefore = known.size();
                     if (auto error = attempt([&](pqxx::transaction_base& sub) { raise(sub, {i}); })) {
                         raised.resize(before);
+                        known.resize(knownBefore);
                         fail(i, error);
                     }
                 }
@@ -321,6 +352,7 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
                         break;
                 }
             }
+            for (const Best& k : known) memory.Offer(k.board, k.playerId, k.value, k.seq);
         });
         std::unique_lock sessions(sessionsMutex_);
         for (const Digest& d : droppedSessions) sessions_.erase(d);

@@ -277,7 +277,14 @@ TEST_F(ScaleOut, ANodeKilledDuringPostsLosesNothingAcknowledgedAndTheOtherNeverP
         posters.push_back(std::make_unique<Caller>(a->Port()));
         ASSERT_FALSE(posters.back()->Authenticate("scale-device-burst-" + std::to_string(i)).empty());
     }
-    // A reader on the other node all along: every answer right, none long in coming.
+    // A reader on the other node all along: every answer right, none long in coming. Its
+    // player is on the board there before it starts.
+    ASSERT_FALSE(posters[0]->Answer(PostDist(0)).contains("error"));
+    {
+        Caller first(b->Port());
+        first.token = posters[0]->token;
+        ASSERT_TRUE(Eventually([&] { return !first.Answer(AroundQuery(2))["data"].empty(); }, 5s));
+    }
     std::atomic<bool> reading{true};
     std::atomic<long> readerErrors{0}, reads{0};
     double slowestMs = 0;

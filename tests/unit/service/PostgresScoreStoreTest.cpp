@@ -83,9 +83,16 @@ TEST_F(PostgresNodes, TheOtherNodeFollowsInSmallBatchesAndALateOneCatchesUp) {
         " UPDATE players SET display_name = display_name || ' (fixed)' WHERE id % 3 = 0;"
         " UPDATE scores SET value = value + 100 WHERE player_id % 2 = 1;"
         " UPDATE players SET country = 'NO' WHERE id % 4 = 0; COMMIT;");
+    for (const ScoreStore* node : {a.get(), b.get()}) {
+        bool arrived = false;
+        for (int i = 0; i < 250 && !arrived; ++i) {
+            const std::string rows = Boards(*node);
+            arrived = rows.find(" (fixed):") != std::string::npos && rows.find(":NO\n") != std::string::npos;
+            if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(arrived) << Boards(*node);
+    }
     ASSERT_TRUE(Agree(*a, *b)) << Boards(*a) << "\nagainst\n" << Boards(*b);
-    EXPECT_NE(Boards(*b).find(" (fixed):"), std::string::npos);
-    EXPECT_NE(Boards(*b).find(":NO\n"), std::string::npos);
     auto late = Node();
     EXPECT_EQ(Boards(*late), Boards(*a));
     EXPECT_EQ(late->PlayerCount(), 30);
