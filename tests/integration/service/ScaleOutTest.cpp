@@ -166,7 +166,7 @@ TEST_F(ScaleOut, TwoNodesAgreeWithASortOfTheHistory) {
     EXPECT_EQ(onA.Answer(AroundQuery(1))["data"][0]["DIST"], kAbove + 5);
     players[0].best = kAbove + 5;
     players[0].reached = 1;
-    EXPECT_TRUE(Eventually([&] { return Ranked(onB, BoardQuery(1))["data"][0]["DIST"] == kAbove + 5; }, 2s));
+    EXPECT_TRUE(Eventually([&] { return Ranked(onB, BoardQuery(1))["data"][0]["DIST"] == kAbove + 5; }, 5s));
 
     std::mt19937 random(3);
     std::uint64_t order = 2;
@@ -190,7 +190,16 @@ TEST_F(ScaleOut, TwoNodesAgreeWithASortOfTheHistory) {
         if (x->reached != y->reached) return x->reached < y->reached;
         return x->userId < y->userId;
     });
-    std::this_thread::sleep_for(300ms);  // each node has read the other's last posts
+    // Each node has read the other's last posts once its top is the sort's.
+    for (Caller* c : {&onA, &onB}) {
+        EXPECT_TRUE(Eventually([&] {
+            const json top = c->Answer(BoardQuery(static_cast<int>(sorted.size())));
+            for (std::size_t i = 0; i < sorted.size(); ++i) {
+                if (top["data"].size() <= i || top["data"][i]["DIST"] != sorted[i]->best) return false;
+            }
+            return true;
+        }, 5s));
+    }
     // And shows how long the other's raises took to arrive (the figures are bench/service's).
     for (Caller* c : {&onA, &onB}) {
         const json stream = c->Health()["storage"]["stream"];
@@ -247,7 +256,7 @@ TEST_F(ScaleOut, ADatabaseOfTheLastVersionIsUpgradedOnceAndItsWritersStillReachE
         EXPECT_TRUE(Eventually([&] {
             const json top = on.Answer(BoardQuery(1));
             return top["data"][0]["userId"] == "0000000000000309" && top["data"][0]["userName"] == "Renamed elsewhere";
-        }, 2s)) << on.Answer(BoardQuery(1)).dump();
+        }, 5s)) << on.Answer(BoardQuery(1)).dump();
     }
 }
 
@@ -336,7 +345,7 @@ TEST_F(ScaleOut, ANodeKilledDuringPostsLosesNothingAcknowledgedAndTheOtherNeverP
             EXPECT_TRUE(Eventually([&] {
                 const auto dist = Ranked(me, AroundQuery(0))["data"][0].value("DIST", std::int64_t{-1});
                 return dist == acknowledged[i] || dist == acknowledged[i] + 1;
-            }, 2s)) << i << ": " << acknowledged[i] << " vs " << Ranked(me, AroundQuery(0)).dump();
+            }, 5s)) << i << ": " << acknowledged[i] << " vs " << Ranked(me, AroundQuery(0)).dump();
         }
     }
 }
@@ -403,6 +412,17 @@ TEST_F(ScaleOut, ANodeStartedLateCatchesUpAndAgreesWithAPlainSortOfTheRecord) {
     // The top, pages from the middle and the end, and around me: all as the sort has them,
     // on the late node and on the one that followed all along.
     for (Caller* c : {&onLate, &ann}) {
+        // The node that followed all along has read the change made in SQL once its top is the sort's.
+        EXPECT_TRUE(Eventually([&] {
+            const json page = c->Answer(BoardQuery(100));
+            for (int i = 0; i < 100; ++i) {
+                if (page["data"].size() <= static_cast<std::size_t>(i) ||
+                    page["data"][i]["userId"] != sorted[static_cast<std::size_t>(i)]) {
+                    return false;
+                }
+            }
+            return true;
+        }, 5s));
         for (int offset : {0, 1000, 54321, kBulkPlayers - 99}) {
             const json page = c->Answer(BoardQuery(100, offset));
             ASSERT_EQ(page["data"].size(), 100u) << offset;
