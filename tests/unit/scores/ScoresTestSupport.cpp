@@ -69,7 +69,15 @@ bool ScoresTest::RunUntil(const std::function<bool()>& done, double seconds) {
     for (int i = 0; i < frames; ++i) {
         if (done()) return true;
         engine->Frame(0.02);
-        Client()->WaitForAnswer(3ms);
+        // The worker answers on its own thread: give it a moment, but only while it has
+        // something to do (a request in flight, or the service to try again), so that
+        // seconds of waiting for a retry run as fast as frames can.
+        fb::backend::ServiceClient* client = Client();
+        if (client->PendingCount() > 0) {
+            client->WaitForAnswer(3ms);
+        } else if (!client->IsAvailable()) {
+            client->WaitUntilAvailable(3ms);
+        }
     }
     return done();
 }

@@ -22,7 +22,8 @@ protected:
 
     // Starts the engine in `scene` (one frame run).
     fb::Engine& Start(const std::string& scene = "StartScene");
-    // Runs physics-step-sized frames for `seconds`, giving the client's worker a moment each.
+    // Runs physics-step-sized frames for `seconds`, giving the client's worker a moment
+    // after each while a request is in flight or the service is away.
     void Run(double seconds);
     // Runs until `done` or `seconds` have passed; whether it came true.
     bool RunUntil(const std::function<bool()>& done, double seconds);
