@@ -15,6 +15,7 @@ namespace scorestest {
 using namespace std::chrono_literals;
 
 void ScoresTest::SetUp() {
+    fbtest::EngineFixture::SetUp();
     game::RegisterGameTypes();
     std::filesystem::create_directories(dir / "data");
     game::GameGlobals::Initialise(dir / "data");
@@ -24,14 +25,6 @@ void ScoresTest::SetUp() {
     game::SocialManagerFlags::Synchronise_UserName = false;
     game::SocialManagerFlags::Synchronise_DistanceScore = false;
     game::SocialManagerFlags::Synchronise_BatSmashScore = false;
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void ScoresTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 fb::Engine& ScoresTest::Start(const std::string& scene) {

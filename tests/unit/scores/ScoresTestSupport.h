@@ -10,15 +10,14 @@
 
 #include "platform/backend/ServiceClient.h"
 #include "platform/core/Engine.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/unit/scores/ScriptedService.h"
 
 namespace scorestest {
 
-class ScoresTest : public ::testing::Test {
+class ScoresTest : public fbtest::EngineFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Starts the engine in `scene` (one frame run).
     fb::Engine& Start(const std::string& scene = "StartScene");
@@ -30,9 +29,7 @@ protected:
     void ClickUi(const std::string& name);
     fb::backend::ServiceClient* Client() const;
 
-    fbtest::TempDir dir;
     std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
-    std::unique_ptr<fb::Engine> engine;
 };
 
 }  // namespace scorestest
