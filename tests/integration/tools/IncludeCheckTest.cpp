@@ -1,6 +1,7 @@
 // fb-include-check on small trees: the folder rules read from their READMEs, and each
 // kind of break reported with its file, line and the rule it breaks; folders that
-// include each other, even where every rule allows it, with the includes that do it.
+// include each other, even where every rule allows it, with the includes that do it;
+// folder lists in READMEs that fall behind the tree.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,6 +52,18 @@ TEST(IncludeCheck, EachBrokenRuleIsNamedWithItsFileAndLine) {
                             "include cycle: platform/anim -> platform/render (platform/anim/Track.h:2) -> "
                             "platform/anim (platform/render/Draw.h:3)",
                             "5 problem(s) with the folder rules in 5 includes of 5 files"));
+}
+
+// A README that lists its sub-folders must list every one that holds code, however deep the
+// code lies (audio/ has only audio/backends/); one with no code (data/) need not be listed,
+// and `unit/<area>/` lists unit/.
+TEST(IncludeCheck, AFolderOfCodeItsParentsReadmeDoesNotListIsRefused) {
+    const auto r = Check("unlisted");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(Lines(r.output),
+                ElementsAre("platform/README.md: does not list audio/, a folder of code here (a line \"- `audio/` ...\")",
+                            "platform/README.md: does not list render/, a folder of code here (a line \"- `render/` ...\")",
+                            "2 problem(s) with the folder rules in 3 includes of 5 files"));
 }
 
 TEST(IncludeCheck, AMissingTreeIsAUsageError) {
