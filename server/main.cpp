@@ -6,9 +6,10 @@
 
 #include <atomic>
 #include <charconv>
-#include <cstdlib>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CommandLine.h"
 #include "server/GameService.h"
 #include "server/HttpFrontEnd.h"
 #include "server/PostgresScoreStore.h"
@@ -23,36 +25,23 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: flingball-server [options]\n"
-    "  --listen HOST:PORT   address to serve on (default 127.0.0.1:8080; port 0 picks a free one,\n"
-    "                       IPv6 as [::1]:8080)\n"
-    "  --db FILE            SQLite database file (default flingball-service.db; made if missing)\n"
-    "  --store URL          PostgreSQL instead (postgresql://USER@HOST:PORT/DB or libpq keywords),\n"
-    "                       with --ranks; the password from PGPASSWORD or --store-password-file\n"
-    "  --ranks URL          Redis for the ranks and shared limits: redis://HOST:PORT/DB or\n"
-    "                       redis+unix:///PATH; the password from FB_REDIS_PASSWORD or\n"
-    "                       --ranks-password-file\n"
-    "  --store-password-file FILE, --ranks-password-file FILE   passwords, read at start\n"
-    "  --threads N          I/O threads (default: one per core); any number of connections\n"
-    "  --token-limit N      requests a minute per session token (default 100)\n"
-    "  --address-limit N    requests a minute per client address, for requests without a\n"
-    "                       session (default 600)\n"
-    "  --auth-limit N       device authentications a minute per client address (default 20)\n"
-    "  --no-limits          no request limits at all (load tests)\n"
-    "  --max-connections N  connections open at once (default 10000)\n"
-    "  --connections-per-address N   connections open at once from one address (default 512)\n"
-    "  --idle-timeout T     closes a kept-alive connection with no request for T (default 30s)\n"
-    "  --header-timeout T   a request's header must arrive within T of its first byte (default 5s)\n"
-    "  --body-timeout T     and its body within T (default 5s)\n"
-    "  --trusted-proxy A    a proxy (address, or network as ADDRESS/BITS) whose X-Forwarded-For\n"
-    "                       gives the client's address; may be given several times\n"
-    "  --session-idle T     a session unused for T is gone (default 30d)\n"
-    "  --no-group-commit    one transaction per change (for comparisons)\n"
+namespace service = fb::service;
+
+constexpr const char* kNotes =
     "Times: a number with ms, s, m, h or d (seconds when bare), e.g. 500ms, 30s, 30d.\n"
-    "  --help               this text\n"
     "Requests: POST /v1/request with one JSON request object; health: GET /v1/health.\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
+
+// Everything the command line sets.
+struct Settings {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string dbPath = "flingball-service.db";
+    service::HttpOptions http;
+    service::ServiceOptions service;
+    service::SqliteScoreStore::Options store;
+    std::string storeUrl, ranksUrl, storePasswordFile, ranksPasswordFile;
+};
 
 void Log(std::string_view line) {
     std::string text = "flingball-server: ";
@@ -62,39 +51,41 @@ void Log(std::string_view line) {
     std::fflush(stderr);
 }
 
-std::optional<int> ParseCount(const std::string& text, int least) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
-    return value;
-}
+using Fit = fb::CommandLine::Fit;
+
+constexpr double kLongestMs = 3650 * 86400e3;  // ten years: far beyond any timeout, far from overflow
 
 // "500ms", "30s", "1.5", "30d".
-std::optional<std::chrono::milliseconds> ParseDuration(const std::string& text) {
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !(number > 0) || number > 1e12) return std::nullopt;
-    const std::string unit(end);
+Fit ReadDuration(const std::string& text, std::chrono::milliseconds& into) {
+    double number = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || !std::isfinite(number)) return Fit::NotTheForm;
+    const std::string unit(end, text.data() + text.size());
     double ms = 0;
     if (unit == "ms") ms = number;
     else if (unit.empty() || unit == "s") ms = number * 1e3;
     else if (unit == "m") ms = number * 60e3;
     else if (unit == "h") ms = number * 3600e3;
     else if (unit == "d") ms = number * 86400e3;
-    else return std::nullopt;
-    if (ms < 1) return std::nullopt;
-    return std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+    else return Fit::NotTheForm;
+    if (!(ms >= 1) || ms > kLongestMs) return Fit::OutOfRange;
+    into = std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+    return Fit::Fits;
 }
 
-bool SplitListen(const std::string& text, std::string& host, int& port) {
-    std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    auto p = ParseCount(text.substr(colon + 1), 0);
-    if (host.empty() || !p || *p > 65535) return false;
-    port = *p;
-    return true;
+// "127.0.0.1:8080", "[::1]:0".
+Fit ReadListen(const std::string& text, std::string& host, int& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return Fit::NotTheForm;
+    std::string name = text.substr(0, colon);
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    if (name.empty()) return Fit::NotTheForm;
+    int number = 0;
+    const Fit fit = fb::CommandLine::ReadWhole(std::string_view(text).substr(colon + 1), 0, 65535, number);
+    if (fit != Fit::Fits) return fit;
+    host = name;
+    port = number;
+    return Fit::Fits;
 }
 
 // "scheme://user:secret@host": a password where `ps` and the log would show it.
@@ -119,94 +110,67 @@ std::optional<std::string> ReadSecret(const std::string& file) {
     return text;
 }
 
-int Fail(const std::string& message) {
-    std::cerr << "flingball-server: " << message << "\n" << kUsage;
-    return 2;
+fb::CommandLine OptionsTable(Settings& s) {
+    constexpr int kMost = std::numeric_limits<int>::max();
+    const fb::CommandLine::Needs time{"a time such as 30s or 500ms", "between 1ms and 3650d", ""};
+    auto duration = [](std::chrono::milliseconds& into) {
+        return [&into](const std::string& text) { return ReadDuration(text, into); };
+    };
+    auto& limits = s.service.limits;
+    fb::CommandLine line("flingball-server", "flingball-server: the game-services service over HTTP.");
+    line.Value("--listen", "HOST:PORT", {"HOST:PORT", "between 0 and 65535", "the port"},
+               [&s](const std::string& text) { return ReadListen(text, s.host, s.port); },
+               "address to serve on (default 127.0.0.1:8080; port 0 picks a free one, IPv6 as [::1]:8080)")
+        .Text("--db", "FILE", s.dbPath, "SQLite database file (default flingball-service.db; made if missing)")
+        .Text("--store", "URL", s.storeUrl,
+              "PostgreSQL instead (postgresql://USER@HOST:PORT/DB or libpq keywords), with --ranks; the password "
+              "from PGPASSWORD or --store-password-file")
+        .Text("--ranks", "URL", s.ranksUrl,
+              "Redis for the ranks and shared limits: redis://HOST:PORT/DB or redis+unix:///PATH; the password "
+              "from FB_REDIS_PASSWORD or --ranks-password-file")
+        .Text("--store-password-file", "FILE", s.storePasswordFile, "the PostgreSQL password, read at start")
+        .Text("--ranks-password-file", "FILE", s.ranksPasswordFile, "the Redis password, read at start")
+        .Whole("--threads", "N", s.http.threads, 1, kMost,
+               "I/O threads (default: one per core); any number of connections")
+        .Whole("--token-limit", "N", limits.requestsPerMinutePerToken, 1, kMost,
+               "requests a minute per session token (default 100)")
+        .Whole("--address-limit", "N", limits.requestsPerMinutePerAddress, 1, kMost,
+               "requests a minute per client address, for requests without a session (default 600)")
+        .Whole("--auth-limit", "N", limits.authenticationsPerMinutePerAddress, 1, kMost,
+               "device authentications a minute per client address (default 20)")
+        .Flag("--no-limits", [&limits] { limits = service::ServiceLimits::None(); }, "no request limits at all (load tests)")
+        .Whole("--max-connections", "N", s.http.maxConnections, 1, kMost, "connections open at once (default 10000)")
+        .Whole("--connections-per-address", "N", s.http.maxConnectionsPerAddress, 1, kMost,
+               "connections open at once from one address (default 512)")
+        .Value("--idle-timeout", "T", time, duration(s.http.idleTimeout),
+               "closes a kept-alive connection with no request for T (default 30s)")
+        .Value("--header-timeout", "T", time, duration(s.http.headerTimeout),
+               "a request's header must arrive within T of its first byte (default 5s)")
+        .Value("--body-timeout", "T", time, duration(s.http.bodyTimeout), "and its body within T (default 5s)")
+        .Texts("--trusted-proxy", "A", s.http.trustedProxies,
+               "a proxy (address, or network as ADDRESS/BITS) whose X-Forwarded-For gives the client's address; "
+               "may be given several times")
+        .Value("--session-idle", "T", time, duration(s.store.sessionIdle),
+               "a session unused for T is gone (default 30d)")
+        .Flag("--no-group-commit", [&s] { s.store.groupCommit = false; }, "one transaction per change (for comparisons)")
+        .Epilogue(kNotes);
+    return line;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string host = "127.0.0.1";
-    int port = 8080;
-    std::string dbPath = "flingball-service.db";
-    fb::service::HttpOptions http;
-    fb::service::ServiceOptions options;
-    fb::service::SqliteScoreStore::Options storeOptions;
-    std::string storeUrl, ranksUrl, storePasswordFile, ranksPasswordFile;
-
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
-        auto count = [&](int least) -> std::optional<int> {
-            auto v = value();
-            return v ? ParseCount(*v, least) : std::nullopt;
-        };
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (a == "--listen") {
-            auto v = value();
-            if (!v || !SplitListen(*v, host, port)) return Fail("--listen needs HOST:PORT");
-        } else if (a == "--db") {
-            auto v = value();
-            if (!v || v->empty()) return Fail("--db needs a file name");
-            dbPath = *v;
-        } else if (a == "--threads") {
-            auto v = count(1);
-            if (!v) return Fail("--threads needs a number of at least 1");
-            http.threads = *v;
-        } else if (a == "--token-limit" || a == "--address-limit" || a == "--auth-limit") {
-            auto v = count(1);
-            if (!v) return Fail(a + " needs a number of at least 1");
-            auto& l = options.limits;
-            (a == "--token-limit" ? l.requestsPerMinutePerToken
-             : a == "--address-limit" ? l.requestsPerMinutePerAddress
-                                      : l.authenticationsPerMinutePerAddress) = *v;
-        } else if (a == "--no-limits") {
-            options.limits = fb::service::ServiceLimits::None();
-        } else if (a == "--max-connections" || a == "--connections-per-address") {
-            auto v = count(1);
-            if (!v) return Fail(a + " needs a number of at least 1");
-            (a == "--max-connections" ? http.maxConnections : http.maxConnectionsPerAddress) = *v;
-        } else if (a == "--idle-timeout" || a == "--header-timeout" || a == "--body-timeout" ||
-                   a == "--session-idle") {
-            auto v = value();
-            auto d = v ? ParseDuration(*v) : std::nullopt;
-            if (!d) return Fail(a + " needs a time such as 30s");
-            (a == "--idle-timeout"     ? http.idleTimeout
-             : a == "--header-timeout" ? http.headerTimeout
-             : a == "--body-timeout"   ? http.bodyTimeout
-                                       : storeOptions.sessionIdle) = *d;
-        } else if (a == "--trusted-proxy") {
-            auto v = value();
-            if (!v || v->empty()) return Fail("--trusted-proxy needs an address");
-            http.trustedProxies.push_back(*v);
-        } else if (a == "--store" || a == "--ranks" || a == "--store-password-file" || a == "--ranks-password-file") {
-            auto v = value();
-            if (!v || v->empty()) return Fail(a + " needs a value");
-            (a == "--store"                   ? storeUrl
-             : a == "--ranks"                 ? ranksUrl
-             : a == "--store-password-file"   ? storePasswordFile
-                                              : ranksPasswordFile) = *v;
-        } else if (a == "--no-group-commit") {
-            storeOptions.groupCommit = false;
-        } else {
-            return Fail("unknown option " + a);
-        }
-    }
-
+// What the options cannot say one at a time; empty when all is well.
+std::string Inconsistency(const Settings& s) {
     try {
-        fb::service::HttpFrontEnd::Check(http);  // before any file or database is touched
+        service::HttpFrontEnd::Check(s.http);  // before any file or database is touched
     } catch (const std::invalid_argument& e) {
-        return Fail(std::string("--trusted-proxy: ") + e.what());
+        return std::string("--trusted-proxy: ") + e.what();
     }
+    if (s.storeUrl.empty() != s.ranksUrl.empty()) return "--store and --ranks go together";
+    if (UrlHasPassword(s.storeUrl)) return "no password in --store: use PGPASSWORD or --store-password-file";
+    return "";
+}
 
-    // Signals are taken by one thread, so that stopping is ordinary code and not a handler.
+// Signals are taken by one thread, so that stopping is ordinary code and not a handler.
+sigset_t TakeStopSignals() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
@@ -221,61 +185,65 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
+    return stopSignals;
+}
 
-    const auto startedAt = std::chrono::steady_clock::now();
-    if (storeUrl.empty() != ranksUrl.empty()) return Fail("--store and --ranks go together");
-    std::unique_ptr<fb::service::ScoreStore> store;
-    std::string shownStore = dbPath;
+struct OpenedStore {
+    std::unique_ptr<service::ScoreStore> store;
+    std::string shown;    // for the start line
+    std::string refusal;  // a setting that does not work: exit 2
+};
+
+// PostgreSQL and Redis when --store says so, else SQLite. Throws when a store cannot start.
+OpenedStore OpenStore(Settings& s) {
+    OpenedStore opened;
+    if (s.storeUrl.empty()) {
+        opened.store = std::make_unique<service::SqliteScoreStore>(s.dbPath, s.store);
+        opened.shown = s.dbPath;
+        return opened;
+    }
+    service::PostgresScoreStore::Options pg;
+    pg.conninfo = s.storeUrl;
+    if (!s.storePasswordFile.empty()) {
+        auto secret = ReadSecret(s.storePasswordFile);
+        if (!secret) return {nullptr, "", "cannot read " + s.storePasswordFile};
+        setenv("PGPASSWORD", secret->c_str(), 1);  // libpq reads it; never on the command line
+    }
     try {
-        if (!storeUrl.empty()) {
-            fb::service::PostgresScoreStore::Options pg;
-            if (UrlHasPassword(storeUrl)) return Fail("no password in --store: use PGPASSWORD or --store-password-file");
-            pg.conninfo = storeUrl;
-            if (!storePasswordFile.empty()) {
-                auto secret = ReadSecret(storePasswordFile);
-                if (!secret) return Fail("cannot read " + storePasswordFile);
-                setenv("PGPASSWORD", secret->c_str(), 1);  // libpq reads it; never on the command line
-            }
-            try {
-                pg.redis = fb::service::RedisAddress::Parse(ranksUrl);
-            } catch (const std::exception& e) {
-                return Fail(std::string("--ranks: ") + e.what());
-            }
-            if (const char* secret = std::getenv("FB_REDIS_PASSWORD")) pg.redis.password = secret;
-            if (!ranksPasswordFile.empty()) {
-                auto secret = ReadSecret(ranksPasswordFile);
-                if (!secret) return Fail("cannot read " + ranksPasswordFile);
-                pg.redis.password = *secret;
-            }
-            pg.sessionIdle = storeOptions.sessionIdle;
-            pg.groupCommit = storeOptions.groupCommit;
-            pg.log = Log;
-            // Reads here wait on PostgreSQL and Redis: on threads of their own, not the I/O threads.
-            if (http.requestThreads == 0) http.requestThreads = 64;
-            auto scaled = std::make_unique<fb::service::PostgresScoreStore>(pg);
-            options.sharedBudgets = scaled->Budgets();
-            store = std::move(scaled);
-            shownStore = storeUrl + " and " + pg.redis.Shown();
-        } else {
-            store = std::make_unique<fb::service::SqliteScoreStore>(dbPath, storeOptions);
-        }
+        pg.redis = service::RedisAddress::Parse(s.ranksUrl);
     } catch (const std::exception& e) {
-        Log(std::string("cannot start: ") + e.what());
-        return 1;
+        return {nullptr, "", std::string("--ranks: ") + e.what()};
     }
+    if (const char* secret = std::getenv("FB_REDIS_PASSWORD")) pg.redis.password = secret;
+    if (!s.ranksPasswordFile.empty()) {
+        auto secret = ReadSecret(s.ranksPasswordFile);
+        if (!secret) return {nullptr, "", "cannot read " + s.ranksPasswordFile};
+        pg.redis.password = *secret;
+    }
+    pg.sessionIdle = s.store.sessionIdle;
+    pg.groupCommit = s.store.groupCommit;
+    pg.log = Log;
+    // Reads here wait on PostgreSQL and Redis: on threads of their own, not the I/O threads.
+    if (s.http.requestThreads == 0) s.http.requestThreads = 64;
+    auto scaled = std::make_unique<service::PostgresScoreStore>(pg);
+    s.service.sharedBudgets = scaled->Budgets();
+    opened.store = std::move(scaled);
+    opened.shown = s.storeUrl + " and " + pg.redis.Shown();
+    return opened;
+}
+
+// Serves until a stop signal: true when serving ended cleanly, false when it failed; nothing
+// when the address cannot be had.
+std::optional<bool> Serve(const Settings& s, service::ScoreStore& store, const std::string& shownStore, sigset_t stopSignals,
+          std::chrono::steady_clock::time_point startedAt) {
+    service::ServiceOptions options = s.service;
     options.log = Log;
-    fb::service::GameService service(*store, options);
-    std::unique_ptr<fb::service::HttpFrontEnd> frontEnd;
-    try {
-        frontEnd = std::make_unique<fb::service::HttpFrontEnd>(service, http);
-    } catch (const std::invalid_argument& e) {
-        return Fail(std::string("--trusted-proxy: ") + e.what());
-    }
-    fb::service::HttpFrontEnd& front = *frontEnd;
-    const int bound = front.Bind(host, port);
+    service::GameService game(store, options);
+    service::HttpFrontEnd front(game, s.http);
+    const int bound = front.Bind(s.host, s.port);
     if (bound < 0) {
-        Log("cannot start: cannot listen on " + host + ":" + std::to_string(port));
-        return 1;
+        Log("cannot start: cannot listen on " + s.host + ":" + std::to_string(s.port));
+        return std::nullopt;
     }
 
     std::atomic<bool> finished{false};
@@ -289,18 +257,40 @@ int main(int argc, char** argv) {
         front.Stop();
     });
 
-    const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    const std::string shownHost = s.host.find(':') != std::string::npos ? "[" + s.host + "]" : s.host;
     char took[32];
     std::snprintf(took, sizeof took, "%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count());
     Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + shownStore + " (" +
-        std::to_string(store->PlayerCount()) + " players) in " + took + " s");
+        std::to_string(store.PlayerCount()) + " players) in " + took + " s");
     const bool served = front.Run();
     finished = true;
     pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
     stopper.join();
-    service.FlushLog();
-    frontEnd.reset();
-    store.reset();
-    Log(served ? "stopped" : "stopped: serving failed");
-    return served ? 0 : 1;
+    game.FlushLog();
+    return served;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    fb::CommandLine line = OptionsTable(settings);
+    if (const auto stop = line.ParseOrStop(argc, argv)) return *stop;
+    if (const std::string wrong = Inconsistency(settings); !wrong.empty()) return line.PrintRefusal(wrong);
+
+    const sigset_t stopSignals = TakeStopSignals();
+    const auto startedAt = std::chrono::steady_clock::now();
+    OpenedStore opened;
+    try {
+        opened = OpenStore(settings);
+    } catch (const std::exception& e) {
+        Log(std::string("cannot start: ") + e.what());
+        return 1;
+    }
+    if (!opened.refusal.empty()) return line.PrintRefusal(opened.refusal);
+    const std::optional<bool> served = Serve(settings, *opened.store, opened.shown, stopSignals, startedAt);
+    if (!served) return 1;
+    opened.store.reset();
+    Log(*served ? "stopped" : "stopped: serving failed");
+    return *served ? 0 : 1;
 }

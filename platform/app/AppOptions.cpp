@@ -1,123 +1,27 @@
 #include "platform/app/AppOptions.h"
 
-#include <charconv>
-#include <cstring>
+#include <cstdint>
 
 namespace fb {
 namespace {
 
-template <class T>
-bool ParseNumber(const std::string& s, T& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
+using Fit = CommandLine::Fit;
+
+// "1280x720", each side within 1 to kMaxSide.
+Fit ReadSize(const std::string& s, int& w, int& h) {
+    const size_t x = s.find('x');
+    if (x == std::string::npos) return Fit::NotTheForm;
+    int width = 0, height = 0;
+    const Fit first = CommandLine::ReadWhole(std::string_view(s).substr(0, x), 1, AppOptions::kMaxSide, width);
+    const Fit second = CommandLine::ReadWhole(std::string_view(s).substr(x + 1), 1, AppOptions::kMaxSide, height);
+    if (first == Fit::NotTheForm || second == Fit::NotTheForm) return Fit::NotTheForm;
+    if (first == Fit::OutOfRange || second == Fit::OutOfRange) return Fit::OutOfRange;
+    w = width;
+    h = height;
+    return Fit::Fits;
 }
 
-bool ParseSize(const std::string& s, int& w, int& h) {
-    size_t x = s.find('x');
-    if (x == std::string::npos) return false;
-    return ParseNumber(s.substr(0, x), w) && ParseNumber(s.substr(x + 1), h);
-}
-
-constexpr long kMaxFrames = 1'000'000'000;
-
-}  // namespace
-
-bool AppOptions::Parse(int argc, const char* const* argv, AppOptions& out, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--headless") {
-            out.headless = true;
-        } else if (arg == "--help" || arg == "-h") {
-            out.help = true;
-        } else if (arg == "--data-dir") {
-            if (!value(out.dataDir)) return false;
-        } else if (arg == "--scene") {
-            if (!value(out.scene)) return false;
-        } else if (arg == "--content") {
-            if (!value(out.contentDir)) return false;
-        } else if (arg == "--seed") {
-            if (!value(v)) return false;
-            uint64_t seed = 0;
-            if (!ParseNumber(v, seed)) {
-                error = "--seed needs a whole number, got \"" + v + "\"";
-                return false;
-            }
-            out.seed = seed;
-        } else if (arg == "--size") {
-            if (!value(v)) return false;
-            if (!ParseSize(v, out.width, out.height)) {
-                error = "--size needs WIDTHxHEIGHT, got \"" + v + "\"";
-                return false;
-            }
-            if (out.width < 1 || out.height < 1 || out.width > 16384 || out.height > 16384) {
-                error = "--size: width and height must be between 1 and 16384, got \"" + v + "\"";
-                return false;
-            }
-        } else if (arg == "--script") {
-            if (!value(out.script)) return false;
-        } else if (arg == "--frames") {
-            if (!value(v)) return false;
-            if (!ParseNumber(v, out.frames)) {
-                error = "--frames needs a whole number of frames, got \"" + v + "\"";
-                return false;
-            }
-            if (out.frames < 0 || out.frames > kMaxFrames) {
-                error = "--frames must be between 0 and " + std::to_string(kMaxFrames) + ", got \"" + v + "\"";
-                return false;
-            }
-        } else if (arg == "--log") {
-            if (!value(out.logFile)) return false;
-        } else if (arg == "--service") {
-            if (!value(out.serviceUrl)) return false;
-        } else if (arg == "--ads") {
-            if (!value(out.ads)) return false;
-            if (out.ads != "house" && out.ads != "test") {
-                error = "--ads needs house or test, got \"" + out.ads + "\"";
-                return false;
-            }
-        } else {
-            error = "unknown option \"" + arg + "\" (see --help)";
-            return false;
-        }
-    }
-    return true;
-}
-
-const char* AppOptions::HelpText() {
-    return R"(Flingball: fling the ball, find the portal.
-
-usage: flingball [options]
-
-  --headless          no window and no sound device: a virtual clock of exactly
-                      1/60 s per frame, run as fast as the machine allows
-  --data-dir DIR      the folder for saved progress (default
-                      $XDG_DATA_HOME/flingball, else ~/.local/share/flingball)
-  --scene NAME|FILE   boot as usual (load the saved records), then go straight to
-                      this scene: a name in content/scenes or a .json file
-  --seed N            seed of the random source (default: fixed when headless,
-                      from the clock otherwise)
-  --size WxH          screen size in pixels (default 1280x720)
-  --script FILE       play an input script ("-" reads standard input); works
-                      with and without --headless
-  --frames N          stop after N frames
-  --log FILE          also write the debug log to FILE
-  --service URL       post scores to a flingball-server at URL instead of the
-                      embedded service
-  --ads house|test    the rewarded adverts: our own cards (default), or a test
-                      service that is always ready and answers "finished" at once
-  --content DIR       use another content folder
-  --help              this text
-
-Headless runs stop at the end of the script, at `quit`, after --frames, or when
+const char* const kEpilogue = R"(Headless runs stop at the end of the script, at `quit`, after --frames, or when
 the game quits; with neither a script nor --frames they run 60 frames.
 
 Script language: one command a line; '#' starts a comment; blank lines are
@@ -165,6 +69,42 @@ Exit status: 0; 2 for a bad option, a bad script line (before the first frame,
 naming the line), a failed script command, a missing content folder, or a
 scene, template or animation the game refused.
 )";
+
+}  // namespace
+
+CommandLine AppOptions::Table(AppOptions& o) {
+    CommandLine line("flingball", "Flingball: fling the ball, find the portal.");
+    line.Flag("--headless", o.headless,
+              "no window and no sound device: a virtual clock of exactly 1/60 s per frame, run as fast as the "
+              "machine allows")
+        .Text("--data-dir", "DIR", o.dataDir,
+              "the folder for saved progress (default $XDG_DATA_HOME/flingball, else ~/.local/share/flingball)")
+        .Text("--scene", "NAME|FILE", o.scene,
+              "boot as usual (load the saved records), then go straight to this scene: a name in content/scenes "
+              "or a .json file")
+        .Value("--seed", "N", {"a whole number", "between 0 and " + std::to_string(UINT64_MAX), ""},
+               [&o](const std::string& text) {
+                   uint64_t seed = 0;
+                   const Fit fit = CommandLine::ReadWhole(text, uint64_t{0}, UINT64_MAX, seed);
+                   if (fit == Fit::Fits) o.seed = seed;
+                   return fit;
+               },
+               "seed of the random source (default: fixed when headless, from the clock otherwise)")
+        .Value("--size", "WxH", {"WIDTHxHEIGHT", "between 1 and " + std::to_string(kMaxSide), "width and height"},
+               [&o](const std::string& text) { return ReadSize(text, o.width, o.height); },
+               "screen size in pixels (default 1280x720)")
+        .Text("--script", "FILE", o.script,
+              "play an input script (\"-\" reads standard input); works with and without --headless")
+        .Whole("--frames", "N", o.frames, 0, kMaxFrames, "stop after N frames")
+        .Text("--log", "FILE", o.logFile, "also write the debug log to FILE")
+        .Text("--service", "URL", o.serviceUrl,
+              "post scores to a flingball-server at URL instead of the embedded service")
+        .Choice("--ads", o.ads, {"house", "test"},
+                "the rewarded adverts: our own cards (default), or a test service that is always ready and "
+                "answers \"finished\" at once")
+        .Text("--content", "DIR", o.contentDir, "use another content folder")
+        .Epilogue(kEpilogue);
+    return line;
 }
 
 }  // namespace fb

@@ -5,11 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/CommandLine.h"
+
 namespace fb {
 
 struct AppOptions {
+    static constexpr int kMaxSide = 16384;            // --size, either way
+    static constexpr long kMaxFrames = 1'000'000'000;  // --frames
+
     bool headless = false;
-    bool help = false;
     std::string dataDir;      // empty: the default data folder
     std::string scene;        // empty: the project's first scene
     std::string contentDir;   // empty: the built-in content folder
@@ -22,9 +26,9 @@ struct AppOptions {
     std::string serviceUrl;   // empty: the embedded score service
     std::string ads = "house";  // the advert backend: "house" or "test"
 
-    // Parses argv; on a bad option returns false with a message.
-    static bool Parse(int argc, const char* const* argv, AppOptions& out, std::string& error);
-    static const char* HelpText();
+    // Every option of the game, declared once and bound to `into`: parsing, the
+    // refusals and `--help` (without the part that reads the content) come from it.
+    static CommandLine Table(AppOptions& into);
 };
 
 }  // namespace fb

@@ -85,16 +85,12 @@ bool IsContentFolder(const std::string& dir, std::string& error) {
 
 int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
     AppOptions options;
+    CommandLine line = AppOptions::Table(options);
+    const auto howToPlay = [&options] {
+        return HowToPlayText(options.contentDir.empty() ? DefaultContentDir() : options.contentDir);
+    };
+    if (const auto stop = line.ParseOrStop(argc, argv, howToPlay)) return *stop;
     std::string error;
-    if (!AppOptions::Parse(argc, argv, options, error)) {
-        std::cerr << "flingball: " << error << '\n';
-        return 2;
-    }
-    if (options.help) {
-        std::cout << AppOptions::HelpText()
-                  << HowToPlayText(options.contentDir.empty() ? DefaultContentDir() : options.contentDir);
-        return 0;
-    }
     if (!options.logFile.empty()) Log::SetFile(options.logFile);
 
     // A bad script never starts the game.
