@@ -30,6 +30,13 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The lines of a run on a tree that must fail (exit status 1).
+std::vector<std::string> Refusals(const std::string& tree) {
+    const auto r = Check(tree);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    return Lines(r.output);
+}
+
 // Inherited rules, "the standard library only", wildcards, bare paths joined by "and",
 // prose after the list, a folder including itself (also by a path beside the file),
 // tests/ without a rule and third-party headers in quotes: all allowed.
@@ -40,9 +47,7 @@ TEST(IncludeCheck, ATreeThatKeepsItsRulesPasses) {
 }
 
 TEST(IncludeCheck, EachBrokenRuleIsNamedWithItsFileAndLine) {
-    const auto r = Check("wrong");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_THAT(Lines(r.output),
+    EXPECT_THAT(Refusals("wrong"),
                 ElementsAre("game/ball/README.md:3: May include names game/globlas, which is no folder or file here",
                             "platform/README.md:5: lists terrain/, which does not exist",
                             "platform/core/Engine.cpp:4: includes platform/render/Draw.h, but platform/core may "
@@ -58,9 +63,7 @@ TEST(IncludeCheck, EachBrokenRuleIsNamedWithItsFileAndLine) {
 // code lies (audio/ has only audio/backends/); one with no code (data/) need not be listed,
 // and `unit/<area>/` lists unit/.
 TEST(IncludeCheck, AFolderOfCodeItsParentsReadmeDoesNotListIsRefused) {
-    const auto r = Check("unlisted");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_THAT(Lines(r.output),
+    EXPECT_THAT(Refusals("unlisted"),
                 ElementsAre("platform/README.md: does not list audio/, a folder of code here (a line \"- `audio/` ...\")",
                             "platform/README.md: does not list render/, a folder of code here (a line \"- `render/` ...\")",
                             "2 problem(s) with the folder rules in 3 includes of 5 files"));
