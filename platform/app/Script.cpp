@@ -313,6 +313,48 @@ const CommandRow* Find(const std::vector<std::string>& w, std::vector<const Comm
     return nullptr;
 }
 
+// Reads `row`'s arguments from the line's words `w` into `v`; empty, or why they do not fit:
+// first the form of every argument, then the names, then the ranges.
+std::string ReadArgs(const CommandRow& row, const std::vector<std::string>& w, const std::string& line, Values& v) {
+    const std::vector<Arg>& args = row.args;
+    if (!args.empty() && args.back().type == ArgType::Rest) {
+        const size_t at = line.find(w[0]) + w[0].size();
+        if (at >= line.size() || line[at] != ' ' || at + 1 >= line.size()) return Expected(row);
+        v.words.push_back(line.substr(at + 1));
+        v.numbers.push_back(0);
+        return "";
+    }
+    const size_t first = std::string(row.name).find(' ') == std::string::npos ? 1 : 2;  // the command's own words
+    if (w.size() != first + args.size()) return Expected(row);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Arg& a = args[i];
+        const std::string& word = w[first + i];
+        double value = 0;
+        const bool numeric = a.type == ArgType::Whole || a.type == ArgType::Number;
+        if (numeric && !ReadNumber(word, a.type, value)) return Expected(row);
+        if (numeric && !a.limit->refusedAs && (value < a.limit->least || value > a.limit->most)) return Expected(row);
+        if (a.type == ArgType::Choice && std::find(a.choices.begin(), a.choices.end(), word) == a.choices.end()) {
+            return Expected(row);
+        }
+        if (a.type == ArgType::File && !word.ends_with(a.shown)) return Expected(row);
+        v.numbers.push_back(value);
+        v.words.push_back(word);
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Names* names = args[i].names;
+        if (names && std::find(names->list.begin(), names->list.end(), v.words[i]) == names->list.end()) {
+            return std::string("unknown ") + names->one + " \"" + v.words[i] + "\"";
+        }
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Limit* l = args[i].limit;
+        if (l && (v.numbers[i] < l->least || v.numbers[i] > l->most)) {
+            return std::string(l->refusedAs) + " between " + Shown(l->least) + " and " + Shown(l->most) + l->unit;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 bool Script::Parse(const std::string& text, const std::string& name, Script& out, std::string& error) {
@@ -341,47 +383,8 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
         }
         if (!row) return fail("unknown command \"" + w[0] + "\"");
 
-        // The words after the command's own; a Rest takes the line as it stands.
-        const size_t first = std::string(row->name).find(' ') == std::string::npos ? 1 : 2;
-        const std::vector<Arg>& args = row->args;
         Values v;
-        if (!args.empty() && args.back().type == ArgType::Rest) {
-            const size_t at = line.find(w[0]) + w[0].size();
-            if (at >= line.size() || line[at] != ' ' || at + 1 >= line.size()) return fail(Expected(*row));
-            v.words.push_back(line.substr(at + 1));
-            v.numbers.push_back(0);
-        } else {
-            // First the form of every argument, then the names, then the ranges.
-            if (w.size() != first + args.size()) return fail(Expected(*row));
-            for (size_t i = 0; i < args.size(); ++i) {
-                const Arg& a = args[i];
-                const std::string& word = w[first + i];
-                double value = 0;
-                const bool numeric = a.type == ArgType::Whole || a.type == ArgType::Number;
-                if (numeric && !ReadNumber(word, a.type, value)) return fail(Expected(*row));
-                if (numeric && !a.limit->refusedAs && (value < a.limit->least || value > a.limit->most)) {
-                    return fail(Expected(*row));
-                }
-                if (a.type == ArgType::Choice && std::find(a.choices.begin(), a.choices.end(), word) == a.choices.end()) {
-                    return fail(Expected(*row));
-                }
-                if (a.type == ArgType::File && !word.ends_with(a.shown)) return fail(Expected(*row));
-                v.numbers.push_back(value);
-                v.words.push_back(word);
-            }
-            for (size_t i = 0; i < args.size(); ++i) {
-                const Names* names = args[i].names;
-                if (names && std::find(names->list.begin(), names->list.end(), v.words[i]) == names->list.end()) {
-                    return fail(std::string("unknown ") + names->one + " \"" + v.words[i] + "\"");
-                }
-            }
-            for (size_t i = 0; i < args.size(); ++i) {
-                const Limit* l = args[i].limit;
-                if (l && (v.numbers[i] < l->least || v.numbers[i] > l->most)) {
-                    return fail(std::string(l->refusedAs) + " between " + Shown(l->least) + " and " + Shown(l->most) + l->unit);
-                }
-            }
-        }
+        if (std::string why = ReadArgs(*row, w, line, v); !why.empty()) return fail(why);
         ScriptCommand c;
         c.line = number;
         row->make(v, c, out.commands);
@@ -426,7 +429,6 @@ ScriptPlayer::Status ScriptPlayer::BeforeFrame(Engine& engine) {
 
 bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
     InputState& input = engine.Input();
-    using K = ScriptCommand::Kind;
     switch (c.kind) {
         case K::Frames:
             framesLeft_ = c.count;
