@@ -7,6 +7,7 @@
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/globals/GameGlobals.h"
+#include "game/globals/PowerUps.h"
 #include "game/objects/Breakable.h"
 #include "game/objects/Dangerous.h"
 #include "game/objects/Monster.h"
@@ -90,9 +91,7 @@ const fb::TypeInfo& Ball::StaticType() {
                                          .Private("_padAim", &Ball::_padAim)
                                          .Private("_padTriggerDown", &Ball::_padTriggerDown)
                                          .Private("_padWaitsForCentre", &Ball::_padWaitsForCentre)
-                                         .Private("_fireBallState", &Ball::_fireBallState)
-                                         .Private("_spikeBallState", &Ball::_spikeBallState)
-                                         .Private("_electricBallState", &Ball::_electricBallState)
+                                         .Private("_stateEffects", &Ball::_stateEffects)
                                          .Private("_contactsClosed", &Ball::_contactsClosed)
                                          .Op("ActivateStateFireball", &Ball::ActivateStateFireball)
                                          .Op("ActivateStateSpikeball", &Ball::ActivateStateSpikeball)
@@ -111,9 +110,12 @@ void Ball::OnCreate() {
         fb::GameObject* c = o.FindChild(name);
         return c ? c->Self() : fb::Ref<fb::GameObject>();
     };
-    _fireBallState = child("Fireball");
-    _electricBallState = child("Electricball");
-    _spikeBallState = child("Spikeball");
+    for (const PowerUp& powerUp : kPowerUps) {
+        if (!powerUp.state) continue;
+        const auto at = static_cast<size_t>(*powerUp.state);
+        if (_stateEffects.size() <= at) _stateEffects.resize(at + 1);
+        _stateEffects[at] = child(powerUp.effect);
+    }
     _audioSourceLocal = o.GetRef<fb::AudioSource>();
     _ballState = DefaultNormalState;
 }
@@ -160,6 +162,7 @@ float Ball::MeasureHalfHeight() {
 void Ball::ActivateStateFireball() { ActivateState(BallStateTypes::Fire); }
 void Ball::ActivateStateSpikeball() { ActivateState(BallStateTypes::Spike); }
 void Ball::ActivateStateElectricball() { ActivateState(BallStateTypes::Electric); }
+void Ball::ActivatePowerUp(BallStateTypes state) { ActivateState(state); }
 
 void Ball::ActivateState(BallStateTypes state) {
     ResetStates();
@@ -174,21 +177,10 @@ void Ball::ActivateState(BallStateTypes state) {
         _stateDuration += StateDurationIncrease;
     }
     _ballState = state;
-    switch (state) {
-        case BallStateTypes::Electric:
-            GlobalSoundPlayer::PlayLoopSound(_audioSourceLocal, ElectricSound);
-            SetVisible(_electricBallState, true);
-            break;
-        case BallStateTypes::Spike:
-            SetVisible(_spikeBallState, true);
-            break;
-        case BallStateTypes::Fire:
-            GlobalSoundPlayer::PlayLoopSound(_audioSourceLocal, FireSound);
-            SetVisible(_fireBallState, true);
-            break;
-        case BallStateTypes::Normal:
-            break;
-    }
+    const PowerUp* look = PowerUpGiving(state);
+    if (!look) return;  // Normal: no effect, no sound
+    if (const fb::ClipRef* loop = ClipField(look->loopSound)) GlobalSoundPlayer::PlayLoopSound(_audioSourceLocal, *loop);
+    SetVisible(EffectOf(state), true);
 }
 
 void Ball::ActivateStateNormal() {
@@ -208,13 +200,23 @@ void Ball::ResetStates() {
         local->loop = false;
         local->clip = {};
     }
-    SetVisible(_fireBallState, false);
-    SetVisible(_electricBallState, false);
-    SetVisible(_spikeBallState, false);
+    for (const fb::Ref<fb::GameObject>& effect : _stateEffects) SetVisible(effect, false);
+}
+
+fb::Ref<fb::GameObject> Ball::EffectOf(BallStateTypes state) const {
+    const auto at = static_cast<size_t>(state);
+    return at < _stateEffects.size() ? _stateEffects[at] : fb::Ref<fb::GameObject>();
+}
+
+const fb::ClipRef* Ball::ClipField(const char* name) const {
+    if (!name || !*name) return nullptr;
+    const fb::FieldInfo* field = StaticType().FindField(name);
+    if (!field || field->codec != &fb::CodecOf<fb::ClipRef>()) return nullptr;
+    return static_cast<const fb::ClipRef*>(field->accessConst(*this));
 }
 
 void Ball::SetActiveFireballEffect(bool active) {
-    if (_ballState == BallStateTypes::Fire) SetVisible(_fireBallState, active);
+    if (_ballState == BallStateTypes::Fire) SetVisible(EffectOf(BallStateTypes::Fire), active);
 }
 
 void Ball::UpdateStateTimer() {
@@ -507,8 +509,9 @@ void Ball::DamageBall() {
 
 void Ball::OnBallFired(const fb::EventArgs& e) {
     if (!IsActiveAndEnabled()) return;
-    GlobalSoundPlayer::PlaySound(_audioSourceGlobal,
-                                 _ballState == BallStateTypes::Fire ? FireShootSound : ShootSound);
+    const PowerUp* look = PowerUpGiving(_ballState);
+    const fb::ClipRef* own = look ? ClipField(look->shootSound) : nullptr;
+    GlobalSoundPlayer::PlaySound(_audioSourceGlobal, own ? *own : ShootSound);
     BallFired.Raise(*this, e);
 }
 

@@ -7,8 +7,9 @@
 // What the ball object carries (content/templates/Ball.json): a dynamic RigidBody2D
 // (gravity scale 1, so the preview matches the flight), a collider, a
 // renderer on it or below it (its bounds give the half-height), an AudioSource (loop
-// sounds), the hidden children "Fireball", "Spikeball", "Electricball", and a
-// PanGesture on it or below it (the child "TouchController" with the touch trigger).
+// sounds), a hidden child for each power-up's effect (named in game/globals/PowerUps.h:
+// "Fireball", "Spikeball", "Electricball"), and a PanGesture on it or below it (the
+// child "TouchController" with the touch trigger).
 //
 // The gamepad aims as a drag would, from the resting ball: the left stick is the finger,
 // pulled away from where the ball should fly, full deflection a full-power drag
@@ -88,6 +89,8 @@ public:
     void ActivateStateFireball();
     void ActivateStateSpikeball();
     void ActivateStateElectricball();
+    // What buying the power-up that gives `state` does: starts it, or lengthens it when it runs.
+    void ActivatePowerUp(BallStateTypes state);
     // Back to the resting state (DefaultNormalState), without a timer.
     void ActivateStateNormal();
     // Shows or hides the flames, only while the ball is in the Fire state.
@@ -115,6 +118,10 @@ private:
     void ActivateState(BallStateTypes state);
     void ResetStates();
     void UpdateStateTimer();
+    // The effect child shown in `state` (empty for a state without one).
+    fb::Ref<fb::GameObject> EffectOf(BallStateTypes state) const;
+    // The clip field of this ball that the power-up table names; null for "" or no such clip.
+    const fb::ClipRef* ClipField(const char* name) const;
 
     void OnPanStarted(fb::PanGesture& sender, const fb::EventArgs& e);
     void OnPanned(fb::PanGesture& sender, const fb::EventArgs& e);
@@ -164,9 +171,8 @@ private:
     fb::Vec2 _padAim;               // the gamepad's finger, pixels from _panStartPoint
     bool _padTriggerDown = false;
     bool _padWaitsForCentre = false;
-    fb::Ref<fb::GameObject> _fireBallState;
-    fb::Ref<fb::GameObject> _spikeBallState;
-    fb::Ref<fb::GameObject> _electricBallState;
+    // Each power-up state's effect child, by the state's number (PowerUps.h names them).
+    std::vector<fb::Ref<fb::GameObject>> _stateEffects;
     // Set by the damage and portal reports; cleared when the ball is shown again.
     bool _contactsClosed = false;
 };

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "game/globals/PowerUps.h"
 #include "game/globals/RecordXml.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -138,13 +139,8 @@ void GameGlobals::Initialise(const std::string& dataFolder) {
 }
 
 int GameGlobals::GetSlideMenuPrice(SlideMenuPanelButtonTypes buttonType) {
-    switch (buttonType) {
-        case SlideMenuPanelButtonTypes::Fireball: return FireBallCost;
-        case SlideMenuPanelButtonTypes::SpikeBall: return SpikeBallCost;
-        case SlideMenuPanelButtonTypes::ElectricBall: return ElectricBallCost;
-        case SlideMenuPanelButtonTypes::CheckPoint: return CheckPointCost;
-        default: return 0;
-    }
+    const PowerUp* powerUp = FindPowerUp(buttonType);
+    return powerUp ? powerUp->price : 0;
 }
 
 void GameGlobals::LoadAllData() {
@@ -362,10 +358,7 @@ nlohmann::json GameGlobals::DumpJson() {
     out["MAX_LEVEL"] = MAX_LEVEL;
     out["SHOW_FPS"] = SHOW_FPS;
     out["UI_MARGINS"] = nlohmann::json::array({UI_MARGINS.x, UI_MARGINS.y});  // as the engine dumps a Vec2
-    out["FireBallCost"] = FireBallCost;
-    out["ElectricBallCost"] = ElectricBallCost;
-    out["SpikeBallCost"] = SpikeBallCost;
-    out["CheckPointCost"] = CheckPointCost;
+    for (const PowerUp& powerUp : kPowerUps) out[powerUp.priceName] = powerUp.price;
     out["ExtraLifeCost"] = ExtraLifeCost;
     out["SceneToLoad"] = SceneToLoad ? JsonText(*SceneToLoad) : nlohmann::json(nullptr);
     out["FilePathLevelInfo"] = JsonText(FilePathLevelInfo);

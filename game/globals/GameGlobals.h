@@ -86,7 +86,7 @@ public:
     // leaves the paths empty: loads and saves then only log that there is nowhere to keep data.
     static void Initialise(const std::string& dataFolder);
 
-    // The price of a power-up menu button; 0 for anything that is not one of the four.
+    // The price of a power-up menu button (its row in PowerUps.h); 0 for anything without one.
     static int GetSlideMenuPrice(SlideMenuPanelButtonTypes buttonType);
 
     // Loads the three records, or writes the ones whose file is missing. A damaged file is moved

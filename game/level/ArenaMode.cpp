@@ -7,77 +7,92 @@
 #include "game/globals/RunBooking.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/LevelTexts.h"
-#include "game/level/MainManager.h"
 #include "game/objects/BatSmashManager.h"
 #include "game/scores/SocialManagerFlags.h"
-#include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 
 namespace game {
 
 using namespace leveltext;
 
-void ArenaMode::Start(MainManager& manager) {
-    fb::Engine& engine = manager.GetEngine();
-    fb::GameObject* arena = engine.Find("BatSmashManager");
+const fb::TypeInfo& ArenaMode::StaticType() {
+    static const fb::TypeInfo type = fb::TypeInfo::Define<ArenaMode>("ArenaMode")
+                                         .Private("_cameraSize", &ArenaMode::_cameraSize)
+                                         .Private("_stateDurationIncrease", &ArenaMode::_stateDurationIncrease)
+                                         .Private("_batSmashManager", &ArenaMode::_batSmashManager)
+                                         .Private("_smashStartTime", &ArenaMode::_smashStartTime)
+                                         .Private("_smashTimeRemaining", &ArenaMode::_smashTimeRemaining)
+                                         .Private("_batSmashLevelBest", &ArenaMode::_batSmashLevelBest)
+                                         .Private("_batSmashLevelName", &ArenaMode::_batSmashLevelName);
+    return type;
+}
+
+void ArenaMode::Tune(float cameraSize, float stateDurationIncrease) {
+    _cameraSize = cameraSize;
+    _stateDurationIncrease = stateDurationIncrease;
+}
+
+void ArenaMode::Start(LevelRun& run) {
+    fb::GameObject* arena = GetEngine().Find("BatSmashManager");
     BatSmashManager* bats = arena ? arena->GetComponent<BatSmashManager>() : nullptr;
     if (!bats) return;  // no arena: no zoom, no spike ball, no clock
-    manager._batSmashManager = bats->Self<BatSmashManager>();
+    _batSmashManager = bats->Self<BatSmashManager>();
     _difficulty = FindArenaDifficulty(bats->Difficulty);
-    manager._batSmashLevelName = _difficulty ? _difficulty->name : "";
-    manager._batSmashLevelBest = RunBooking::ArenaBest(_difficulty);
+    _batSmashLevelName = _difficulty ? _difficulty->name : "";
+    _batSmashLevelBest = RunBooking::ArenaBest(_difficulty);
 
-    if (fb::Camera* camera = manager.MainCamera()) {
-        camera->size = manager.ArenaCameraSize;
-        camera->Object().SetLocalScale(manager._originalScale);
-    }
-    manager.SizeTouchArea(manager.ArenaCameraSize);
-    manager._smashStartTime = manager.Time().Now();
-    if (Ball* ball = manager._ball.get()) {
-        ball->StateDurationIncrease = manager.ArenaStateDurationIncrease;
+    run.ZoomCamera(_cameraSize);
+    _smashStartTime = Time().Now();
+    if (Ball* ball = run.RunBall()) {
+        ball->StateDurationIncrease = _stateDurationIncrease;
         ball->DefaultNormalState = Ball::BallStateTypes::Spike;
         ball->ActivateStateNormal();
     }
 }
 
-void ArenaMode::Step(MainManager& manager) {
-    const BatSmashManager* bats = manager._batSmashManager.get();
+void ArenaMode::Step(LevelRun& run) {
+    const BatSmashManager* bats = _batSmashManager.get();
     if (!bats) return;
-    const float elapsed = manager.Time().Now() - manager._smashStartTime;
-    manager._smashTimeRemaining = std::clamp(bats->Duration - elapsed, 0.0f, FLT_MAX);
-    if (manager._smashTimeRemaining <= 0) manager.BatSmashCompleted();
+    const float elapsed = Time().Now() - _smashStartTime;
+    _smashTimeRemaining = std::clamp(bats->Duration - elapsed, 0.0f, FLT_MAX);
+    if (_smashTimeRemaining <= 0) TimeUp(run);
+}
+
+std::optional<float> ArenaMode::SmashTimeRemaining() const {
+    if (!_batSmashManager) return std::nullopt;
+    return _smashTimeRemaining;
 }
 
 void ArenaMode::MonsterKilled() { ++GameGlobals::SmashTemp; }
 
-void ArenaMode::TimeUp(MainManager& manager) {
-    if (!manager.EndRun()) return;
+void ArenaMode::TimeUp(LevelRun& run) {
+    if (!run.EndRun()) return;
     const int s = GameGlobals::SmashTemp;
     // "Easy Dir Odedo best"; a difficulty outside the table has no name to show.
-    const std::string name = manager._batSmashLevelName.empty() ? "" : Cat({manager._batSmashLevelName, " "});
+    const std::string name = _batSmashLevelName.empty() ? "" : Cat({_batSmashLevelName, " "});
     std::string text = Cat({NL, NL});
     // Without a difficulty there is no best to beat or keep.
-    if (_difficulty && s > manager._batSmashLevelBest) {
-        manager._batSmashLevelBest = s;
+    if (_difficulty && s > _batSmashLevelBest) {
+        _batSmashLevelBest = s;
         text += Cat({"<color=yellow>New ", name, "Dir Odedo best: ", std::to_string(s), "</color>"});
     } else {
-        text += Cat({name, "Dir Odedo best: ", std::to_string(manager._batSmashLevelBest), NL, "Bats Smashed : ",
+        text += Cat({name, "Dir Odedo best: ", std::to_string(_batSmashLevelBest), NL, "Bats Smashed : ",
                      std::to_string(s)});
     }
     text += Cat({NL, "Total Smash : ", std::to_string(GameGlobals::PlayerData.Smash + s)});
-    EndGamePanel* panel = manager._endGameDialog.get();
+    EndGamePanel* panel = run.EndPanel();
     if (!panel) return;
     if (RunBooking::BookArena(_difficulty, true, s)) SocialManagerFlags::Synchronise_BatSmashScore = true;
     panel->ShowSmashEnd(Cat({"Dir Odedo Completed!", text}), true);
 }
 
-void ArenaMode::Failed(MainManager&, EndGamePanel& panel) {
+void ArenaMode::Failed(LevelRun&, EndGamePanel& panel) {
     RunBooking::BookArena(_difficulty, false, 0);
     panel.ShowSmashEnd(FailedText("Failed..."), false);
 }
 
-std::string ArenaMode::PlayAgainTarget(const MainManager& manager) const {
-    return _difficulty ? std::string(_difficulty->scene) : manager.GetEngine().SceneName();
+std::string ArenaMode::PlayAgainTarget() const {
+    return _difficulty ? std::string(_difficulty->scene) : GetEngine().SceneName();
 }
 
 }  // namespace game

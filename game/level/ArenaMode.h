@@ -9,20 +9,35 @@
 
 namespace game {
 
+class BatSmashManager;
 struct ArenaDifficultyRow;
 
 class ArenaMode : public LevelMode {
 public:
+    static const fb::TypeInfo& StaticType();
+
+    // The level manager's tuning: the zoom at the start, the seconds a power-up adds.
+    void Tune(float cameraSize, float stateDurationIncrease);
+
     std::string Greeting() const override { return "Welcome to Dir Odedo!"; }
     bool SellsPowerUps() const override { return false; }
-    void Start(MainManager& manager) override;
-    void Step(MainManager& manager) override;
+    void Start(LevelRun& run) override;
+    void Step(LevelRun& run) override;
     void MonsterKilled() override;
-    void TimeUp(MainManager& manager) override;
-    void Failed(MainManager& manager, EndGamePanel& panel) override;
-    std::string PlayAgainTarget(const MainManager& manager) const override;
+    void TimeUp(LevelRun& run) override;
+    void Failed(LevelRun& run, EndGamePanel& panel) override;
+    std::string PlayAgainTarget() const override;
+    int SmashLevelBest() const override { return _batSmashLevelBest; }
+    std::optional<float> SmashTimeRemaining() const override;
 
 private:
+    float _cameraSize = 8.5f;
+    float _stateDurationIncrease = 30;
+    fb::Ref<BatSmashManager> _batSmashManager;
+    float _smashStartTime = -1;
+    float _smashTimeRemaining = -1;
+    int _batSmashLevelBest = 0;
+    std::string _batSmashLevelName = "Easy";
     const ArenaDifficultyRow* _difficulty = nullptr;
 };
 

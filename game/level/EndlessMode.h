@@ -1,6 +1,7 @@
 #pragma once
 // The endless course: greets with the player's checkpoint, ends at the portal with the
-// run's distance, and "Play Again" (or "Next") builds a new course.
+// run's distance (measured by the manager in every mode), and "Play Again" (or "Next")
+// builds a new course. Its run state is the player record's and the run's distance.
 
 #include "game/level/LevelMode.h"
 
@@ -8,10 +9,12 @@ namespace game {
 
 class EndlessMode : public LevelMode {
 public:
+    static const fb::TypeInfo& StaticType();
+
     std::string Greeting() const override;
-    void Portal(MainManager& manager) override;
-    void Failed(MainManager& manager, EndGamePanel& panel) override;
-    std::string PlayAgainTarget(const MainManager&) const override { return "EndlessScene"; }
+    void Portal(LevelRun& run) override;
+    void Failed(LevelRun& run, EndGamePanel& panel) override;
+    std::string PlayAgainTarget() const override { return "EndlessScene"; }
 };
 
 }  // namespace game

@@ -7,10 +7,17 @@
 
 namespace game {
 
-std::unique_ptr<LevelMode> MakeLevelMode(const MainManager& manager) {
-    if (manager.IsBatSmash) return std::make_unique<ArenaMode>();
-    if (manager.IsEndless) return std::make_unique<EndlessMode>();
-    return std::make_unique<NumberedLevelMode>(manager.LevelNumber);
+LevelMode& AddLevelMode(MainManager& manager) {
+    fb::GameObject& object = manager.Object();
+    if (manager.IsBatSmash) {
+        auto* arena = object.AddComponent<ArenaMode>();
+        arena->Tune(manager.ArenaCameraSize, manager.ArenaStateDurationIncrease);
+        return *arena;
+    }
+    if (manager.IsEndless) return *object.AddComponent<EndlessMode>();
+    auto* level = object.AddComponent<NumberedLevelMode>();
+    level->SetLevel(manager.LevelNumber);
+    return *level;
 }
 
 }  // namespace game

@@ -8,12 +8,10 @@
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/ball/Ball.h"
 #include "game/globals/GameGlobals.h"
-#include "game/globals/RunBooking.h"
-#include "game/objects/BatSmashManager.h"
+#include "game/globals/PowerUps.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/PausePanel.h"
 #include "game/level/LevelHud.h"
-#include "game/level/LevelMode.h"
 #include "game/level/LevelTexts.h"
 #include "game/level/SlideMenuPanelButton.h"
 #include "game/menus/BackButton.h"
@@ -44,11 +42,6 @@ template <class T>
 fb::Ref<T> RefTo(T* component) {
     return component ? component->template Self<T>() : fb::Ref<T>();
 }
-
-void SetActive(const fb::Ref<fb::UiText>& label, bool active) {
-    if (fb::UiText* text = label.get()) text->Object().SetActive(active);
-}
-
 
 // Places a UI instance under the canvas, keeping its own layout.
 void PlaceInCanvas(fb::GameObject& element, fb::GameObject* canvas) {
@@ -99,21 +92,10 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Private("_levelEdgeBottom", &MainManager::_levelEdgeBottom)
             .Private("_playerLifeImages", &MainManager::_playerLifeImages)
             .Private("_endGameDialog", &MainManager::_endGameDialog)
-            .Private("_jumpsText", &MainManager::_jumpsText)
-            .Private("_distanceText", &MainManager::_distanceText)
-            .Private("_smashText", &MainManager::_smashText)
-            .Private("_timeRemainingText", &MainManager::_timeRemainingText)
-            .Private("_smashTimeRemainingText", &MainManager::_smashTimeRemainingText)
             .Private("_jumpsCount", &MainManager::_jumpsCount)
-            .Private("_levelBest", &MainManager::_levelBest)
             .Private("_audioSourceGlobal", &MainManager::_audioSourceGlobal)
             .Private("_initialPositionX", &MainManager::_initialPositionX)
-            .Private("_smashStartTime", &MainManager::_smashStartTime)
-            .Private("_smashTimeRemaining", &MainManager::_smashTimeRemaining)
-            .Private("_batSmashManager", &MainManager::_batSmashManager)
             .Private("_cameraFollow", &MainManager::_cameraFollow)
-            .Private("_batSmashLevelBest", &MainManager::_batSmashLevelBest)
-            .Private("_batSmashLevelName", &MainManager::_batSmashLevelName)
             .Private("_runOver", &MainManager::_runOver)
             .Private("_mainCamera", &MainManager::_mainCamera)
             .Private("_hud", &MainManager::_hud)
@@ -135,7 +117,7 @@ MainManager::~MainManager() = default;
 
 void MainManager::OnCreate() {
     fb::Engine& engine = GetEngine();
-    _mode = MakeLevelMode(*this);
+    _mode = AddLevelMode(*this).Self<LevelMode>();
     GameGlobals::DistanceTemp = 0;
     GameGlobals::SmashTemp = 0;
     PlayerLives = std::max(0, PlayerLives);
@@ -172,32 +154,10 @@ void MainManager::OnCreate() {
     }
     if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) toggle->SetActive(menuShown);
 
-    if (LevelNumber > 0) {
-        const int best = RunBooking::LevelBest(LevelNumber);
-        _levelBest = best < 1 ? "-" : std::to_string(best);
-    }
-
-    if (fb::GameObject* message = canvas->FindChild("SceneMessageText")) {
-        if (fb::UiText* text = LabelOn(message)) text->text = _mode->Greeting();
-        message->SetActive(ShowUICounters);
-    }
-
-    _jumpsText = RefTo(LabelOn(canvas->FindChild("JumpsText")));
-    _distanceText = RefTo(LabelOn(canvas->FindChild("DistanceText")));
-    _smashText = RefTo(LabelOn(canvas->FindChild("SmashText")));
-    _timeRemainingText = RefTo(LabelOn(canvas->FindChild("TimeRemainingText")));
-    _smashTimeRemainingText = RefTo(LabelOn(canvas->FindChild("SmashTimeRemainingText")));
     if (LevelHud* hud = canvas->AddComponent<LevelHud>()) {
         _hud = hud->Self<LevelHud>();
-        hud->Attach(*this);  // the labels' first texts
+        hud->Attach(*this);
     }
-    // Which labels show follows each flag on its own (a scene with both shows both counts);
-    // everything else follows the one mode.
-    SetActive(_jumpsText, ShowUICounters && !IsEndless && !IsBatSmash);
-    SetActive(_distanceText, ShowUICounters && IsEndless);
-    SetActive(_smashText, ShowUICounters && IsBatSmash);
-    SetActive(_timeRemainingText, ShowUICounters);
-    SetActive(_smashTimeRemainingText, ShowUICounters && IsBatSmash);
 }
 
 void MainManager::SetPickUpObjects() {
@@ -307,7 +267,7 @@ void MainManager::OnStart() {
         if (fb::GameObject* hand = ball->HandObject.get()) hand->SetActive(true);
     }
 
-    _mode->Start(*this);
+    if (LevelMode* mode = _mode.get()) mode->Start(*this);
 }
 
 void MainManager::InitialisePlayerLives() {
@@ -333,7 +293,8 @@ void MainManager::OnStep() {
     fb::GameObject* ballObject = _ballObjectInstance.get();
     Ball* ball = _ball.get();
     if (ballObject) GameGlobals::DistanceTemp = std::fabs(_initialPositionX - ballObject->Position().x);
-    if (!_runOver) _mode->Step(*this);
+    LevelMode* mode = _mode.get();
+    if (mode && !_runOver) mode->Step(*this);
     if (ball && ballObject && ballObject->ActiveInHierarchy() && !_runOver &&
         ballObject->Position().y < _levelEdgeBottom) {
         ball->DamageBall();
@@ -354,14 +315,18 @@ void MainManager::OnBallDamaged() {
     SpawnNewBall(2.0f);
 }
 
-void MainManager::OnBallMonsterKill() { _mode->MonsterKilled(); }
-
-void MainManager::OnBallInPortal() {
-    if (BallHidden()) return;
-    _mode->Portal(*this);
+void MainManager::OnBallMonsterKill() {
+    if (LevelMode* mode = _mode.get()) mode->MonsterKilled();
 }
 
-void MainManager::BatSmashCompleted() { _mode->TimeUp(*this); }
+void MainManager::OnBallInPortal() {
+    LevelMode* mode = _mode.get();
+    if (mode && !BallHidden()) mode->Portal(*this);
+}
+
+void MainManager::BatSmashCompleted() {
+    if (LevelMode* mode = _mode.get()) mode->TimeUp(*this);
+}
 
 void MainManager::ManagePlayerLives() {
     if (!ShowUICounters) return;
@@ -394,7 +359,8 @@ fb::Routine MainManager::SpawnNewBallRoutine(float secondsDelay) {
 
 void MainManager::ShowFailure() {
     if (!EndRun()) return;
-    if (EndGamePanel* panel = _endGameDialog.get()) _mode->Failed(*this, *panel);
+    LevelMode* mode = _mode.get();
+    if (EndGamePanel* panel = _endGameDialog.get(); panel && mode) mode->Failed(*this, *panel);
 }
 
 bool MainManager::EndRun() {
@@ -402,6 +368,10 @@ bool MainManager::EndRun() {
     _runOver = true;
     return true;
 }
+
+Ball* MainManager::RunBall() const { return _ball.get(); }
+
+EndGamePanel* MainManager::EndPanel() const { return _endGameDialog.get(); }
 
 // ---- the end-of-run panel's buttons ------------------------------------------------------
 
@@ -417,7 +387,8 @@ void MainManager::ExitButtonPressed() {
 
 void MainManager::PlayAgainButtonPressed() {
     if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
-    GameGlobals::LoadSceneThroughLoader(_mode->PlayAgainTarget(*this));
+    const LevelMode* mode = _mode.get();
+    GameGlobals::LoadSceneThroughLoader(mode ? mode->PlayAgainTarget() : GetEngine().SceneName());
 }
 
 void MainManager::ExtraLifeButtonPressed() {
@@ -439,29 +410,21 @@ void MainManager::ExtraLifeButtonPressed() {
 // ---- power-up menu -----------------------------------------------------------------------
 
 void MainManager::OnSlideMenuButtonPressed(SlideMenuPanelButton&, const SlideMenuPanelButtonEventArgs& e) {
-    using Type = GameGlobals::SlideMenuPanelButtonTypes;
-    if (e.ButtonType != Type::Fireball && e.ButtonType != Type::SpikeBall && e.ButtonType != Type::ElectricBall &&
-        e.ButtonType != Type::CheckPoint) {
-        return;  // not a purchase: costs nothing, does nothing
-    }
-    const int price = GameGlobals::GetSlideMenuPrice(e.ButtonType);
+    const PowerUp* powerUp = FindPowerUp(e.ButtonType);
+    if (!powerUp) return;  // not a purchase: costs nothing, does nothing
+    const int price = powerUp->price;
     Ball* ball = _ball.get();
     // Checked before charged: nothing is sold for a ball that is away, or without the money.
     if (!ball || BallHidden() || GameGlobals::PlayerData.MainCurrency < price) {
         Refuse();
         return;
     }
-    if (e.ButtonType == Type::CheckPoint) {
+    if (!powerUp->state) {
         BuyCheckPoint(price);
         return;
     }
     GameGlobals::PlayerData.MainCurrency -= price;
-    switch (e.ButtonType) {
-        case Type::Fireball: ball->ActivateStateFireball(); break;
-        case Type::SpikeBall: ball->ActivateStateSpikeball(); break;
-        case Type::ElectricBall: ball->ActivateStateElectricball(); break;
-        default: break;
-    }
+    ball->ActivatePowerUp(*powerUp->state);
 }
 
 void MainManager::BuyCheckPoint(int price) {
@@ -525,10 +488,14 @@ void MainManager::OnScaled() {
     fb::ScaleGesture* gesture = _scaleGesture.get();
     if (!camera || !gesture) return;
     const float d = gesture->DeltaScale();
-    const float size =
-        std::clamp((2 - d) * camera->size, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE);
-    camera->size = size;
-    camera->Object().SetLocalScale(_originalScale);
+    ZoomCamera(std::clamp((2 - d) * camera->size, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE));
+}
+
+void MainManager::ZoomCamera(float size) {
+    if (fb::Camera* camera = MainCamera()) {
+        camera->size = size;
+        camera->Object().SetLocalScale(_originalScale);
+    }
     SizeTouchArea(size);
 }
 

@@ -5,17 +5,19 @@
 // ends the run. Its mode comes from two flags: neither set, a numbered level
 // (`LevelNumber`); `IsEndless`, the endless course; `IsBatSmash`, a Dir Odedo arena.
 //
-// What differs between the modes lives in one mode object (LevelMode), picked once at
-// set-up; the labels are the HUD's (LevelHud), rewritten every frame.
+// What differs between the modes, and each mode's own run state, lives in one mode
+// component (LevelMode) on this object, picked once at set-up; it reaches the run through
+// the small LevelRun interface. The labels and their texts are the HUD's (LevelHud),
+// rewritten every frame. The purchases of the power-up menu follow game/globals/PowerUps.h.
 //
 // A run ends once: the portal, the arena's time-up and the failure after the last life
 // all go through one latch (`_runOver`) that only a bought extra life clears; damage
 // after the end, or while the ball is hidden, is ignored. Lives never go below 0.
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/level/LevelMode.h"
 #include "game/level/SlideMenuPanelButtonEventArgs.h"
 #include "platform/core/Component.h"
 
@@ -25,19 +27,16 @@ class Camera;
 class CircleCollider2D;
 class PanGesture;
 class ScaleGesture;
-class UiText;
 }  // namespace fb
 
 namespace game {
 
 class Ball;
-class BatSmashManager;
 class EndGamePanel;
 class LevelHud;
-class LevelMode;
 class SlideMenuPanelButton;
 
-class MainManager : public fb::Component {
+class MainManager : public fb::Component, public LevelRun {
 public:
     static const fb::TypeInfo& StaticType();
 
@@ -86,6 +85,16 @@ public:
     // The power-up menu's purchases.
     void OnSlideMenuButtonPressed(SlideMenuPanelButton& sender, const SlideMenuPanelButtonEventArgs& e);
 
+    // The mode picked at set-up (null before it, and once it is gone with the scene).
+    const LevelMode* Mode() const { return _mode.get(); }
+
+    // LevelRun: what the mode and the HUD read and do.
+    int JumpsCount() const override { return _jumpsCount; }
+    Ball* RunBall() const override;
+    EndGamePanel* EndPanel() const override;
+    bool EndRun() override;
+    void ZoomCamera(float size) override;
+
 protected:
     void OnCreate() override;
     void OnStart() override;
@@ -93,21 +102,6 @@ protected:
     void OnAfterUpdate() override;
 
 private:
-    friend class LevelHud;
-    friend class NumberedLevelMode;
-    friend class EndlessMode;
-    friend class ArenaMode;
-
-    static constexpr const char* JUMPS_COUNT_TEXT = "Jumps : ";
-    static constexpr const char* LEVEL_BEST_TEXT = "Level best : ";
-    static constexpr const char* TOTAL_DISTANCE_TEXT = "Total Distance : ";
-    static constexpr const char* CURRENT_DISTANCE_TEXT = "Current Distance : ";
-    static constexpr const char* TOTAL_SMASH_TEXT = "Total Smash : ";
-    static constexpr const char* CURRENT_SMASH_TEXT = "Current Smash : ";
-    static constexpr const char* LEVEL_BEST_SMASH_TEXT = "Level best : ";
-    static constexpr const char* TIME_REMAINING_TEXT = "Time : ";
-    static constexpr const char* SMASH_TIME_REMAINING_TEXT = "Smash Time : ";
-
     // Ball events and gestures.
     void OnBallFired();
     void OnBallDamaged();
@@ -124,8 +118,6 @@ private:
     // The ball's touch area for a camera of that size (the same share of the screen at every zoom).
     void SizeTouchArea(float cameraSize);
     void Refuse();
-    // Ends the run; false when it has already ended.
-    bool EndRun();
 
     fb::Ref<Ball> _ball;
     fb::Ref<fb::CircleCollider2D> _ballTouchCollider;
@@ -142,25 +134,14 @@ private:
     float _levelEdgeBottom = 0;
     std::vector<fb::Ref<fb::GameObject>> _playerLifeImages;
     fb::Ref<EndGamePanel> _endGameDialog;
-    fb::Ref<fb::UiText> _jumpsText;
-    fb::Ref<fb::UiText> _distanceText;
-    fb::Ref<fb::UiText> _smashText;
-    fb::Ref<fb::UiText> _timeRemainingText;
-    fb::Ref<fb::UiText> _smashTimeRemainingText;
     int _jumpsCount = 0;
-    std::string _levelBest = "-";
     fb::Ref<fb::AudioSource> _audioSourceGlobal;
     float _initialPositionX = 0;
-    float _smashStartTime = -1;
-    float _smashTimeRemaining = -1;
-    fb::Ref<BatSmashManager> _batSmashManager;
     bool _cameraFollow = false;
-    int _batSmashLevelBest = 0;
-    std::string _batSmashLevelName = "Easy";
     bool _runOver = false;
     fb::Ref<fb::Camera> _mainCamera;
     fb::Ref<LevelHud> _hud;
-    std::unique_ptr<LevelMode> _mode;  // from the flags, at set-up
+    fb::Ref<LevelMode> _mode;  // from the flags, at set-up; a component of this object
 };
 
 }  // namespace game

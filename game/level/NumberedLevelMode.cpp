@@ -5,28 +5,43 @@
 #include "game/globals/RunBooking.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/LevelTexts.h"
-#include "game/level/MainManager.h"
 
 namespace game {
 
 using namespace leveltext;
 
+const fb::TypeInfo& NumberedLevelMode::StaticType() {
+    static const fb::TypeInfo type = fb::TypeInfo::Define<NumberedLevelMode>("NumberedLevelMode")
+                                         .Private("_levelNumber", &NumberedLevelMode::_levelNumber)
+                                         .Private("_levelBest", &NumberedLevelMode::_levelBest);
+    return type;
+}
+
+void NumberedLevelMode::SetLevel(int levelNumber) {
+    _levelNumber = levelNumber;
+    if (levelNumber > 0) {
+        const int best = RunBooking::LevelBest(levelNumber);
+        _levelBest = best < 1 ? "-" : std::to_string(best);
+    }
+}
+
 std::string NumberedLevelMode::Greeting() const { return Cat({"Level ", std::to_string(_levelNumber)}); }
 
-void NumberedLevelMode::Portal(MainManager& manager) {
+void NumberedLevelMode::Portal(LevelRun& run) {
     // A portal in a scene that is no numbered level does nothing.
-    if (_levelNumber < 1 || !manager.EndRun()) return;
+    if (_levelNumber < 1 || !run.EndRun()) return;
 
     const int best = RunBooking::LevelBest(_levelNumber);
+    const int jumpsCount = run.JumpsCount();
     // A completion without a launch counts as one jump, as it is booked.
-    const int jumps = std::max(1, manager._jumpsCount);
+    const int jumps = std::max(1, jumpsCount);
     std::string result;
     if (!RunBooking::HasLevelRecord(_levelNumber)) {
         // No record to compare with or to store into: only the attempt.
         result = Format("Your attempt : {0} jumps", std::to_string(jumps));
     } else if (RunBooking::IsNewLevelBest(best, jumps)) {
         result = Format("<color=yellow>New level best : {0} jumps !!!</color>", std::to_string(jumps));
-        manager._levelBest = std::to_string(jumps);
+        _levelBest = std::to_string(jumps);
     } else {
         result = Cat({Format("Level best : {0} jumps", std::to_string(best)), NL,
                       Format("Your attempt : {0} jumps", std::to_string(jumps))});
@@ -34,19 +49,17 @@ void NumberedLevelMode::Portal(MainManager& manager) {
     const std::string heading = _levelNumber < GameGlobals::MAX_LEVEL
                                     ? Cat({"Congratulations!", NL, "Level completed!"})
                                     : Cat({"!!! You are Awesome !!!", NL, "Final Level completed!"});
-    EndGamePanel* panel = manager._endGameDialog.get();
+    EndGamePanel* panel = run.EndPanel();
     if (!panel) return;
-    RunBooking::BookLevel(_levelNumber, true, manager._jumpsCount);
-    panel->ShowLevelEnd(Cat({heading, NL, NL, result}), _levelNumber, true, manager._jumpsCount);
+    RunBooking::BookLevel(_levelNumber, true, jumpsCount);
+    panel->ShowLevelEnd(Cat({heading, NL, NL, result}), _levelNumber, true, jumpsCount);
 }
 
-void NumberedLevelMode::Failed(MainManager& manager, EndGamePanel& panel) {
-    RunBooking::BookLevel(_levelNumber, false, manager._jumpsCount);
-    panel.ShowLevelEnd(FailedText("Level Failed..."), _levelNumber, false, manager._jumpsCount);
+void NumberedLevelMode::Failed(LevelRun& run, EndGamePanel& panel) {
+    RunBooking::BookLevel(_levelNumber, false, run.JumpsCount());
+    panel.ShowLevelEnd(FailedText("Level Failed..."), _levelNumber, false, run.JumpsCount());
 }
 
-std::string NumberedLevelMode::PlayAgainTarget(const MainManager&) const {
-    return Cat({"Level", std::to_string(_levelNumber)});
-}
+std::string NumberedLevelMode::PlayAgainTarget() const { return Cat({"Level", std::to_string(_levelNumber)}); }
 
 }  // namespace game

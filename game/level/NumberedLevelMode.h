@@ -1,6 +1,6 @@
 #pragma once
-// A numbered level: greets with its number, ends at the portal with the jumps against
-// the level's best, and replays itself.
+// A numbered level: greets with its number, shows the level's best beside the jumps,
+// ends at the portal with the jumps against that best, and replays itself.
 
 #include "game/level/LevelMode.h"
 
@@ -8,15 +8,20 @@ namespace game {
 
 class NumberedLevelMode : public LevelMode {
 public:
-    explicit NumberedLevelMode(int levelNumber) : _levelNumber(levelNumber) {}
+    static const fb::TypeInfo& StaticType();
+
+    // The level's number and its best from the records (a number below 1: no level).
+    void SetLevel(int levelNumber);
 
     std::string Greeting() const override;
-    void Portal(MainManager& manager) override;
-    void Failed(MainManager& manager, EndGamePanel& panel) override;
-    std::string PlayAgainTarget(const MainManager&) const override;
+    void Portal(LevelRun& run) override;
+    void Failed(LevelRun& run, EndGamePanel& panel) override;
+    std::string PlayAgainTarget() const override;
+    std::string LevelBest() const override { return _levelBest; }
 
 private:
-    int _levelNumber;
+    int _levelNumber = -100;
+    std::string _levelBest = "-";  // the best jump count as shown, "-" for none
 };
 
 }  // namespace game

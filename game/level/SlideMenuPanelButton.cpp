@@ -1,5 +1,6 @@
 #include "game/level/SlideMenuPanelButton.h"
 
+#include "game/globals/PowerUps.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 
@@ -8,8 +9,7 @@ namespace game {
 const fb::TypeInfo& SlideMenuPanelButton::StaticType() {
     static const fb::TypeInfo type =
         fb::TypeInfo::Define<SlideMenuPanelButton>("SlideMenuPanelButton")
-            .Enum("ButtonType", &SlideMenuPanelButton::ButtonType, "SlideMenuPanelButtonTypes",
-                  {{"Undefined", 0}, {"Fireball", 1}, {"SpikeBall", 2}, {"ElectricBall", 3}, {"CheckPoint", 4}})
+            .Enum("ButtonType", &SlideMenuPanelButton::ButtonType, "SlideMenuPanelButtonTypes", PowerUpTypeNames())
             .Op("OnButtonPressed", &SlideMenuPanelButton::OnButtonPressed);
     return type;
 }

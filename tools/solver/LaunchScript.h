@@ -2,10 +2,11 @@
 // What the solver tries from a resting or rolling ball (a purchase, a wait, a drag) and
 // the runner-script lines that play it, in the replays' format.
 
+#include <array>
 #include <string>
 #include <vector>
 
-#include "game/globals/GameGlobals.h"
+#include "game/globals/PowerUps.h"
 
 namespace solver {
 
@@ -14,20 +15,29 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr const char* kStartWait = "wait 1.5\n";
 constexpr float kPixelsPerPower = 18;
 
-// Purchases before a launch: a click on the in-level menu's button.
+// Purchases before a launch: none (0), then a click on each of the in-level menu's buttons.
 struct Purchase {
     game::GameGlobals::SlideMenuPanelButtonTypes type;
     const char* button;
+    const game::PowerUp* powerUp;  // null for none
 };
-inline constexpr Purchase kPurchases[] = {
-    {game::GameGlobals::SlideMenuPanelButtonTypes::Undefined, ""},
-    {game::GameGlobals::SlideMenuPanelButtonTypes::Fireball, "FireballButton"},
-    {game::GameGlobals::SlideMenuPanelButtonTypes::SpikeBall, "SpikeBallButton"},
-    {game::GameGlobals::SlideMenuPanelButtonTypes::ElectricBall, "ElectricBallButton"},
-    {game::GameGlobals::SlideMenuPanelButtonTypes::CheckPoint, "CheckPointButton"},
-};
+inline constexpr auto kPurchases = [] {
+    std::array<Purchase, 1 + std::size(game::kPowerUps)> purchases{};
+    purchases[0] = {game::GameGlobals::SlideMenuPanelButtonTypes::Undefined, "", nullptr};
+    for (size_t i = 0; i < std::size(game::kPowerUps); ++i) {
+        const game::PowerUp& p = game::kPowerUps[i];
+        purchases[i + 1] = {p.type, p.button, &p};
+    }
+    return purchases;
+}();
 constexpr int kPurchaseCount = static_cast<int>(std::size(kPurchases));
-constexpr int kCheckpointPurchase = 4;
+// The one purchase that gives no state: the checkpoint.
+constexpr int kCheckpointPurchase = [] {
+    for (int i = 1; i < kPurchaseCount; ++i) {
+        if (!kPurchases[i].powerUp->state) return i;
+    }
+    return 0;
+}();
 
 struct Action {
     int buy = 0;          // index into kPurchases

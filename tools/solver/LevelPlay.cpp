@@ -52,10 +52,13 @@ LevelFacts LevelFacts::Of(fb::Engine& engine) {
     for (game::DoorTrigger* t : engine.FindComponents<game::DoorTrigger>(true)) {
         electric = electric || t->Type == game::DoorTrigger::TriggerTypes::Battery;
     }
-    facts.useful[1] = fire;
-    facts.useful[2] = spike;
-    facts.useful[3] = electric;
-    facts.useful[4] = true;  // a checkpoint: where a later loss brings the ball back
+    for (int b = 1; b < kPurchaseCount; ++b) {
+        const auto& state = kPurchases[b].powerUp->state;
+        // A checkpoint is always useful: where a later loss brings the ball back.
+        facts.useful[b] = !state || (*state == game::BallStateTypes::Fire && fire) ||
+                          (*state == game::BallStateTypes::Spike && spike) ||
+                          (*state == game::BallStateTypes::Electric && electric);
+    }
     // Turning things (blades, platforms), not a swirl drawn on a teleport point.
     for (game::Rotation2D* r : engine.FindComponents<game::Rotation2D>(true)) {
         bool solid = false;

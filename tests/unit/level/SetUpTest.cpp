@@ -2,6 +2,7 @@
 // hand, the arena's camera and ball, and the labels that follow the run every step.
 
 #include "game/globals/GameGlobals.h"
+#include "game/level/ArenaMode.h"
 #include "game/menus/BackButton.h"
 #include "platform/camera/Camera.h"
 #include "platform/physics/CircleCollider2D.h"
@@ -131,7 +132,9 @@ TEST_F(LevelTest, TheArenaZoomsOutAndMakesTheBallASpikeBallForGood) {
     EXPECT_EQ(TheBall().StateDurationIncrease, 30.0f);
     EXPECT_EQ(TheBall().DefaultNormalState, State::Spike);
     EXPECT_EQ(TheBall().BallState(), State::Spike);
-    EXPECT_EQ(FieldOf<std::string>(Manager(), "_batSmashLevelName"), "Medium");
+    auto* arena = Manager().GetComponent<game::ArenaMode>();
+    ASSERT_NE(arena, nullptr);
+    EXPECT_EQ(FieldOf<std::string>(*arena, "_batSmashLevelName"), "Medium");
     UntilBallShown();
     MonsterKill();
     MonsterKill();

@@ -1,10 +1,15 @@
 // The power-up menu: prices on the buttons, purchases checked before they are charged,
-// the checkpoint marker, the toggle, and the menu's absence in the arena.
+// the checkpoint marker, the toggle, the menu's absence in the arena, and the power-up
+// table against the shipped canvas and ball.
 
 #include "game/globals/GameGlobals.h"
+#include "game/globals/PowerUps.h"
 #include "game/level/SlideMenuButton.h"
 #include "game/level/SlideMenuPanel.h"
+#include "game/level/SlideMenuPanelButton.h"
+#include "game/main/GameModules.h"
 #include "platform/anim/Animator.h"
+#include "platform/data/JsonSceneLoader.h"
 #include "platform/physics/RigidBody2D.h"
 #include "platform/ui/Button.h"
 #include "tests/unit/level/LevelTestSupport.h"
@@ -223,6 +228,50 @@ TEST_F(SlideMenuTest, TheArenaAndScenesWithoutTheMenuHideItUntouched) {
         Buy("Fire");
         EXPECT_EQ(Currency(), 100) << c.manager.dump();
         engine.reset();
+    }
+}
+
+// A row that names a button, an effect or a sound the shipped templates do not have
+// would sell a power-up that nobody can press, or one that shows or sounds like nothing.
+TEST(PowerUpTable, EveryRowHasItsButtonEffectAndSoundsInTheShippedTemplates) {
+    game::RegisterGameTypes();
+    fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
+    config.contentDir = FB_CONTENT_DIR;
+    fb::Engine engine(config);
+    game::InstallGameSystems(engine, fb::AudioBackendKind::Null);
+    fb::GameObject* canvas = engine.Instantiate(fb::TemplateRef{"MainCanvas"});
+    fb::GameObject* ballObject = engine.Instantiate(fb::TemplateRef{"Ball"});
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(ballObject, nullptr);
+    fb::GameObject* panel = canvas->FindChild("SlideMenuPanel");
+    ASSERT_NE(panel, nullptr);
+    game::Ball& ball = *ballObject->GetComponent<game::Ball>();
+
+    EXPECT_EQ(panel->GetComponentsInChildren<game::SlideMenuPanelButton>(true).size(), std::size(game::kPowerUps))
+        << "one button a row, and no other";
+    for (const game::PowerUp& p : game::kPowerUps) {
+        SCOPED_TRACE(p.name);
+        fb::GameObject* button = panel->FindChild(p.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->GetComponent<game::SlideMenuPanelButton>(), nullptr);
+        EXPECT_EQ(button->GetComponent<game::SlideMenuPanelButton>()->ButtonType, p.type);
+        EXPECT_EQ(game::FindPowerUp(p.type), &p) << "one row a type";
+        if (!p.state) {
+            EXPECT_FALSE(ball.CheckPointObject.empty()) << "the checkpoint's marker";
+            continue;
+        }
+        EXPECT_EQ(game::PowerUpGiving(*p.state), &p) << "one row a state";
+        fb::GameObject* effect = ballObject->FindChild(p.effect);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_FALSE(effect->ActiveSelf()) << "hidden until the state begins";
+        for (const char* sound : {p.loopSound, p.shootSound}) {
+            if (!*sound) continue;
+            const fb::FieldInfo* field = game::Ball::StaticType().FindField(sound);
+            ASSERT_NE(field, nullptr) << sound;
+            ASSERT_EQ(field->codec, &fb::CodecOf<fb::ClipRef>()) << sound;
+            EXPECT_FALSE(FieldOf<fb::ClipRef>(ball, sound).empty()) << sound;
+        }
     }
 }
 
