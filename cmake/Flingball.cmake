@@ -45,6 +45,18 @@ function(fb_make_pch_targets)
   fb_warnings(fb_pch_test)
 endfunction()
 
+# fb_add_subfolders(): every sub-folder of the current folder that has a
+# CMakeLists.txt joins the build, in name order, so a new folder needs no edit here.
+function(fb_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
 # fb_library(NAME SOURCES ... DEPS ...): a static library of our own code.
 function(fb_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})

@@ -1,7 +1,6 @@
 #include "game/audio/GlobalMusic.h"
 
 #include "game/globals/GameGlobals.h"
-#include "platform/core/Engine.h"
 
 namespace game {
 
@@ -10,36 +9,19 @@ const fb::TypeInfo& GlobalMusic::StaticType() {
     return type;
 }
 
-fb::Ref<fb::AudioSource> GlobalMusic::InstanceSource() {
-    GlobalMusic* live = Instance();
-    return live ? live->Object().GetRef<fb::AudioSource>() : fb::Ref<fb::AudioSource>();
-}
-
-void GlobalMusic::OnCreate() {
+void GlobalMusic::HandOverTo(GlobalMusic& live) {
     fb::AudioSource* own = Source();
-    GlobalMusic* live = Instance();
-    if (live && live != this) {
-        fb::AudioSource* playing = live->Source();
-        // Same clip: the music runs on untouched. An object without a source brings no music to switch to.
-        if (own && playing && playing->clip != own->clip) {
-            playing->clip = own->clip;
-            playing->volume = GameGlobals::GameSettings.MusicVolume / 100.0f;
-            playing->Play();
-        }
-        GetEngine().Destroy(&Object());
-        return;
+    fb::AudioSource* playing = live.Source();
+    // Same clip: the music runs on untouched. An object without a source brings no music to switch to.
+    if (own && playing && playing->clip != own->clip) {
+        playing->clip = own->clip;
+        playing->volume = GameGlobals::GameSettings.MusicVolume / 100.0f;
+        playing->Play();
     }
-    instance = Self<GlobalMusic>();
-    GetEngine().WindowChanged.Add(Lifetime(), [this](fb::Engine&, const fb::WindowStatusArgs& args) {
-        _silence.Follow(Source(), args.now.minimised);
-    });
-    if (own) own->Play();
-    GetEngine().SurviveSceneChanges(&Object());
 }
 
-// Others may set the volume while the window is minimised (a scene's hand-over): held at 0 all the same.
-void GlobalMusic::OnAfterUpdate() {
-    if (instance.get() == this) _silence.Follow(Source(), MinimisedSilence::Minimised());
+void GlobalMusic::OnBecameLive() {
+    if (fb::AudioSource* own = Source()) own->Play();
 }
 
 }  // namespace game

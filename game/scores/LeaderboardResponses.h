@@ -11,56 +11,56 @@ namespace fb {
 class LeaderboardDataResponse_LDR_END_DIST : public backend::LeaderboardDataAnswer {
 public:
     using LeaderboardDataAnswer::LeaderboardDataAnswer;
-    backend::RowSequence<_LeaderboardEntry_LDR_END_DIST> Data_LDR_END_DIST() const {
-        return Rows<_LeaderboardEntry_LDR_END_DIST>("data");
+    backend::RowSequence<LeaderboardEntry_LDR_END_DIST> Data_LDR_END_DIST() const {
+        return Rows<LeaderboardEntry_LDR_END_DIST>("data");
     }
-    backend::RowSequence<_LeaderboardEntry_LDR_END_DIST> First_LDR_END_DIST() const {
-        return Rows<_LeaderboardEntry_LDR_END_DIST>("first");
+    backend::RowSequence<LeaderboardEntry_LDR_END_DIST> First_LDR_END_DIST() const {
+        return Rows<LeaderboardEntry_LDR_END_DIST>("first");
     }
-    backend::RowSequence<_LeaderboardEntry_LDR_END_DIST> Last_LDR_END_DIST() const {
-        return Rows<_LeaderboardEntry_LDR_END_DIST>("last");
+    backend::RowSequence<LeaderboardEntry_LDR_END_DIST> Last_LDR_END_DIST() const {
+        return Rows<LeaderboardEntry_LDR_END_DIST>("last");
     }
 };
 
 class LeaderboardDataResponse_LDR_BAT_SMASH : public backend::LeaderboardDataAnswer {
 public:
     using LeaderboardDataAnswer::LeaderboardDataAnswer;
-    backend::RowSequence<_LeaderboardEntry_LDR_BAT_SMASH> Data_LDR_BAT_SMASH() const {
-        return Rows<_LeaderboardEntry_LDR_BAT_SMASH>("data");
+    backend::RowSequence<LeaderboardEntry_LDR_BAT_SMASH> Data_LDR_BAT_SMASH() const {
+        return Rows<LeaderboardEntry_LDR_BAT_SMASH>("data");
     }
-    backend::RowSequence<_LeaderboardEntry_LDR_BAT_SMASH> First_LDR_BAT_SMASH() const {
-        return Rows<_LeaderboardEntry_LDR_BAT_SMASH>("first");
+    backend::RowSequence<LeaderboardEntry_LDR_BAT_SMASH> First_LDR_BAT_SMASH() const {
+        return Rows<LeaderboardEntry_LDR_BAT_SMASH>("first");
     }
-    backend::RowSequence<_LeaderboardEntry_LDR_BAT_SMASH> Last_LDR_BAT_SMASH() const {
-        return Rows<_LeaderboardEntry_LDR_BAT_SMASH>("last");
+    backend::RowSequence<LeaderboardEntry_LDR_BAT_SMASH> Last_LDR_BAT_SMASH() const {
+        return Rows<LeaderboardEntry_LDR_BAT_SMASH>("last");
     }
 };
 
 class AroundMeLeaderboardResponse_LDR_END_DIST : public backend::AroundMeAnswer {
 public:
     using AroundMeAnswer::AroundMeAnswer;
-    backend::RowSequence<_LeaderboardEntry_LDR_END_DIST> Data_LDR_END_DIST() const {
-        return Rows<_LeaderboardEntry_LDR_END_DIST>("data");
+    backend::RowSequence<LeaderboardEntry_LDR_END_DIST> Data_LDR_END_DIST() const {
+        return Rows<LeaderboardEntry_LDR_END_DIST>("data");
     }
-    backend::RowSequence<_LeaderboardEntry_LDR_END_DIST> First_LDR_END_DIST() const {
-        return Rows<_LeaderboardEntry_LDR_END_DIST>("first");
+    backend::RowSequence<LeaderboardEntry_LDR_END_DIST> First_LDR_END_DIST() const {
+        return Rows<LeaderboardEntry_LDR_END_DIST>("first");
     }
-    backend::RowSequence<_LeaderboardEntry_LDR_END_DIST> Last_LDR_END_DIST() const {
-        return Rows<_LeaderboardEntry_LDR_END_DIST>("last");
+    backend::RowSequence<LeaderboardEntry_LDR_END_DIST> Last_LDR_END_DIST() const {
+        return Rows<LeaderboardEntry_LDR_END_DIST>("last");
     }
 };
 
 class AroundMeLeaderboardResponse_LDR_BAT_SMASH : public backend::AroundMeAnswer {
 public:
     using AroundMeAnswer::AroundMeAnswer;
-    backend::RowSequence<_LeaderboardEntry_LDR_BAT_SMASH> Data_LDR_BAT_SMASH() const {
-        return Rows<_LeaderboardEntry_LDR_BAT_SMASH>("data");
+    backend::RowSequence<LeaderboardEntry_LDR_BAT_SMASH> Data_LDR_BAT_SMASH() const {
+        return Rows<LeaderboardEntry_LDR_BAT_SMASH>("data");
     }
-    backend::RowSequence<_LeaderboardEntry_LDR_BAT_SMASH> First_LDR_BAT_SMASH() const {
-        return Rows<_LeaderboardEntry_LDR_BAT_SMASH>("first");
+    backend::RowSequence<LeaderboardEntry_LDR_BAT_SMASH> First_LDR_BAT_SMASH() const {
+        return Rows<LeaderboardEntry_LDR_BAT_SMASH>("first");
     }
-    backend::RowSequence<_LeaderboardEntry_LDR_BAT_SMASH> Last_LDR_BAT_SMASH() const {
-        return Rows<_LeaderboardEntry_LDR_BAT_SMASH>("last");
+    backend::RowSequence<LeaderboardEntry_LDR_BAT_SMASH> Last_LDR_BAT_SMASH() const {
+        return Rows<LeaderboardEntry_LDR_BAT_SMASH>("last");
     }
 };
 

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/app/Script.h"
+#include "platform/data/JsonFile.h"
+#include "platform/data/ObjectBuilder.h"
+
 namespace fb {
 namespace {
 
@@ -21,54 +25,19 @@ Fit ReadSize(const std::string& s, int& w, int& h) {
     return Fit::Fits;
 }
 
-const char* const kEpilogue = R"(Headless runs stop at the end of the script, at `quit`, after --frames, or when
-the game quits; with neither a script nor --frames they run 60 frames.
-
-Script language: one command a line; '#' starts a comment; blank lines are
-ignored. Screen positions are pixels from the bottom-left corner, y up.
-  frames N            run N frames
-  wait S              run S seconds of the runner's clock (rounded up to frames)
-  down ID X Y         finger ID touches the screen (takes effect next frame)
-  move ID X Y         finger ID moves
-  up ID               finger ID lifts
-  drag X1 Y1 X2 Y2 S  finger 0 drags smoothly over S seconds, then lifts
-  tap X Y             finger 0 taps (down for one frame)
-  click NAME          tap the centre of the named UI element (an error when
-                      there is none or it is hidden)
-  key NAME            a key goes down: escape, return, backspace, tab, space,
-                      delete, left, right, up, down, home, end, f11, m, r
-  text STR            type the rest of the line (UTF-8)
-  wheel STEPS X Y     turn the mouse wheel at a point (positive: zoom in)
-  pad stick X Y       hold the gamepad's left stick at X, Y (each -1 to 1, y up;
-                      0 0 lets go)
-  pad trigger left|right V
-                      hold a trigger at V (0 to 1)
-  pad button NAME down|up
-                      a gamepad button goes down or up: a, b, x, y, back,
-                      start, leftshoulder, rightshoulder, dpup, dpdown, dpleft,
-                      dpright
-  pad press NAME      a gamepad button down for one frame, then up for one
-                      frame
-  goto NAME           hand over to scene NAME through the loading scene
-  timescale X         set the global time scale (0 pauses)
-  window WHAT         as the desktop would: blur, focus, minimise (takes the
-                      focus too) or restore the window
-  screenshot FILE.png write a picture of the last frame
-  dump FILE.json      write the state of the game as JSON
-  quit                stop here
-
-A script is at most 1 MiB; frames go up to 10000000, wait and drag up to 3600 s,
-positions up to 1000000 px either way, timescale from 0 to 100, wheel steps up
-to 1000 either way, stick readings from -1 to 1 and triggers from 0 to 1.
-
-Content: every scene, template and animation of the content folder is read
-before the first frame (files of at most 8 MiB, nested at most 64 deep, objects
-at most 64 deep); a broken one stops the start with its file and JSON path.
-
-Exit status: 0; 2 for a bad option, a bad script line (before the first frame,
-naming the line), a failed script command, a missing content folder, or a
-scene, template or animation the game refused.
-)";
+std::string Epilogue() {
+    return "Headless runs stop at the end of the script, at `quit`, after --frames, or when\n"
+           "the game quits; with neither a script nor --frames they run 60 frames.\n\n" +
+           Script::Help() +
+           "\nContent: every scene, template and animation of the content folder is read\n"
+           "before the first frame (files of at most " + std::to_string(JsonLimits::kMaxBytes >> 20) +
+           " MiB, nested at most " + std::to_string(JsonLimits::kMaxDepth) + " deep, objects\n"
+           "at most " + std::to_string(ObjectBuilder::kMaxNesting) +
+           " deep); a broken one stops the start with its file and JSON path.\n\n"
+           "Exit status: 0; 2 for a bad option, a bad script line (before the first frame,\n"
+           "naming the line), a failed script command, a missing content folder, or a\n"
+           "scene, template or animation the game refused.\n";
+}
 
 }  // namespace
 
@@ -103,7 +72,7 @@ CommandLine AppOptions::Table(AppOptions& o) {
                 "the rewarded adverts: our own cards (default), or a test service that is always ready and "
                 "answers \"finished\" at once")
         .Text("--content", "DIR", o.contentDir, "use another content folder")
-        .Epilogue(kEpilogue);
+        .Epilogue(Epilogue());
     return line;
 }
 

@@ -81,93 +81,58 @@ bool IsContentFolder(const std::string& dir, std::string& error) {
     return true;
 }
 
-}  // namespace
-
-int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
-    AppOptions options;
-    CommandLine line = AppOptions::Table(options);
-    const auto howToPlay = [&options] {
-        return HowToPlayText(options.contentDir.empty() ? DefaultContentDir() : options.contentDir);
-    };
-    if (const auto stop = line.ParseOrStop(argc, argv, howToPlay)) return *stop;
-    std::string error;
-    if (!options.logFile.empty()) Log::SetFile(options.logFile);
-
-    // A bad script never starts the game.
-    std::unique_ptr<ScriptPlayer> player;
-    if (!options.script.empty()) {
-        Script script;
-        if (!ReadScript(options.script, script, error)) {
-            Log::Line(error);
-            return 2;
-        }
-        player = std::make_unique<ScriptPlayer>(std::move(script), hooks.services);
-    }
-
+EngineConfig ConfigFrom(const AppOptions& options) {
     EngineConfig config;
     config.loader = JsonSceneLoader::Factory();
     config.contentDir = options.contentDir.empty() ? DefaultContentDir() : options.contentDir;
     config.headless = options.headless;
     config.screenWidth = options.width;
     config.screenHeight = options.height;
-    config.seed = options.seed ? *options.seed
-                               : (options.headless ? 1u
-                                                   : static_cast<uint64_t>(
-                                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    const auto clock = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    config.seed = options.seed ? *options.seed : (options.headless ? 1u : clock);
+    return config;
+}
+
+// The engine with the game's types and systems, once every content file has been read;
+// null (each problem logged) when the content folder or a file in it is refused.
+std::unique_ptr<Engine> StartEngine(EngineConfig config, const AppOptions& options, const AppHooks& hooks) {
+    std::string error;
     if (!IsContentFolder(config.contentDir, error)) {
         Log::Line(error);
-        return 2;
+        return nullptr;
     }
     if (!DataFolder::Resolve(options.dataDir, config.dataDir, error)) {
         Log::Line("no data folder: " + error + "; progress will not be saved");
         config.dataDir.clear();
     }
-
     if (hooks.registerTypes) hooks.registerTypes();
     std::unique_ptr<Engine> engine;
     try {
         engine = std::make_unique<Engine>(config);
     } catch (const LoadError& e) {
         Log::Line(e.what());
-        return 2;
+        return nullptr;
     }
     if (hooks.install) hooks.install(*engine, options);
     engine->AddDumpSection("window", [&e = *engine](nlohmann::json& out) {
         out = {{"focused", e.CurrentWindowStatus().focused}, {"minimised", e.CurrentWindowStatus().minimised}};
     });
-
     // Every file of the content folder is read before the first frame.
     std::vector<std::string> problems;
     engine->CheckContent(problems);
     if (auto* json = dynamic_cast<JsonSceneLoader*>(engine->Loader())) json->CheckAll(problems);
-    if (!problems.empty()) {
-        for (const std::string& p : problems) Log::Line(p);
-        return 2;
-    }
+    for (const std::string& p : problems) Log::Line(p);
+    return problems.empty() ? std::move(engine) : nullptr;
+}
 
-    std::unique_ptr<AppWindow> window;
-    if (!options.headless) {
-        if (!hooks.openWindow) {
-            Log::Line("this build has no window; run with --headless");
-            return 1;
-        }
-        window = hooks.openWindow(*engine, options, error);
-        if (!window) {
-            Log::Line("cannot open the window: " + error);
-            return 2;
-        }
-    }
-
-    if (hooks.boot && !hooks.boot(*engine, options)) {
-        return engine->QuitRequested() ? engine->ExitCode() : 2;
-    }
-
+// Frames until the game quits, the script ends or --frames is reached: the exit status.
+int RunFrames(Engine& engine, AppWindow* window, std::unique_ptr<ScriptPlayer> player, const AppOptions& options) {
     long frames = 0;
     auto last = std::chrono::steady_clock::now();
-    while (!engine->QuitRequested()) {
-        if (window && !window->PumpEvents(*engine)) break;
+    while (!engine.QuitRequested()) {
+        if (window && !window->PumpEvents(engine)) break;
         if (player) {
-            ScriptPlayer::Status status = player->BeforeFrame(*engine);
+            ScriptPlayer::Status status = player->BeforeFrame(engine);
             if (status == ScriptPlayer::Status::Failed) {
                 Log::Line(player->Error());
                 return 2;
@@ -183,15 +148,56 @@ int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
         if (options.frames >= 0 && frames >= options.frames) break;
 
         if (options.headless) {
-            engine->Frame(kHeadlessFrame);
+            engine.Frame(kHeadlessFrame);
         } else {
             auto now = std::chrono::steady_clock::now();
-            engine->Frame(std::chrono::duration<double>(now - last).count());
+            engine.Frame(std::chrono::duration<double>(now - last).count());
             last = now;
         }
         ++frames;
     }
-    int code = engine->ExitCode();
+    return engine.ExitCode();
+}
+
+}  // namespace
+
+int RunApplication(int argc, const char* const* argv, AppHooks hooks) {
+    AppOptions options;
+    CommandLine line = AppOptions::Table(options);
+    const auto howToPlay = [&options] {
+        return HowToPlayText(options.contentDir.empty() ? DefaultContentDir() : options.contentDir);
+    };
+    if (const auto stop = line.ParseOrStop(argc, argv, howToPlay)) return *stop;
+    if (!options.logFile.empty()) Log::SetFile(options.logFile);
+
+    // A bad script never starts the game.
+    std::string error;
+    std::unique_ptr<ScriptPlayer> player;
+    if (!options.script.empty()) {
+        Script script;
+        if (!ReadScript(options.script, script, error)) {
+            Log::Line(error);
+            return 2;
+        }
+        player = std::make_unique<ScriptPlayer>(std::move(script), hooks.services);
+    }
+
+    std::unique_ptr<Engine> engine = StartEngine(ConfigFrom(options), options, hooks);
+    if (!engine) return 2;
+    std::unique_ptr<AppWindow> window;
+    if (!options.headless) {
+        if (!hooks.openWindow) {
+            Log::Line("this build has no window; run with --headless");
+            return 1;
+        }
+        window = hooks.openWindow(*engine, options, error);
+        if (!window) {
+            Log::Line("cannot open the window: " + error);
+            return 2;
+        }
+    }
+    if (hooks.boot && !hooks.boot(*engine, options)) return engine->QuitRequested() ? engine->ExitCode() : 2;
+    const int code = RunFrames(*engine, window.get(), std::move(player), options);
     engine.reset();
     return code;
 }

@@ -1,11 +1,15 @@
 #include "platform/app/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/base/CommandLine.h"
 #include "platform/core/Engine.h"
 #include "platform/data/StateDump.h"
 
@@ -14,8 +18,259 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-const char* const kKeys[] = {"escape", "return", "backspace", "tab", "space", "delete", "left",
-                             "right",  "up",     "down",      "home", "end",  "f11", "m", "r"};
+using K = ScriptCommand::Kind;
+
+// A number's bounds: how the help and a wrong line show them ("finger 0 to 9"), and how
+// a line beyond them is refused ("wait must be between 0 and 3600 seconds"; without
+// `refusedAs` it reads as a wrong line).
+struct Limit {
+    double least, most;
+    const char* noun;
+    const char* refusedAs;
+    const char* unit = "";
+};
+
+//                          least                  most                  noun       refused as
+const Limit kFinger{        0,                     9,                    "finger",  nullptr};
+const Limit kPixels{        -Script::kMaxPixels,   Script::kMaxPixels,   "pixels",  "positions must be"};
+const Limit kFrames{        0,                     Script::kMaxFrames,   "frames",  "frames must be"};
+const Limit kWaitSeconds{   0,                     Script::kMaxSeconds,  "seconds", "wait must be", " seconds"};
+const Limit kDragSeconds{   0,                     Script::kMaxSeconds,  "seconds", "drag must last", " seconds"};
+const Limit kWheelSteps{    -Script::kMaxWheelSteps, Script::kMaxWheelSteps, "steps", "wheel steps must be"};
+const Limit kTimeScale{     0,                     Script::kMaxTimeScale, "scale",  "timescale must be"};
+const Limit kStick{         -1,                    1,                    "stick",   "pad stick: X and Y must be"};
+const Limit kTrigger{       0,                     1,                    "trigger", "pad trigger: V must be"};
+
+// Names an argument takes: listed in the help, and `unknown ONE "x"` for any other.
+struct Names {
+    std::vector<std::string> list;
+    const char* one;   // "key"
+    const char* many;  // "keys"
+};
+
+const Names kKeys{{"escape", "return", "backspace", "tab", "space", "delete", "left", "right", "up", "down", "home", "end",
+                   "f11", "m", "r"},
+                  "key", "keys"};
+
+const Names& PadButtons() {
+    static const Names names = [] {
+        Names n{{}, "pad button", "buttons"};
+        for (int i = 0; i < kPadButtonCount; ++i) n.list.push_back(PadButtonName(static_cast<PadButton>(i)));
+        return n;
+    }();
+    return names;
+}
+
+enum class ArgType {
+    Whole,   // a whole number within its limit
+    Number,  // a finite number within its limit
+    Word,    // any word
+    Choice,  // one of `choices`, shown as a|b; anything else is a wrong line
+    Name,    // one of `names`
+    File,    // a file name ending in `shown` after "FILE"
+    Rest,    // the rest of the line, as it stands (may hold '#')
+};
+
+struct Arg {
+    const char* shown;  // in the usage: "X", "NAME", "FILE.png"; for a Choice, made from its choices
+    ArgType type;
+    const Limit* limit = nullptr;
+    std::vector<std::string> choices = {};
+    const Names* names = nullptr;
+};
+
+Arg Whole(const char* shown, const Limit& limit) { return {shown, ArgType::Whole, &limit}; }
+Arg Number(const char* shown, const Limit& limit) { return {shown, ArgType::Number, &limit}; }
+Arg Word(const char* shown) { return {shown, ArgType::Word}; }
+Arg Choice(std::vector<std::string> choices) { return {"", ArgType::Choice, nullptr, std::move(choices)}; }
+Arg Name(const Names& names) { return {"NAME", ArgType::Name, nullptr, {}, &names}; }
+Arg File(const char* extension) { return {extension, ArgType::File}; }
+Arg Rest(const char* shown) { return {shown, ArgType::Rest}; }
+
+// A line's arguments once they fit: numbers as numbers, the others as words.
+struct Values {
+    std::vector<double> numbers;
+    std::vector<std::string> words;
+    float Float(size_t i) const { return static_cast<float>(numbers[i]); }
+    Vec2 At(size_t i) const { return {Float(i), Float(i + 1)}; }
+};
+
+using Out = std::vector<ScriptCommand>;
+
+ScriptCommand Command(K kind, int line, Vec2 at = {}, long count = 0) {
+    ScriptCommand c;
+    c.kind = kind;
+    c.line = line;
+    c.at = at;
+    c.count = count;
+    return c;
+}
+
+// Finger 0 down at `at` for one frame, then up for one frame.
+std::vector<ScriptCommand> TapAt(Vec2 at, int line) {
+    return {Command(K::Down, line, at), Command(K::Frames, line, {}, 1), Command(K::Up, line), Command(K::Frames, line, {}, 1)};
+}
+
+ScriptCommand Made(ScriptCommand c, K kind, Vec2 at, float value = 0) {
+    c.kind = kind;
+    c.at = at;
+    c.value = value;
+    return c;
+}
+
+ScriptCommand With(ScriptCommand c, K kind, std::string text) {
+    c.kind = kind;
+    c.text = std::move(text);
+    return c;
+}
+
+ScriptCommand Finger(ScriptCommand c, K kind, const Values& v) {
+    c.kind = kind;
+    c.finger = static_cast<int>(v.numbers[0]);
+    if (v.numbers.size() > 1) c.at = v.At(1);
+    return c;
+}
+
+// The pad's button `name` down or up, as one command.
+ScriptCommand PadButtonCommand(ScriptCommand c, const std::string& name, bool down) {
+    c.kind = K::PadButton;
+    c.control = static_cast<int>(PadButtonNamed(name));
+    c.down = down;
+    return c;
+}
+
+// One command of the script language: its arguments, its help line, and the commands it makes.
+struct CommandRow {
+    const char* name;  // "frames"; "pad stick" for one of a family
+    std::vector<Arg> args;
+    const char* help;
+    void (*make)(const Values& v, const ScriptCommand& c, Out& out);
+};
+
+const std::vector<CommandRow>& Commands() {
+    static const std::vector<CommandRow> rows = {
+        {"frames", {Whole("N", kFrames)}, "run N frames",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             out.push_back(Command(K::Frames, c.line, {}, std::lround(v.numbers[0])));
+         }},
+        {"wait", {Number("SECONDS", kWaitSeconds)}, "run SECONDS of the runner's clock, rounded up to frames",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             out.push_back(Command(K::Frames, c.line, {}, static_cast<long>(std::ceil(v.numbers[0] / kFrameSeconds - 1e-6))));
+         }},
+        {"down", {Whole("ID", kFinger), Number("X", kPixels), Number("Y", kPixels)},
+         "finger ID touches the screen, from the next frame on",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(Finger(c, K::Down, v)); }},
+        {"move", {Whole("ID", kFinger), Number("X", kPixels), Number("Y", kPixels)}, "finger ID moves",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(Finger(c, K::Move, v)); }},
+        {"up", {Whole("ID", kFinger)}, "finger ID lifts",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(Finger(c, K::Up, v)); }},
+        {"drag",
+         {Number("X1", kPixels), Number("Y1", kPixels), Number("X2", kPixels), Number("Y2", kPixels),
+          Number("SECONDS", kDragSeconds)},
+         "finger 0 drags smoothly over SECONDS, then lifts",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             // One command: its moves are made as it plays, a frame at a time.
+             ScriptCommand d = Made(c, K::Drag, v.At(0));
+             d.to = v.At(2);
+             d.count = std::max(1L, std::lround(v.numbers[4] / kFrameSeconds));
+             out.push_back(d);
+         }},
+        {"tap", {Number("X", kPixels), Number("Y", kPixels)}, "finger 0 taps: down for one frame, up for the next",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             for (const ScriptCommand& t : TapAt(v.At(0), c.line)) out.push_back(t);
+         }},
+        {"click", {Word("NAME")}, "tap the centre of the named UI element; an error when there is none or it is hidden",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Click, v.words[0])); }},
+        {"key", {Name(kKeys)}, "a key goes down",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Key, v.words[0])); }},
+        {"text", {Rest("STRING")}, "type the rest of the line (UTF-8)",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Text, v.words[0])); }},
+        {"wheel", {Number("STEPS", kWheelSteps), Number("X", kPixels), Number("Y", kPixels)},
+         "turn the mouse wheel at a point; positive steps zoom in",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(Made(c, K::Wheel, v.At(1), v.Float(0))); }},
+        {"pad stick", {Number("X", kStick), Number("Y", kStick)}, "hold the gamepad's left stick at X, Y, y up; 0 0 lets go",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(Made(c, K::PadStick, v.At(0))); }},
+        {"pad trigger", {Choice({"left", "right"}), Number("V", kTrigger)}, "hold a trigger at V",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             ScriptCommand p = Made(c, K::PadTrigger, {}, v.Float(1));
+             p.control = static_cast<int>(v.words[0] == "left" ? PadAxis::LeftTrigger : PadAxis::RightTrigger);
+             out.push_back(p);
+         }},
+        {"pad button", {Name(PadButtons()), Choice({"down", "up"})}, "a gamepad button goes down or up",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             out.push_back(PadButtonCommand(c, v.words[0], v.words[1] == "down"));
+         }},
+        {"pad press", {Name(PadButtons())}, "a gamepad button down for one frame, then up for one frame",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             out.push_back(PadButtonCommand(c, v.words[0], true));
+             out.push_back(Command(K::Frames, c.line, {}, 1));
+             out.push_back(PadButtonCommand(c, v.words[0], false));
+             out.push_back(Command(K::Frames, c.line, {}, 1));
+         }},
+        {"goto", {Word("SCENE")}, "hand over to SCENE through the loading scene",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Goto, v.words[0])); }},
+        {"timescale", {Number("X", kTimeScale)}, "set the global time scale; 0 pauses",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(Made(c, K::TimeScale, {}, v.Float(0))); }},
+        // Minimising takes the focus too, as desktops do; restoring gives back only the
+        // picture (the focus comes back with `window focus`).
+        {"window", {Choice({"blur", "focus", "minimise", "restore"})},
+         "as the desktop would: the window loses or gets the focus, is minimised (losing the focus too) or restored",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Window, v.words[0])); }},
+        {"screenshot", {File(".png")}, "write a picture of the last frame",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Screenshot, v.words[0])); }},
+        {"dump", {File(".json")}, "write the state of the game as JSON",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Dump, v.words[0])); }},
+        {"quit", {}, "stop here", [](const Values&, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Quit, "")); }},
+    };
+    return rows;
+}
+
+std::string Shown(double number) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.10g", number);
+    return buffer;
+}
+
+std::string Joined(const std::vector<std::string>& words, const char* between) {
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i) out += (i ? between : "") + words[i];
+    return out;
+}
+
+std::string Usage(const CommandRow& row) {
+    std::string usage = row.name;
+    for (const Arg& a : row.args) {
+        usage += " ";
+        if (a.type == ArgType::Choice) {
+            usage += Joined(a.choices, "|");
+        } else {
+            usage += (a.type == ArgType::File ? "FILE" : "") + std::string(a.shown);
+        }
+    }
+    return usage;
+}
+
+// What the arguments may be, for the help and a wrong line: "finger 0 to 9; pixels -1000000 to 1000000".
+std::string Hint(const CommandRow& row) {
+    std::vector<std::string> parts;
+    std::vector<const void*> said;
+    for (const Arg& a : row.args) {
+        const void* what = a.limit ? static_cast<const void*>(a.limit) : static_cast<const void*>(a.names);
+        if (!what || std::find(said.begin(), said.end(), what) != said.end()) continue;
+        said.push_back(what);
+        if (a.limit) {
+            parts.push_back(std::string(a.limit->noun) + " " + Shown(a.limit->least) + " to " + Shown(a.limit->most));
+        } else {
+            parts.push_back(std::string(a.names->many) + ": " + Joined(a.names->list, ", "));
+        }
+    }
+    return Joined(parts, "; ");
+}
+
+std::string Expected(const CommandRow& row) {
+    const std::string hint = Hint(row);
+    return "expected: " + Usage(row) + (hint.empty() ? "" : " (" + hint + ")");
+}
 
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> out;
@@ -28,30 +283,76 @@ std::vector<std::string> Words(const std::string& line) {
     return out;
 }
 
-bool Float(const std::string& s, float& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+bool ReadNumber(const std::string& s, ArgType type, double& out) {
+    const char* end = s.data() + s.size();
+    if (type == ArgType::Whole) {
+        long whole = 0;
+        auto [last, ec] = std::from_chars(s.data(), end, whole);
+        out = static_cast<double>(whole);
+        return ec == std::errc() && last == end;
+    }
+    float number = 0;  // as the commands keep it: what a float cannot hold is no number
+    auto [last, ec] = std::from_chars(s.data(), end, number);
+    out = number;
+    return ec == std::errc() && last == end && std::isfinite(number);
 }
 
-ScriptCommand Command(ScriptCommand::Kind kind, int line, Vec2 at = {}, long count = 0) {
-    ScriptCommand c;
-    c.kind = kind;
-    c.line = line;
-    c.at = at;
-    c.count = count;
-    return c;
+// The row `w` names, or null; `family` is set when w[0] names only a family ("pad").
+const CommandRow* Find(const std::vector<std::string>& w, std::vector<const CommandRow*>& family) {
+    for (const CommandRow& row : Commands()) {
+        const std::string name = row.name;
+        const size_t space = name.find(' ');
+        if (space == std::string::npos) {
+            if (name == w[0]) return &row;
+            continue;
+        }
+        if (name.compare(0, space, w[0]) != 0 || space != w[0].size()) continue;
+        if (w.size() > 1 && name.compare(space + 1, std::string::npos, w[1]) == 0) return &row;
+        family.push_back(&row);
+    }
+    return nullptr;
 }
 
-// Finger 0 down at `at` for one frame, then up for one frame.
-std::vector<ScriptCommand> TapAt(Vec2 at, int line) {
-    using K = ScriptCommand::Kind;
-    return {Command(K::Down, line, at), Command(K::Frames, line, {}, 1), Command(K::Up, line),
-            Command(K::Frames, line, {}, 1)};
-}
-
-bool Whole(const std::string& s, long& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
+// Reads `row`'s arguments from the line's words `w` into `v`; empty, or why they do not fit:
+// first the form of every argument, then the names, then the ranges.
+std::string ReadArgs(const CommandRow& row, const std::vector<std::string>& w, const std::string& line, Values& v) {
+    const std::vector<Arg>& args = row.args;
+    if (!args.empty() && args.back().type == ArgType::Rest) {
+        const size_t at = line.find(w[0]) + w[0].size();
+        if (at >= line.size() || line[at] != ' ' || at + 1 >= line.size()) return Expected(row);
+        v.words.push_back(line.substr(at + 1));
+        v.numbers.push_back(0);
+        return "";
+    }
+    const size_t first = std::string(row.name).find(' ') == std::string::npos ? 1 : 2;  // the command's own words
+    if (w.size() != first + args.size()) return Expected(row);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Arg& a = args[i];
+        const std::string& word = w[first + i];
+        double value = 0;
+        const bool numeric = a.type == ArgType::Whole || a.type == ArgType::Number;
+        if (numeric && !ReadNumber(word, a.type, value)) return Expected(row);
+        if (numeric && !a.limit->refusedAs && (value < a.limit->least || value > a.limit->most)) return Expected(row);
+        if (a.type == ArgType::Choice && std::find(a.choices.begin(), a.choices.end(), word) == a.choices.end()) {
+            return Expected(row);
+        }
+        if (a.type == ArgType::File && !word.ends_with(a.shown)) return Expected(row);
+        v.numbers.push_back(value);
+        v.words.push_back(word);
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Names* names = args[i].names;
+        if (names && std::find(names->list.begin(), names->list.end(), v.words[i]) == names->list.end()) {
+            return std::string("unknown ") + names->one + " \"" + v.words[i] + "\"";
+        }
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Limit* l = args[i].limit;
+        if (l && (v.numbers[i] < l->least || v.numbers[i] > l->most)) {
+            return std::string(l->refusedAs) + " between " + Shown(l->least) + " and " + Shown(l->most) + l->unit;
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -69,178 +370,38 @@ bool Script::Parse(const std::string& text, const std::string& name, Script& out
             error = name + ":" + std::to_string(number) + ": " + what;
             return false;
         };
-        std::vector<std::string> w = Words(line);
+        const std::vector<std::string> w = Words(line);
         if (w.empty()) continue;
-        const std::string& op = w[0];
-        auto args = [&](size_t n) { return w.size() == n + 1; };
+        std::vector<const CommandRow*> family;
+        const CommandRow* row = Find(w, family);
+        if (!row && !family.empty()) {
+            std::vector<std::string> usages;
+            for (const CommandRow* f : family) usages.push_back(Usage(*f));
+            const std::string last = usages.back();
+            usages.pop_back();
+            return fail("expected: " + Joined(usages, ", ") + " or " + last);
+        }
+        if (!row) return fail("unknown command \"" + w[0] + "\"");
+
+        Values v;
+        if (std::string why = ReadArgs(*row, w, line, v); !why.empty()) return fail(why);
         ScriptCommand c;
         c.line = number;
-        auto add = [&](ScriptCommand cmd) { out.commands.push_back(std::move(cmd)); };
-        auto frames = [&](long n) { add(Command(ScriptCommand::Kind::Frames, number, {}, n)); };
-        auto floats = [&](size_t from, size_t count, float* into) {
-            for (size_t i = 0; i < count; ++i) {
-                if (!Float(w[from + i], into[i])) return false;
-            }
-            return true;
-        };
-        // Pixels are finite and within a sane screen.
-        auto pixelsInRange = [&](const float* p, size_t count) {
-            for (size_t i = 0; i < count; ++i) {
-                if (std::fabs(p[i]) > Script::kMaxPixels) return false;
-            }
-            return true;
-        };
-        const std::string pixelRange = "positions must be between -1000000 and 1000000";
-
-        if (op == "frames") {
-            long n = 0;
-            if (!args(1) || !Whole(w[1], n)) return fail("expected: frames N (a whole number)");
-            if (n < 0 || n > Script::kMaxFrames) return fail("frames must be between 0 and 10000000");
-            frames(n);
-        } else if (op == "wait") {
-            float s = 0;
-            if (!args(1) || !Float(w[1], s)) return fail("expected: wait SECONDS");
-            if (s < 0 || s > Script::kMaxSeconds) return fail("wait must be between 0 and 3600 seconds");
-            frames(static_cast<long>(std::ceil(s / kFrameSeconds - 1e-6)));
-        } else if (op == "down" || op == "move") {
-            long id = 0;
-            float p[2];
-            if (!args(3) || !Whole(w[1], id) || id < 0 || id > 9 || !floats(2, 2, p)) {
-                return fail("expected: " + op + " ID X Y (finger 0 to 9, pixels)");
-            }
-            if (!pixelsInRange(p, 2)) return fail(pixelRange);
-            c.kind = op == "down" ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Move;
-            c.finger = static_cast<int>(id);
-            c.at = {p[0], p[1]};
-            add(c);
-        } else if (op == "up") {
-            long id = 0;
-            if (!args(1) || !Whole(w[1], id) || id < 0 || id > 9) return fail("expected: up ID (finger 0 to 9)");
-            c.kind = ScriptCommand::Kind::Up;
-            c.finger = static_cast<int>(id);
-            add(c);
-        } else if (op == "drag") {
-            float p[5];
-            if (!args(5) || !floats(1, 5, p)) return fail("expected: drag X1 Y1 X2 Y2 SECONDS");
-            if (!pixelsInRange(p, 4)) return fail(pixelRange);
-            if (p[4] < 0 || p[4] > Script::kMaxSeconds) return fail("drag must last between 0 and 3600 seconds");
-            // One command: its moves are made as it plays, a frame at a time.
-            c.kind = ScriptCommand::Kind::Drag;
-            c.at = {p[0], p[1]};
-            c.to = {p[2], p[3]};
-            c.count = std::max(1L, std::lround(p[4] / kFrameSeconds));
-            add(c);
-        } else if (op == "tap") {
-            float p[2];
-            if (!args(2) || !floats(1, 2, p)) return fail("expected: tap X Y");
-            if (!pixelsInRange(p, 2)) return fail(pixelRange);
-            for (ScriptCommand& t : TapAt({p[0], p[1]}, number)) add(t);
-        } else if (op == "click") {
-            if (!args(1)) return fail("expected: click NAME");
-            c.kind = ScriptCommand::Kind::Click;
-            c.text = w[1];
-            add(c);
-        } else if (op == "key") {
-            if (!args(1)) return fail("expected: key NAME");
-            bool known = false;
-            for (const char* k : kKeys) known |= w[1] == k;
-            if (!known) return fail("unknown key \"" + w[1] + "\"");
-            c.kind = ScriptCommand::Kind::Key;
-            c.text = w[1];
-            add(c);
-        } else if (op == "text") {
-            size_t at = line.find("text") + 4;
-            if (at >= line.size() || line[at] != ' ' || at + 1 >= line.size()) return fail("expected: text STRING");
-            c.kind = ScriptCommand::Kind::Text;
-            c.text = line.substr(at + 1);
-            add(c);
-        } else if (op == "wheel") {
-            float p[3];
-            if (!args(3) || !floats(1, 3, p)) return fail("expected: wheel STEPS X Y");
-            if (std::fabs(p[0]) > Script::kMaxWheelSteps) return fail("wheel steps must be between -1000 and 1000");
-            if (!pixelsInRange(p + 1, 2)) return fail(pixelRange);
-            c.kind = ScriptCommand::Kind::Wheel;
-            c.value = p[0];
-            c.at = {p[1], p[2]};
-            add(c);
-        } else if (op == "pad") {
-            // The scripted gamepad: the left stick, a trigger, a button.
-            const std::string what = w.size() > 1 ? w[1] : "";
-            if (what == "stick") {
-                float p[2];
-                if (!args(3) || !floats(2, 2, p)) return fail("expected: pad stick X Y (each from -1 to 1)");
-                if (std::fabs(p[0]) > 1 || std::fabs(p[1]) > 1) return fail("pad stick: X and Y must be between -1 and 1");
-                c.kind = ScriptCommand::Kind::PadStick;
-                c.at = {p[0], p[1]};
-                add(c);
-            } else if (what == "trigger") {
-                float v = 0;
-                if (!args(3) || (w[2] != "left" && w[2] != "right") || !Float(w[3], v)) {
-                    return fail("expected: pad trigger left|right V (from 0 to 1)");
-                }
-                if (v < 0 || v > 1) return fail("pad trigger: V must be between 0 and 1");
-                c.kind = ScriptCommand::Kind::PadTrigger;
-                c.control = static_cast<int>(w[2] == "left" ? PadAxis::LeftTrigger : PadAxis::RightTrigger);
-                c.value = v;
-                add(c);
-            } else if (what == "button" || what == "press") {
-                const bool press = what == "press";
-                const size_t n = press ? 2 : 3;
-                if (!args(n) || (!press && w[3] != "down" && w[3] != "up")) {
-                    return fail(press ? "expected: pad press NAME" : "expected: pad button NAME down|up");
-                }
-                const PadButton button = PadButtonNamed(w[2]);
-                if (button == PadButton::Count) return fail("unknown pad button \"" + w[2] + "\"");
-                c.kind = ScriptCommand::Kind::PadButton;
-                c.control = static_cast<int>(button);
-                c.down = press || w[3] == "down";
-                add(c);
-                if (press) {
-                    // Down for one frame, then up for one frame, as a tap.
-                    frames(1);
-                    c.down = false;
-                    add(c);
-                    frames(1);
-                }
-            } else {
-                return fail("expected: pad stick X Y, pad trigger left|right V, pad button NAME down|up or pad press NAME");
-            }
-        } else if (op == "goto") {
-            if (!args(1)) return fail("expected: goto SCENE");
-            c.kind = ScriptCommand::Kind::Goto;
-            c.text = w[1];
-            add(c);
-        } else if (op == "timescale") {
-            float s = 0;
-            if (!args(1) || !Float(w[1], s)) return fail("expected: timescale X");
-            if (s < 0 || s > Script::kMaxTimeScale) return fail("timescale must be between 0 and 100");
-            c.kind = ScriptCommand::Kind::TimeScale;
-            c.value = s;
-            add(c);
-        } else if (op == "screenshot" || op == "dump") {
-            std::string ext = op == "screenshot" ? ".png" : ".json";
-            if (!args(1) || !w[1].ends_with(ext)) return fail("expected: " + op + " FILE" + ext);
-            c.kind = op == "screenshot" ? ScriptCommand::Kind::Screenshot : ScriptCommand::Kind::Dump;
-            c.text = w[1];
-            add(c);
-        } else if (op == "window") {
-            // window blur|focus|minimise|restore. Minimising takes the focus too, as desktops do;
-            // restoring gives back only the picture (the focus comes back with `window focus`).
-            if (!args(1) || (w[1] != "blur" && w[1] != "focus" && w[1] != "minimise" && w[1] != "restore")) {
-                return fail("expected: window blur|focus|minimise|restore");
-            }
-            c.kind = ScriptCommand::Kind::Window;
-            c.text = w[1];
-            add(c);
-        } else if (op == "quit") {
-            if (!args(0)) return fail("expected: quit");
-            c.kind = ScriptCommand::Kind::Quit;
-            add(c);
-        } else {
-            return fail("unknown command \"" + op + "\"");
-        }
+        row->make(v, c, out.commands);
     }
     return true;
+}
+
+std::string Script::Help() {
+    std::string text =
+        "Script language: one command a line; '#' starts a comment; blank lines are\n"
+        "ignored. Screen positions are pixels from the bottom-left corner, y up. A\n"
+        "script is at most " + std::to_string(kMaxBytes >> 20) + " MiB; numbers beyond a command's range are refused.\n";
+    for (const CommandRow& row : Commands()) {
+        const std::string hint = Hint(row);
+        text += CommandLine::Entry(Usage(row), std::string(row.help) + (hint.empty() ? "" : " (" + hint + ")"));
+    }
+    return text;
 }
 
 ScriptPlayer::ScriptPlayer(Script script, RunnerServices services)
@@ -268,7 +429,6 @@ ScriptPlayer::Status ScriptPlayer::BeforeFrame(Engine& engine) {
 
 bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
     InputState& input = engine.Input();
-    using K = ScriptCommand::Kind;
     switch (c.kind) {
         case K::Frames:
             framesLeft_ = c.count;

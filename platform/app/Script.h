@@ -36,7 +36,8 @@ struct ScriptCommand {
 
 class Script {
 public:
-    // Bounds of a script and its numbers; beyond them a line is refused.
+    // Bounds of a script and its numbers; beyond them a line is refused. The commands'
+    // table (Script.cpp) gives each argument its bound, and the help and refusals read it.
     static constexpr size_t kMaxBytes = 1u << 20;
     static constexpr long kMaxFrames = 10'000'000;
     static constexpr float kMaxSeconds = 3600;
@@ -47,6 +48,8 @@ public:
     // `name` is how messages name the script. On a bad line returns false with
     // "NAME:LINE: what is wrong".
     static bool Parse(const std::string& text, const std::string& name, Script& out, std::string& error);
+    // The language for `--help`: every command with its arguments, their ranges and what it does.
+    static std::string Help();
 
     std::string name;
     std::vector<ScriptCommand> commands;

@@ -227,20 +227,21 @@ int CommandLine::PrintRefusal(const std::string& message) const {
     return 2;
 }
 
+std::string CommandLine::Entry(const std::string& left, const std::string& text) {
+    std::string line = "  " + left;
+    // A long name puts its text on the next line.
+    line += line.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ') : std::string(kHelpColumn - line.size(), ' ');
+    return line + Wrapped(text, kHelpColumn) + "\n";
+}
+
 std::string CommandLine::Help() const {
     std::string text = about_ + "\n\n";
     const std::vector<std::string> usages = usages_.empty() ? std::vector<std::string>{"[options]"} : usages_;
     for (size_t i = 0; i < usages.size(); ++i) text += (i ? "       " : "usage: ") + program_ + " " + usages[i] + "\n";
     text += "\n";
-    auto entry = [&text](const std::string& left, const std::string& help) {
-        std::string line = "  " + left;
-        // A long name puts its help on the next line.
-        line += line.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ') : std::string(kHelpColumn - line.size(), ' ');
-        text += line + Wrapped(help, kHelpColumn) + "\n";
-    };
-    for (const Option& p : positionals_) entry(p.placeholder, p.help);
-    for (const Option& o : options_) entry(o.placeholder.empty() ? o.name : o.name + " " + o.placeholder, o.help);
-    entry("--help", "this text");
+    for (const Option& p : positionals_) text += Entry(p.placeholder, p.help);
+    for (const Option& o : options_) text += Entry(o.placeholder.empty() ? o.name : o.name + " " + o.placeholder, o.help);
+    text += Entry("--help", "this text");
     if (!epilogue_.empty()) text += "\n" + epilogue_;
     if (text.back() != '\n') text += '\n';
     return text;

@@ -73,6 +73,9 @@ public:
     // The same for what the options say together ("--store and --ranks go together").
     int PrintRefusal(const std::string& message) const;
     std::string Help() const;
+    // One entry of a help list, in the layout of the options: "  LEFT" then the text from
+    // column 22, wrapped at 80 (for other lists in a help, such as script commands).
+    static std::string Entry(const std::string& left, const std::string& text);
 
     // What a program's main does with its command line: parses, writes `--help` (with
     // `moreHelp()` after it, read once the options are) to stdout or the refusal to stderr.

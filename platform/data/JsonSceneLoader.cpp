@@ -48,7 +48,8 @@ std::string JsonSceneLoader::SceneFile(std::string_view nameOrFile) const {
 
 bool JsonSceneLoader::SceneExists(std::string_view nameOrFile) const {
     std::string file = SceneFile(nameOrFile);
-    return !file.empty() && std::filesystem::is_regular_file(file);
+    std::error_code ec;  // a path the system cannot even look at (a name too long) is no scene
+    return !file.empty() && std::filesystem::is_regular_file(file, ec);
 }
 
 std::string JsonSceneLoader::SceneName(std::string_view nameOrFile) const {

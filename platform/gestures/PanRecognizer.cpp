@@ -1,28 +1,19 @@
 #include "platform/gestures/PanRecognizer.h"
 
-#include <algorithm>
-
 namespace fb {
 
-bool PanRecognizer::Tracks(int pointer) const {
-    return std::find(pointers_.begin(), pointers_.end(), pointer) != pointers_.end();
-}
-
 GestureSignals PanRecognizer::Feed(const TouchInput& in) {
-    switch (in.kind) {
-        case TouchInput::Kind::Down:
-            if (Tracks(in.pointer)) return {};
-            if (pointers_.empty()) {
-                state_ = GestureState::Possible;
-                primary_ = in.pointer;
-                start_ = position_ = previous_ = in.position;
-            } else if (state_ == GestureState::Possible) {
-                state_ = GestureState::Failed;
-            }
-            pointers_.push_back(in.pointer);
+    switch (Track(in)) {
+        case Finger::Ignored:
             return {};
-        case TouchInput::Kind::Move:
-            if (in.pointer != primary_ || !Tracks(in.pointer)) return {};
+        case Finger::First:
+            state_ = GestureState::Possible;
+            start_ = position_ = previous_ = in.position;
+            return {};
+        case Finger::Extra:
+            if (state_ == GestureState::Possible) state_ = GestureState::Failed;
+            return {};
+        case Finger::Moved:
             if (state_ == GestureState::Possible) {
                 position_ = in.position;
                 if (Distance(in.position, start_) <= movementThreshold) return {};
@@ -35,11 +26,7 @@ GestureSignals PanRecognizer::Feed(const TouchInput& in) {
             position_ = in.position;
             state_ = GestureState::Changed;
             return {GestureSignal::Changed};
-        case TouchInput::Kind::Up: {
-            if (!Tracks(in.pointer)) return {};
-            std::erase(pointers_, in.pointer);
-            if (in.pointer != primary_) return {};
-            primary_ = -1;
+        case Finger::Lifted: {
             GestureSignals out;
             if (InProgress(state_)) {
                 if (in.position != position_) {
@@ -61,14 +48,13 @@ GestureSignals PanRecognizer::Feed(const TouchInput& in) {
 
 GestureSignals PanRecognizer::Cancel() {
     GestureSignals out;
+    const bool fingers = ForgetFingers();
     if (InProgress(state_)) {
         state_ = GestureState::Cancelled;
         out.push_back(GestureSignal::Cancelled);
-    } else if (!pointers_.empty()) {
+    } else if (fingers) {
         state_ = GestureState::Failed;
     }
-    pointers_.clear();
-    primary_ = -1;
     return out;
 }
 

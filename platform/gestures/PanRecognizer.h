@@ -4,11 +4,11 @@
 // finger lifts. A second finger before the start fails it (a pinch is not a pan);
 // one that arrives after the start is ignored.
 
-#include "platform/gestures/TouchInput.h"
+#include "platform/gestures/OneFingerRecognizer.h"
 
 namespace fb {
 
-class PanRecognizer {
+class PanRecognizer : public OneFingerRecognizer {
 public:
     float movementThreshold = 0;  // pixels
 
@@ -19,18 +19,12 @@ public:
     // Cancelled if it was under way; its fingers are forgotten either way.
     GestureSignals Cancel();
 
-    GestureState State() const { return state_; }
-    Vec2 ScreenPosition() const { return position_; }
     Vec2 PreviousScreenPosition() const { return previous_; }  // at the report before
     Vec2 StartScreenPosition() const { return start_; }
     Vec2 DeltaPosition() const { return position_ - previous_; }
-    bool Tracks(int pointer) const;
 
 private:
-    GestureState state_ = GestureState::Idle;
-    std::vector<int> pointers_;
-    int primary_ = -1;
-    Vec2 start_, position_, previous_;
+    Vec2 previous_;
 };
 
 }  // namespace fb

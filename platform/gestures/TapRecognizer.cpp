@@ -1,39 +1,26 @@
 #include "platform/gestures/TapRecognizer.h"
 
-#include <algorithm>
-
 namespace fb {
 
-bool TapRecognizer::Tracks(int pointer) const {
-    return std::find(pointers_.begin(), pointers_.end(), pointer) != pointers_.end();
-}
-
 GestureSignals TapRecognizer::Feed(const TouchInput& in) {
-    switch (in.kind) {
-        case TouchInput::Kind::Down:
-            if (Tracks(in.pointer)) return {};
-            if (pointers_.empty()) {
-                state_ = GestureState::Possible;
-                primary_ = in.pointer;
-                start_ = position_ = in.position;
-                startTime_ = in.time;
-            } else {
-                state_ = GestureState::Failed;
-            }
-            pointers_.push_back(in.pointer);
+    switch (Track(in)) {
+        case Finger::Ignored:
             return {};
-        case TouchInput::Kind::Move:
-            if (in.pointer != primary_ || !Tracks(in.pointer)) return {};
+        case Finger::First:
+            state_ = GestureState::Possible;
+            start_ = position_ = in.position;
+            startTime_ = in.time;
+            return {};
+        case Finger::Extra:
+            state_ = GestureState::Failed;
+            return {};
+        case Finger::Moved:
             position_ = in.position;
             if (state_ == GestureState::Possible && Distance(in.position, start_) > movementThreshold) {
                 state_ = GestureState::Failed;
             }
             return {};
-        case TouchInput::Kind::Up: {
-            if (!Tracks(in.pointer)) return {};
-            std::erase(pointers_, in.pointer);
-            if (in.pointer != primary_) return {};
-            primary_ = -1;
+        case Finger::Lifted:
             position_ = in.position;
             if (state_ != GestureState::Possible) return {};
             if (in.time - startTime_ <= timeLimit && Distance(in.position, start_) <= movementThreshold) {
@@ -42,15 +29,12 @@ GestureSignals TapRecognizer::Feed(const TouchInput& in) {
             }
             state_ = GestureState::Failed;
             return {};
-        }
     }
     return {};
 }
 
 GestureSignals TapRecognizer::Cancel() {
-    if (!pointers_.empty()) state_ = GestureState::Cancelled;
-    pointers_.clear();
-    primary_ = -1;
+    if (ForgetFingers()) state_ = GestureState::Cancelled;
     return {};
 }
 

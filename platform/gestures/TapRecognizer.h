@@ -2,11 +2,11 @@
 // One finger pressed and released within a movement threshold and a time limit.
 // A second finger fails the tap.
 
-#include "platform/gestures/TouchInput.h"
+#include "platform/gestures/OneFingerRecognizer.h"
 
 namespace fb {
 
-class TapRecognizer {
+class TapRecognizer : public OneFingerRecognizer {
 public:
     float movementThreshold = 0;  // pixels
     double timeLimit = 0.5;       // seconds
@@ -15,15 +15,7 @@ public:
     GestureSignals Feed(const TouchInput& input);
     GestureSignals Cancel();
 
-    GestureState State() const { return state_; }
-    Vec2 ScreenPosition() const { return position_; }
-    bool Tracks(int pointer) const;
-
 private:
-    GestureState state_ = GestureState::Idle;
-    std::vector<int> pointers_;
-    int primary_ = -1;
-    Vec2 start_, position_;
     double startTime_ = 0;
 };
 

@@ -62,15 +62,10 @@ inline PictureComparison ComparePictures(const std::string& expected, const std:
     return c;
 }
 
-// Pixels beyond the tolerance; -1 when a picture is missing or the sizes differ.
-inline long DifferingPixels(const std::string& expected, const std::string& actual) {
-    const PictureComparison c = ComparePictures(expected, actual);
-    return c.sameSize ? c.differing : -1;
-}
-
 // A picture a run took against the one checked in: EXPECT_TRUE(LooksAsCheckedIn(...)).
 // With FB_UPDATE_SCREENSHOTS set the new picture replaces the checked-in one instead. When
-// they differ the new picture is kept in `keptFolder` to look at (the run's folder goes away).
+// they differ the new picture is kept in `keptFolder` to look at (the run's folder goes away),
+// with NAME.diff.png beside it showing where in magenta.
 inline ::testing::AssertionResult LooksAsCheckedIn(const std::string& actual, const std::string& checkedIn,
                                                    const std::filesystem::path& keptFolder) {
     namespace fs = std::filesystem;
@@ -80,15 +75,30 @@ inline ::testing::AssertionResult LooksAsCheckedIn(const std::string& actual, co
         fs::copy_file(actual, checkedIn, fs::copy_options::overwrite_existing);
         return ::testing::AssertionSuccess();
     }
-    const long differing = DifferingPixels(checkedIn, actual);
-    if (differing == 0) return ::testing::AssertionSuccess();
-    const fs::path kept = keptFolder / fs::path(checkedIn).filename();
+    const std::string name = fs::path(checkedIn).filename().string();
+    if (!fs::exists(checkedIn)) {
+        return ::testing::AssertionFailure() << "no checked-in picture " << checkedIn << " for " << actual
+                                             << "\n  (FB_UPDATE_SCREENSHOTS=1 takes the new ones)";
+    }
     fs::create_directories(keptFolder);
-    fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
-    return ::testing::AssertionFailure() << "the picture " << fs::path(checkedIn).filename().string() << " changed: "
-                                         << differing << " pixels (-1: missing or another size).\n  new picture: "
-                                         << kept.string() << "\n  expected: " << checkedIn
-                                         << "\n  (FB_UPDATE_SCREENSHOTS=1 takes the new ones)";
+    const fs::path diff = keptFolder / (fs::path(name).stem().string() + ".diff.png");
+    const PictureComparison c = ComparePictures(checkedIn, actual, diff.string());
+    if (c.sameSize && c.differing == 0) return ::testing::AssertionSuccess();
+    const fs::path kept = keptFolder / name;
+    // A run may have taken its picture in the kept folder already.
+    if (!fs::exists(kept) || !fs::equivalent(actual, kept)) {
+        fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "the picture " << name << " changed: ";
+    if (c.sameSize) {
+        failure << c.differing << " pixels beyond the tolerance (worst " << c.worst << ").\n  where it differs: "
+                << diff.string();
+    } else {
+        failure << "another size, or unreadable.";
+    }
+    return failure << "\n  new picture: " << kept.string() << "\n  expected: " << checkedIn
+                   << "\n  (FB_UPDATE_SCREENSHOTS=1 takes the new ones)";
 }
 
 }  // namespace fbtest

@@ -12,7 +12,8 @@
 // - A folder may always include itself (and the folder whose README gave the rule).
 // - `<...>` includes and quoted includes outside our folders are not ours to judge.
 // Also fails on folders that include each other (a cycle of any length), and checks
-// that each README's "- `name/`" list names only folders that exist.
+// each README's "- `name/`" list of sub-folders: every folder it names exists, and
+// every sub-folder that holds code is named.
 
 #include <fnmatch.h>
 
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::string> kTopFolders = {"platform", "game", "server", "tools", "tests", "bench"};
+const std::set<std::string> kSources = {".h", ".hpp", ".c", ".cc", ".cpp", ".inl", ".ipp"};
 
 struct Rule {
     std::string owner;   // the folder whose README holds it
@@ -183,18 +185,52 @@ struct Checker {
         }
     }
 
-    // "- `name/` ..." lines in a README name sub-folders that must exist.
+    // Whether a folder holds code of ours anywhere below it (a source, a build file, a README).
+    bool HoldsCode(const fs::path& folder) const {
+        static const std::set<std::string> names = {"CMakeLists.txt", "README.md"};
+        for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+            if (it->is_directory() && Skipped(it->path())) {
+                it.disable_recursion_pending();
+            } else if (it->is_regular_file() && (kSources.count(it->path().extension().string()) ||
+                                                 names.count(it->path().filename().string()))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // "- `name/` ..." lines in a README list its sub-folders: each listed one must exist
+    // ("- `unit/<area>/`" lists unit/), and each sub-folder of code must be listed, so the
+    // index people read cannot fall behind the tree.
     void CheckListedFolders(const fs::path& readme) {
+        const std::string where = fs::relative(readme, root).generic_string();
+        const fs::path folder = readme.parent_path();
         std::ifstream in(readme);
-        static const std::regex listed("^- `([A-Za-z0-9_.-]+)/`");
+        static const std::regex listed("^- `([A-Za-z0-9_.-]+)/([^`]*)`");
+        std::set<std::string> names;
         int number = 0;
         for (std::string line; std::getline(in, line);) {
             ++number;
             std::smatch m;
-            if (std::regex_search(line, m, listed) && !fs::is_directory(readme.parent_path() / m[1].str())) {
-                problems.push_back(fs::relative(readme, root).generic_string() + ":" + std::to_string(number) +
-                                   ": lists " + m[1].str() + "/, which does not exist");
+            if (!std::regex_search(line, m, listed)) continue;
+            names.insert(m[1].str());
+            const std::string path = m[1].str() + "/" + m[2].str();
+            std::string fixed = path.substr(0, path.find_first_of("<*"));
+            while (!fixed.empty() && fixed.back() == '/') fixed.pop_back();
+            if (!fs::is_directory(folder / fixed)) {
+                problems.push_back(where + ":" + std::to_string(number) + ": lists " + path + ", which does not exist");
             }
+        }
+        std::vector<std::string> unlisted;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_directory() || name.starts_with('.') || names.count(name) || Skipped(entry.path())) continue;
+            if (HoldsCode(entry.path())) unlisted.push_back(name);
+        }
+        std::sort(unlisted.begin(), unlisted.end());
+        for (const auto& name : unlisted) {
+            problems.push_back(where + ": does not list " + name + "/, a folder of code here (a line \"- `" + name +
+                               "/` ...\")");
         }
     }
 
@@ -246,14 +282,13 @@ struct Checker {
     }
 
     void Run() {
-        static const std::set<std::string> sources = {".h", ".hpp", ".c", ".cc", ".cpp", ".inl", ".ipp"};
         std::vector<fs::path> found;
         for (const auto& top : kTopFolders) {
             if (!fs::is_directory(root / top)) continue;
             for (auto it = fs::recursive_directory_iterator(root / top); it != fs::recursive_directory_iterator(); ++it) {
                 if (it->is_directory() && Skipped(it->path())) {
                     it.disable_recursion_pending();
-                } else if (it->is_regular_file() && (sources.count(it->path().extension().string()) ||
+                } else if (it->is_regular_file() && (kSources.count(it->path().extension().string()) ||
                                                      it->path().filename() == "README.md")) {
                     found.push_back(it->path());
                 }

@@ -1,15 +1,11 @@
 // Headless pictures of the fixture scenes in tests/fixtures/render, compared
 // with the checked-in PNGs there (expected/NAME.png) pixel by pixel with a
-// small tolerance. A picture that differs is written to the build folder and
-// the test names it; when the change is meant, copy it over the expected one
-// (or run with FB_UPDATE_SCREENSHOTS=1 to rewrite them all).
+// small tolerance (LooksAsCheckedIn). A picture that differs is named with where
+// it differs; when the change is meant, run with FB_UPDATE_SCREENSHOTS=1.
 
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,23 +51,12 @@ protected:
         ASSERT_TRUE(engine->LoadSceneNow(scene)) << "fixture scene " << scene;
         for (int i = 0; i < frames; ++i) engine->Frame(1.0 / 60.0);
         ASSERT_FALSE(engine->QuitRequested()) << "content error while running " << scene;
-        fs::path outDir = fs::path(FB_BINARY_DIR) / "render-screenshots";
+        const fs::path outDir = fs::path(FB_BINARY_DIR) / "render-screenshots";
         fs::create_directories(outDir);
-        std::string actual = (outDir / (scene + ".png")).string();
-        std::string diff = (outDir / (scene + ".diff.png")).string();
-        std::string expected = kFixtures + "/expected/" + scene + ".png";
+        const std::string actual = (outDir / (scene + ".png")).string();
         std::string error;
         ASSERT_TRUE(fb::SaveScreenshot(*engine, actual, error)) << error;
-        if (std::getenv("FB_UPDATE_SCREENSHOTS")) {
-            fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
-            return;
-        }
-        ASSERT_TRUE(fs::exists(expected)) << "no expected picture " << expected << "; the new one is " << actual;
-        fbtest::PictureComparison c = fbtest::ComparePictures(expected, actual, diff);
-        ASSERT_TRUE(c.sameSize) << "the picture changed size: " << actual;
-        EXPECT_EQ(c.differing, 0) << "the picture of " << scene << " changed: " << c.differing
-                                  << " pixels beyond the tolerance (worst " << c.worst << ").\n  new picture: "
-                                  << actual << "\n  where it differs: " << diff << "\n  expected: " << expected;
+        EXPECT_TRUE(LooksAsCheckedIn(actual, kFixtures + "/expected/" + scene + ".png", outDir));
     }
 
     std::unique_ptr<fb::Engine> engine;

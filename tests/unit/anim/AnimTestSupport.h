@@ -15,7 +15,7 @@
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/data/JsonSceneLoader.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fbtest {
 
@@ -44,18 +44,12 @@ public:
     fb::Color color{0.2f, 0.4f, 0.6f, 1};
 };
 
-class AnimTest : public ::testing::Test {
+class AnimTest : public EngineFixture {
 protected:
     void SetUp() override {
+        EngineFixture::SetUp();
         fb::RegisterAnimTypes();
         dir.Write("content/project.json", R"({"firstScene": "Start"})");
-        fb::Log::StartCapture();
-        fb::Log::SetQuiet(true);
-    }
-    void TearDown() override {
-        engine.reset();
-        fb::Log::SetQuiet(false);
-        fb::Log::TakeCaptured();
     }
     void WriteAnimation(const std::string& name, const nlohmann::json& file) {
         dir.Write("content/animations/" + name + ".json", file.dump(2));
@@ -79,8 +73,6 @@ protected:
         for (int i = 0; i < n; ++i) engine->Frame(dt);
     }
 
-    TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
     fb::GameObject* object = nullptr;
 };
 

@@ -22,17 +22,10 @@ nlohmann::json LoopRecipe(double seconds, float frequency) {
 }
 
 void AudioTest::SetUp() {
+    EngineFixture::SetUp();
     fb::RegisterAudioTypes();
     fb::RegisterCameraTypes();
     dir.Write("content/project.json", R"({"firstScene": "Start"})");
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void AudioTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 void AudioTest::WriteRecipe(const std::string& name, const nlohmann::json& recipe) {

@@ -16,7 +16,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Engine.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fbtest {
 
@@ -24,10 +24,9 @@ namespace fbtest {
 nlohmann::json ToneRecipe(double heldSeconds, float frequency = 440);
 nlohmann::json LoopRecipe(double seconds, float frequency = 220);
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public EngineFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     void WriteRecipe(const std::string& name, const nlohmann::json& recipe);
     void WriteScene(const std::string& name, const nlohmann::json& objects);
@@ -43,8 +42,6 @@ protected:
     fb::AudioSource* MakeSource(const std::string& name, const std::string& clip = {}, float volume = 1,
                                 bool loop = false);
 
-    TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
     size_t taken_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
 #include "tests/support/BallStates.h"
+#include "tests/support/HazardRows.h"
 #include "tests/unit/ball/BallTestSupport.h"
 
 namespace balltest {
@@ -28,36 +29,12 @@ json Hazard(const char* kind, bool monster, bool trigger) {
     return {{"name", "Holder"}, {"position", {1.5, 0, 0}}, {"children", json::array({hazard})}};
 }
 
-enum class Outcome { Damaged, Nothing, KillUnharmed, KillDamaged };
-
-struct HazardRow {
-    const char* kind;
-    bool monster;
-    Outcome normal, fire, spike, electric;
-};
-
 class BallContactTest : public BallTest {};
 
 TEST_F(BallContactTest, HazardsFollowTheirTableOnContactsAndOverlaps) {
-    using O = Outcome;
-    const std::vector<HazardRow> rows = {
-        {"Fire", false, O::Damaged, O::Nothing, O::Damaged, O::Damaged},
-        {"Electric", false, O::Damaged, O::Damaged, O::Damaged, O::Nothing},
-        {"Unknown", false, O::Damaged, O::Damaged, O::Damaged, O::Damaged},
-        {"Spike", false, O::Damaged, O::Damaged, O::Damaged, O::Damaged},
-        {"Monster", false, O::Damaged, O::Damaged, O::Damaged, O::Damaged},
-        {"Fire", true, O::Damaged, O::Nothing, O::KillUnharmed, O::KillDamaged},
-        {"Electric", true, O::Damaged, O::KillDamaged, O::KillUnharmed, O::Nothing},
-        {"Unknown", true, O::Damaged, O::KillDamaged, O::KillUnharmed, O::KillDamaged},
-        {"Spike", true, O::Damaged, O::KillDamaged, O::KillUnharmed, O::KillDamaged},
-        {"Monster", true, O::Damaged, O::KillDamaged, O::KillUnharmed, O::KillDamaged},
-    };
     for (bool trigger : {false, true}) {
-        for (const HazardRow& row : rows) {
-            const std::pair<State, Outcome> columns[] = {
-                {State::Normal, row.normal}, {State::Fire, row.fire}, {State::Spike, row.spike},
-                {State::Electric, row.electric}};
-            for (auto [state, outcome] : columns) {
+        for (const fbtest::HazardRow& row : fbtest::HazardTable()) {
+            for (auto [state, outcome] : row.outcomes.ByState()) {
                 SCOPED_TRACE(std::string(trigger ? "area " : "block ") + row.kind + (row.monster ? " monster, " : ", ") +
                              StateName(state) + " ball");
                 Start(json::array({Hazard(row.kind, row.monster, trigger)}));
@@ -66,12 +43,9 @@ TEST_F(BallContactTest, HazardsFollowTheirTableOnContactsAndOverlaps) {
                 Body().SetVelocity({5, 0});
                 Steps(15);
 
-                const bool damaged = outcome == O::Damaged || outcome == O::KillDamaged;
-                const bool killed = outcome == O::KillUnharmed || outcome == O::KillDamaged;
-                std::vector<std::string> expected;
-                if (killed) expected.push_back("kill");
-                if (damaged) expected.push_back("damaged");
-                EXPECT_EQ(TakeEvents(), expected);
+                const bool damaged = fbtest::Damages(outcome);
+                const bool killed = fbtest::Kills(outcome);
+                EXPECT_EQ(TakeEvents(), fbtest::HazardEvents(outcome));
                 EXPECT_EQ(Exists("Hazard"), !killed);
                 EXPECT_EQ(Exists("Boom"), damaged) << "the explosion";
                 EXPECT_EQ(TheBall().BallState(), damaged ? State::Normal : state);

@@ -33,16 +33,9 @@ json Sprite(const char* shape = "Circle") { return {{"type", "SpriteRenderer"}, 
 }  // namespace
 
 void BallTest::SetUp() {
+    fbtest::EngineFixture::SetUp();
     game::RegisterGameTypes();
     game::GameGlobals::PlayerData.ShowHand = true;
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void BallTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 void BallTest::WriteTemplate(const std::string& name, const json& root) {

@@ -13,7 +13,7 @@
 #include "game/ball/Ball.h"
 #include "platform/core/Engine.h"
 #include "tests/support/FieldAccess.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fb {
 class AudioSource;
@@ -41,10 +41,9 @@ struct Options {
 json Box(const std::string& name, fb::Vec2 at, fb::Vec2 size, const std::string& layer,
          json components = json::array(), bool trigger = false);
 
-class BallTest : public ::testing::Test {
+class BallTest : public fbtest::EngineFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Writes the content and starts an engine on a scene of the camera, the touch layer,
     // the effects player, the ball "Ball" (from the template "TestBall") at `ballAt`, and
@@ -76,8 +75,6 @@ protected:
     // One-shots and plays of the null backend since the last call, as "oneshot CLIP SOURCE".
     std::vector<std::string> TakeSounds();
 
-    fbtest::TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
     std::vector<std::string> events;
     size_t soundsTaken = 0;
     bool customBall = false;

@@ -28,17 +28,10 @@ std::vector<std::string>& Recorder::Trace() {
 }
 
 void EngineTest::SetUp() {
+    EngineFixture::SetUp();
     fb::TypeRegistry::Global().Add<Recorder>();
     Recorder::Trace().clear();
     dir.Write("content/project.json", R"({"firstScene": "Start", "layers": ["Default", "TerrainLayer"]})");
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void EngineTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 void EngineTest::WriteScene(const std::string& name, const nlohmann::json& objects) {

@@ -11,7 +11,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fbtest {
 
@@ -52,10 +52,9 @@ protected:
     void OnDestroyed() override { Note("Destroyed"); }
 };
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public EngineFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Writes content/scenes/NAME.json with {"objects": objects}.
     void WriteScene(const std::string& name, const nlohmann::json& objects);
@@ -64,8 +63,6 @@ protected:
     void Frames(int n);
     std::vector<std::string> TakeTrace();
 
-    TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
 };
 
 }  // namespace fbtest

@@ -9,6 +9,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "tests/support/QuietLogTest.h"
 #include "tests/support/TempDir.h"
 
 namespace fbtest {
@@ -61,16 +62,8 @@ private:
     fb::Engine& engine_;
 };
 
-class EngineAloneTest : public ::testing::Test {
+class EngineAloneTest : public QuietLogTest {
 protected:
-    void SetUp() override {
-        fb::Log::StartCapture();
-        fb::Log::SetQuiet(true);
-    }
-    void TearDown() override {
-        fb::Log::SetQuiet(false);
-        fb::Log::TakeCaptured();
-    }
     TempDir dir;
 };
 

@@ -262,6 +262,9 @@ TEST_F(EngineTest, MissingOrUnsafeSceneNamesAreNotScenes) {
     EXPECT_FALSE(engine->SceneExists("../content/scenes/Real"));
     EXPECT_FALSE(engine->SceneExists(""));
     EXPECT_FALSE(engine->LoadSceneNow("Ghost"));
+    const std::string tooLong = std::string(300, 'x') + ".json";  // longer than a file name can be
+    EXPECT_FALSE(engine->SceneExists(tooLong));
+    EXPECT_FALSE(engine->LoadSceneNow(tooLong));
     EXPECT_FALSE(engine->QuitRequested());  // a missing scene is the caller's to handle
 }
 

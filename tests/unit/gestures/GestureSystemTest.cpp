@@ -22,7 +22,7 @@
 #include "platform/physics/PhysicsModule.h"
 #include "platform/physics/RigidBody2D.h"
 #include "platform/data/JsonSceneLoader.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fbtest {
 namespace {
@@ -41,13 +41,12 @@ public:
     }
 };
 
-class GestureSystemTest : public ::testing::Test {
+class GestureSystemTest : public fbtest::EngineFixture {
 protected:
     void SetUp() override {
+        fbtest::EngineFixture::SetUp();
         fb::RegisterPhysicsTypes();
         fb::RegisterGestureTypes();
-        fb::Log::StartCapture();
-        fb::Log::SetQuiet(true);
         dir.Write("content/project.json",
                   R"({"layers": ["Default", "Touch"], "ignoreCollisions": [["Touch", "Default"], ["Touch", "Touch"]]})");
         fb::EngineConfig config;
@@ -78,11 +77,6 @@ protected:
         area->isTrigger = true;
         ballPan = Watch(touch->AddComponent<fb::PanGesture>(), "Ball");
         Frame();
-    }
-    void TearDown() override {
-        engine.reset();
-        fb::Log::SetQuiet(false);
-        fb::Log::TakeCaptured();
     }
 
     fb::PanGesture* Watch(fb::PanGesture* pan, const std::string& who) {
@@ -133,8 +127,6 @@ protected:
         return out;
     }
 
-    TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
     fb::GameObject* camera = nullptr;
     fb::GameObject* ball = nullptr;
     fb::TouchLayer* layer = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/base/Log.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"
+#include "tests/support/QuietLogTest.h"
 #include "tests/unit/globals/TempFolder.h"
 
 namespace {
@@ -46,20 +47,18 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class GameGlobalsTest : public testing::Test {
+class GameGlobalsTest : public fbtest::QuietLogTest {
 protected:
-    void SetUp() override { Fresh(); }
-    void TearDown() override {
-        fb::Log::SetQuiet(false);
-        fb::Log::TakeCaptured();
+    void SetUp() override {
+        QuietLogTest::SetUp();
+        Fresh();
     }
 
-    // A new folder and a process-fresh GameGlobals, as at boot.
+    // A new folder, a process-fresh GameGlobals, as at boot, and an empty log.
     void Fresh() {
         folder_ = std::make_unique<TempFolder>();
         GameGlobals::Initialise(folder_->Path());
         fb::Log::StartCapture();
-        fb::Log::SetQuiet(true);
     }
     std::string File(const std::string& name) const { return folder_->File(name); }
     std::vector<std::string> LogLines() { return fb::Log::TakeCaptured(); }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "tests/support/QuietLogTest.h"
 #include "tests/unit/globals/TempFolder.h"
 
 namespace {
@@ -23,17 +24,15 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class GhostSettingTest : public ::testing::Test {
+class GhostSettingTest : public fbtest::QuietLogTest {
 protected:
     void SetUp() override {
+        QuietLogTest::SetUp();
         GhostSetting::Forget();
-        fb::Log::StartCapture();
-        fb::Log::SetQuiet(true);
     }
     void TearDown() override {
         GhostSetting::Forget();
-        fb::Log::SetQuiet(false);
-        fb::Log::TakeCaptured();
+        QuietLogTest::TearDown();
     }
     std::string File() const { return folder.File("ghost.json"); }
 

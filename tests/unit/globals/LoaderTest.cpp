@@ -10,15 +10,16 @@
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/data/JsonSceneLoader.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 
 using game::GameGlobals;
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public fbtest::EngineFixture {
 protected:
     void SetUp() override {
+        fbtest::EngineFixture::SetUp();
         fb::RegisterCameraTypes();
         game::RegisterGlobalsTypes();
         dir.Write("content/project.json", R"({"firstScene": "Home", "loadingScene": "LoadingScene"})");
@@ -30,21 +31,12 @@ protected:
         config.contentDir = dir / "content";
         engine = std::make_unique<fb::Engine>(config);
         GameGlobals::Initialise(dir / "data");
-        fb::Log::StartCapture();
-        fb::Log::SetQuiet(true);
         engine->LoadSceneNow("Home");
-    }
-    void TearDown() override {
-        engine.reset();
-        fb::Log::SetQuiet(false);
-        fb::Log::TakeCaptured();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Frame(1.0 / 60.0);
     }
 
-    fbtest::TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
 };
 
 TEST_F(LoaderTest, TargetOpensTwoSecondsOfGameTimeAfterTheLoadingSceneStarts) {

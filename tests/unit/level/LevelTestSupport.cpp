@@ -213,19 +213,12 @@ void WriteContent(fbtest::TempDir& dir, const SceneOptions& o) {
 }  // namespace
 
 void LevelTest::SetUp() {
+    fbtest::EngineFixture::SetUp();
     game::RegisterGameTypes();
     game::GameGlobals::Initialise(dir / "data");
     std::filesystem::create_directories(dir / "data");
     game::SocialManagerFlags::Synchronise_DistanceScore = false;
     game::SocialManagerFlags::Synchronise_BatSmashScore = false;
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void LevelTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 void LevelTest::WriteTemplate(const std::string& name, const json& root) {

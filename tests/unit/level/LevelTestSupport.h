@@ -17,7 +17,7 @@
 #include "game/level/MainManager.h"
 #include "platform/core/Engine.h"
 #include "tests/support/FieldAccess.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fb {
 class Button;
@@ -45,10 +45,9 @@ struct SceneOptions {
     int screenHeight = 720;
 };
 
-class LevelTest : public ::testing::Test {
+class LevelTest : public fbtest::EngineFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
 public:
     // Writes the content and loads the scene; one frame has run when it returns.
@@ -89,8 +88,6 @@ public:
     bool FileExists(const std::string& name) const;
     void RemoveFiles();
 
-    fbtest::TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
     size_t soundsTaken = 0;
 };
 

@@ -15,18 +15,11 @@
 namespace menustest {
 
 void MenusTest::SetUp() {
+    fbtest::EngineFixture::SetUp();
     game::RegisterGameTypes();
     game::GameGlobals::Initialise(dir / "data");
     std::filesystem::create_directories(dir / "data");
     game::SocialManagerFlags::Synchronise_UserName = false;
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void MenusTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 fb::Engine& MenusTest::Start(const json& objects, int width, int height) {

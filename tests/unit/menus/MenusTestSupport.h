@@ -11,16 +11,15 @@
 #include <string>
 
 #include "platform/core/Engine.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace menustest {
 
 using nlohmann::json;
 
-class MenusTest : public ::testing::Test {
+class MenusTest : public fbtest::EngineFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Writes the scene (the standard objects, then `objects`) and loads it; one frame has run.
     fb::Engine& Start(const json& objects, int width = 1280, int height = 720);
@@ -49,8 +48,6 @@ public:
 
 protected:
 
-    fbtest::TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
 };
 
 }  // namespace menustest

@@ -12,6 +12,7 @@
 #include "platform/physics/RigidBody2D.h"
 #include "platform/render/LineRenderer.h"
 #include "tests/support/BallStates.h"
+#include "tests/support/HazardRows.h"
 #include "tests/unit/objects/ObjectsTestSupport.h"
 
 namespace objtest {
@@ -23,42 +24,36 @@ using ::testing::IsEmpty;
 using fbtest::EnterState;
 using fbtest::StateName;
 
-enum class Outcome { Damaged, Nothing, KillUnharmed, KillDamaged };
-
-struct HazardRow {
+// A template of the game's and the kind of hazard it is: it must do what the ball's table
+// says of that kind.
+struct TemplateRow {
     const char* templ;
-    Outcome normal, fire, spike, electric;
+    const char* kind;
+    bool monster;
 };
 
 class HazardsTest : public ObjectsTest {};
 
 TEST_F(HazardsTest, TheGamesHazardsFollowTheBallsTable) {
-    using O = Outcome;
-    const std::vector<HazardRow> rows = {
-        {"FireArea", O::Damaged, O::Nothing, O::Damaged, O::Damaged},
-        {"ElectricArea", O::Damaged, O::Damaged, O::Damaged, O::Nothing},
-        {"LightningWall", O::Damaged, O::Damaged, O::Damaged, O::Nothing},
-        {"SpikeStrip", O::Damaged, O::Damaged, O::Damaged, O::Damaged},
-        {"Monster", O::Damaged, O::KillDamaged, O::KillUnharmed, O::KillDamaged},
-        {"Bat", O::Damaged, O::KillDamaged, O::KillUnharmed, O::KillDamaged},
+    const TemplateRow rows[] = {
+        {"FireArea", "Fire", false},
+        {"ElectricArea", "Electric", false},
+        {"LightningWall", "Electric", false},
+        {"SpikeStrip", "Spike", false},
+        {"Monster", "Monster", true},
+        {"Bat", "Monster", true},
     };
-    for (const HazardRow& row : rows) {
-        const std::pair<State, Outcome> columns[] = {
-            {State::Normal, row.normal}, {State::Fire, row.fire}, {State::Spike, row.spike},
-            {State::Electric, row.electric}};
-        for (auto [state, outcome] : columns) {
+    for (const TemplateRow& row : rows) {
+        for (auto [state, outcome] : fbtest::HazardOutcomesOf(row.kind, row.monster).ByState()) {
             SCOPED_TRACE(std::string(row.templ) + ", " + StateName(state) + " ball");
             Start(json::array({At(row.templ, row.templ, {2.5f, 0})}));
             EnterState(TheBall(), state);
             Body().SetVelocity({6, 0});
             Steps(30);
 
-            const bool damaged = outcome == O::Damaged || outcome == O::KillDamaged;
-            const bool killed = outcome == O::KillUnharmed || outcome == O::KillDamaged;
-            std::vector<std::string> expected;
-            if (killed) expected.push_back("kill");
-            if (damaged) expected.push_back("damaged");
-            EXPECT_EQ(TakeEvents(), expected);
+            const bool damaged = fbtest::Damages(outcome);
+            const bool killed = fbtest::Kills(outcome);
+            EXPECT_EQ(TakeEvents(), fbtest::HazardEvents(outcome));
             EXPECT_EQ(Exists(row.templ), !killed);
             EXPECT_EQ(CountRoots("MonsterBurst"), killed ? 1 : 0);
             EXPECT_EQ(CountRoots("BallExplosion"), damaged ? 1 : 0);

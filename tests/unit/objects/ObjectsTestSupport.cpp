@@ -72,18 +72,15 @@ json Ground(float x0, float x1, float y) {
 }
 
 void ObjectsTest::SetUp() {
+    fbtest::EngineFixture::SetUp();
     game::RegisterGameTypes();
     game::GameGlobals::GameSettings.SFXVolume = 100;
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
 }
 
 void ObjectsTest::TearDown() {
-    engine.reset();
+    fbtest::EngineFixture::TearDown();
     game::GameGlobals::GameSettings.SFXVolume = 100;
-    fb::Log::SetQuiet(false);
-    const std::vector<std::string> log = fb::Log::TakeCaptured();
-    EXPECT_THAT(log, ::testing::IsEmpty()) << "nothing should be logged";
+    EXPECT_THAT(logged, ::testing::IsEmpty()) << "nothing should be logged";
 }
 
 fb::Engine& ObjectsTest::Load(const json& objects, const Options& options) {

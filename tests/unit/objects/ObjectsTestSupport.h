@@ -14,7 +14,7 @@
 #include "game/ball/Ball.h"
 #include "platform/core/Engine.h"
 #include "tests/support/FieldAccess.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fb {
 class RigidBody2D;
@@ -46,7 +46,7 @@ struct Options {
     uint64_t seed = 1;                  // the engine's random source
 };
 
-class ObjectsTest : public ::testing::Test {
+class ObjectsTest : public fbtest::EngineFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -79,8 +79,6 @@ protected:
     // Root objects whose name starts with `prefix` (effects created at run time).
     int CountRoots(const std::string& prefix) const;
 
-    fbtest::TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
     std::vector<std::string> events;
     size_t soundsTaken = 0;
 };

@@ -38,17 +38,10 @@ std::string PhysicsTest::DefaultProject() {
 }
 
 void PhysicsTest::SetUp() {
+    EngineFixture::SetUp();
     fb::RegisterPhysicsTypes();
     fb::TypeRegistry::Global().Add<CallInLog>();
     CallInLog::Lines().clear();
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void PhysicsTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 fb::Engine& PhysicsTest::Start(const std::string& projectJson, uint64_t seed) {

@@ -14,7 +14,7 @@
 #include "platform/physics/ContactListener.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody2D.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fbtest {
 
@@ -38,14 +38,13 @@ private:
     void Note(const std::string& kind, fb::Collider2D& other);
 };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public EngineFixture {
 protected:
     // Layers: Default, TerrainLayer, Ball, Touch (Touch collides with nothing) and
     // Ghost (ignores TerrainLayer).
     static std::string DefaultProject();
 
     void SetUp() override;
-    void TearDown() override;
 
     fb::Engine& Start(const std::string& projectJson = DefaultProject(), uint64_t seed = 1);
     // A circle body; `layer` by name.
@@ -60,8 +59,6 @@ protected:
     void Steps(int n);
     std::vector<std::string> TakeLines();
 
-    TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
     fb::PhysicsWorld* physics = nullptr;
 };
 

@@ -16,7 +16,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/data/JsonSceneLoader.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fbtest {
 
@@ -24,19 +24,13 @@ struct Rgb {
     int r, g, b;
 };
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public EngineFixture {
 protected:
     void SetUp() override {
+        EngineFixture::SetUp();
         fb::RegisterRenderTypes();
         fb::RegisterCameraTypes();
         dir.Write("content/project.json", R"({"firstScene": "Start"})");
-        fb::Log::StartCapture();
-        fb::Log::SetQuiet(true);
-    }
-    void TearDown() override {
-        engine.reset();
-        fb::Log::SetQuiet(false);
-        fb::Log::TakeCaptured();
     }
     fb::Engine& StartEngine(int width = 160, int height = 160) {
         fb::EngineConfig config;
@@ -75,8 +69,6 @@ protected:
         return At(static_cast<int>(width / 2 + x * 16), static_cast<int>(height / 2 + y * 16));
     }
 
-    TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
     fb::RenderSystem* render = nullptr;
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;

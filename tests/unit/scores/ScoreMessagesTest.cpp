@@ -101,7 +101,7 @@ TEST(ScoreMessages, EachRequestBuildsItsOwnAnswerClass) {
                                  AroundMeLeaderboardResponse_LDR_BAT_SMASH>);
     static_assert(std::is_base_of_v<backend::LeaderboardDataAnswer, LeaderboardDataResponse_LDR_BAT_SMASH>);
     static_assert(std::is_base_of_v<backend::AroundMeAnswer, AroundMeLeaderboardResponse_LDR_END_DIST>);
-    static_assert(std::is_base_of_v<backend::LeaderboardRow, _LeaderboardEntry_LDR_BAT_SMASH>);
+    static_assert(std::is_base_of_v<backend::LeaderboardRow, LeaderboardEntry_LDR_BAT_SMASH>);
 
     const auto raw = Raw(R"({"data": [{"userId": "u1", "rank": 4, "SMASH": 38}]})");
     const auto answer = LeaderboardDataRequest_LDR_BAT_SMASH().BuildResponse(raw);
@@ -117,7 +117,7 @@ TEST(ScoreMessages, RowsReadWhatIsThereAndNothingElse) {
         {"DIST": 18446744073709551615},
         7
     ]})"));
-    std::vector<_LeaderboardEntry_LDR_END_DIST> rows(answer.Data_LDR_END_DIST().begin(), answer.Data_LDR_END_DIST().end());
+    std::vector<LeaderboardEntry_LDR_END_DIST> rows(answer.Data_LDR_END_DIST().begin(), answer.Data_LDR_END_DIST().end());
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].UserId(), "u1");
     EXPECT_EQ(rows[0].UserName(), "Ann");
@@ -135,7 +135,7 @@ TEST(ScoreMessages, RowsReadWhatIsThereAndNothingElse) {
 }
 
 TEST(ScoreMessages, EachReadOfAListWalksItAnewAndMayOutliveTheAnswer) {
-    backend::RowSequence<_LeaderboardEntry_LDR_BAT_SMASH> kept;
+    backend::RowSequence<LeaderboardEntry_LDR_BAT_SMASH> kept;
     {
         const LeaderboardDataResponse_LDR_BAT_SMASH answer(
             Raw(R"({"data": [{"userId": "a", "SMASH": 1}, {"userId": "b", "SMASH": 2}],

@@ -15,6 +15,7 @@ namespace scorestest {
 using namespace std::chrono_literals;
 
 void ScoresTest::SetUp() {
+    fbtest::EngineFixture::SetUp();
     game::RegisterGameTypes();
     std::filesystem::create_directories(dir / "data");
     game::GameGlobals::Initialise(dir / "data");
@@ -24,14 +25,6 @@ void ScoresTest::SetUp() {
     game::SocialManagerFlags::Synchronise_UserName = false;
     game::SocialManagerFlags::Synchronise_DistanceScore = false;
     game::SocialManagerFlags::Synchronise_BatSmashScore = false;
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void ScoresTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 fb::Engine& ScoresTest::Start(const std::string& scene) {
@@ -69,7 +62,15 @@ bool ScoresTest::RunUntil(const std::function<bool()>& done, double seconds) {
     for (int i = 0; i < frames; ++i) {
         if (done()) return true;
         engine->Frame(0.02);
-        Client()->WaitForAnswer(3ms);
+        // The worker answers on its own thread: give it a moment, but only while it has
+        // something to do (a request in flight, or the service to try again), so that
+        // seconds of waiting for a retry run as fast as frames can.
+        fb::backend::ServiceClient* client = Client();
+        if (client->PendingCount() > 0) {
+            client->WaitForAnswer(3ms);
+        } else if (!client->IsAvailable()) {
+            client->WaitUntilAvailable(3ms);
+        }
     }
     return done();
 }

@@ -10,28 +10,26 @@
 
 #include "platform/backend/ServiceClient.h"
 #include "platform/core/Engine.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/unit/scores/ScriptedService.h"
 
 namespace scorestest {
 
-class ScoresTest : public ::testing::Test {
+class ScoresTest : public fbtest::EngineFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Starts the engine in `scene` (one frame run).
     fb::Engine& Start(const std::string& scene = "StartScene");
-    // Runs physics-step-sized frames for `seconds`, giving the client's worker a moment each.
+    // Runs physics-step-sized frames for `seconds`, giving the client's worker a moment
+    // after each while a request is in flight or the service is away.
     void Run(double seconds);
     // Runs until `done` or `seconds` have passed; whether it came true.
     bool RunUntil(const std::function<bool()>& done, double seconds);
     void ClickUi(const std::string& name);
     fb::backend::ServiceClient* Client() const;
 
-    fbtest::TempDir dir;
     std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
-    std::unique_ptr<fb::Engine> engine;
 };
 
 }  // namespace scorestest

@@ -8,16 +8,9 @@
 namespace fbtest {
 
 void UiTest::SetUp() {
+    EngineFixture::SetUp();
     fb::RegisterUiTypes();
     dir.Write("content/project.json", R"({"firstScene": "Start", "referenceResolution": [1280, 720]})");
-    fb::Log::StartCapture();
-    fb::Log::SetQuiet(true);
-}
-
-void UiTest::TearDown() {
-    engine.reset();
-    fb::Log::SetQuiet(false);
-    fb::Log::TakeCaptured();
 }
 
 fb::Engine& UiTest::Start(int width, int height) {

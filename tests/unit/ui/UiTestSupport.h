@@ -10,14 +10,13 @@
 
 #include "platform/core/Engine.h"
 #include "platform/ui/RectTransform.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineFixture.h"
 
 namespace fbtest {
 
-class UiTest : public ::testing::Test {
+class UiTest : public EngineFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // The engine on a screen of that size, reference resolution 1280 x 720.
     fb::Engine& Start(int width = 1280, int height = 720);
@@ -38,8 +37,6 @@ protected:
     void Move(fb::Vec2 at, int finger = 0);
     void Up(fb::Vec2 at, int finger = 0);
 
-    TempDir dir;
-    std::unique_ptr<fb::Engine> engine;
 };
 
 }  // namespace fbtest
