@@ -38,6 +38,9 @@ std::optional<int> ClusterBudgets::Take(std::string_view kind, const std::string
     auto wait = LimiterFor(name[0])->Take(name, Clock::now());
     if (!wait) {
         std::lock_guard lock(spentMutex_);
+        // Unsent for long (PostgreSQL away) and very many: the others lose some news
+        // rather than this node its memory.
+        if (spent_.size() >= kMostUnsent) spent_.clear();
         ++spent_[name];
     }
     return wait;

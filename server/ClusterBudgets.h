@@ -33,6 +33,7 @@ public:
     void Incoming(std::string_view message);
 
     static constexpr std::chrono::milliseconds kPeriod{100};
+    static constexpr std::size_t kMostUnsent = std::size_t{1} << 20;
 
 private:
     RateLimiter* LimiterFor(char kind);

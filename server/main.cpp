@@ -212,6 +212,9 @@ OpenedStore OpenStore(Settings& s) {
         // upgraded one node at a time.
         Log("--ranks is no longer used: every node keeps the ranks in its own memory");
     }
+    // A PostgreSQL that does not answer at all must not hold a node's start or its
+    // writer for ever (libpq waits without end unless told); a setting of the operator's wins.
+    setenv("PGCONNECT_TIMEOUT", "5", 0);
     pg.sessionIdle = s.store.sessionIdle;
     pg.groupCommit = s.store.groupCommit;
     pg.limits = s.service.limits;
