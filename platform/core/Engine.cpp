@@ -40,6 +40,7 @@ Engine::~Engine() {
         if (!o->parent_) o->CollectSubtree(all);
     }
     for (GameObject* o : all) o->destroyPending_ = true;
+    ++destroyMarks_;
     for (auto& o : objects_) {
         for (auto& c : o->components_) {
             if (c->live_) {
@@ -158,12 +159,14 @@ void Engine::Destroy(GameObject* object) {
     std::vector<GameObject*> subtree;
     object->CollectSubtree(subtree);
     for (GameObject* o : subtree) o->destroyPending_ = true;
+    ++destroyMarks_;
     destroyQueued_ = true;
 }
 
 void Engine::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
     component->doomed_ = true;
+    ++destroyMarks_;
     destroyedComponents_.push_back(component->weak_from_this());
     destroyQueued_ = true;
 }
@@ -573,6 +576,7 @@ void Engine::UnloadScene() {
         if (o->Root().surviveSceneChange_) continue;
         o->destroyPending_ = true;
     }
+    ++destroyMarks_;
     destroyQueued_ = true;
     FreeDestroyed();
     pendingStarts_.clear();

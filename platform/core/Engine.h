@@ -122,6 +122,9 @@ public:
     // Takes effect at the end of the frame; children go with their parent.
     void Destroy(GameObject* object);
     void Destroy(Component* component);
+    // Counts the times objects or components were marked to be destroyed, so a system
+    // looks for doomed ones only when there can be new ones.
+    uint64_t DestroyMarks() const { return destroyMarks_; }
     // Keeps a root object (and its children) across scene changes.
     void SurviveSceneChanges(GameObject* object);
 
@@ -264,6 +267,7 @@ private:
     CallList steppers_, updaters_, afterUpdaters_;
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     bool destroyQueued_ = false;
+    uint64_t destroyMarks_ = 0;
     std::vector<std::weak_ptr<Component>> destroyedComponents_;
     std::vector<DelayedCall> delayed_;
     uint64_t delayedSeq_ = 0;

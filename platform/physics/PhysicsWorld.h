@@ -23,6 +23,7 @@
 
 #include "platform/core/EngineSystem.h"
 #include "platform/base/Math.h"
+#include "platform/physics/ColliderShape.h"
 #include "platform/physics/RaycastHit.h"
 
 class b2Body;
@@ -81,10 +82,13 @@ private:
     void ApplyMass(RigidBody2D& body);
     RigidBody2D* BodyFor(Collider2D& collider) const;
     void Build(Collider2D& collider, RigidBody2D* body);
-    bool Reshape(Collider2D& collider);
+    bool Reshape(Collider2D& collider, const ShapeFrame& frame);
     void Unbuild(Collider2D& collider);
     void EndPairsOf(Collider2D& collider);
     void WakeOverlapping(b2Body* body);
+    bool FitsItsBoxes(b2Body* body) const;
+    void LearnDynamics();
+    void NoteFramed(Collider2D& collider, const GameObject& bodyObject);
     void ApplyRollingResistance(float step);
     void WriteBack();
     void MarkDoomed();
@@ -95,6 +99,15 @@ private:
     Engine& engine_;
     std::unique_ptr<ContactTracker> tracker_;
     std::unique_ptr<b2World> world_;
+    // A body without shapes: moving it only tells Box2D to look for new contacts at the
+    // next step, as moving a body in place would.
+    b2Body* marker_ = nullptr;
+    // Whether the list of shapes on dynamic bodies (in the scratch) is up to date.
+    bool dynamicsKnown_ = false;
+    uint64_t destroyMarksSeen_ = ~uint64_t{0};
+    bool lookForDoomed_ = true;
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
     std::vector<std::shared_ptr<RigidBody2D>> bodies_;
     std::vector<std::shared_ptr<Collider2D>> colliders_;
     std::vector<PhysicsEvent> pendingEnds_;
