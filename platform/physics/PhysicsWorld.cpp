@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -158,6 +159,23 @@ bool WellInside(const b2AABB& inner, const b2AABB& outer, float margin) {
 }
 
 uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// Adds the wall time of its scope to `total`, when there is one.
+class Stopwatch {
+public:
+    explicit Stopwatch(double* total) : total_(total) {
+        if (total_) start_ = std::chrono::steady_clock::now();
+    }
+    ~Stopwatch() {
+        if (total_) *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    Stopwatch(const Stopwatch&) = delete;
+    Stopwatch& operator=(const Stopwatch&) = delete;
+
+private:
+    double* total_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 // Notes `o` and the objects above it: below `wholeBelow` all of their placement, from
 // there up their scale (or all of it with `wholeAbove`).
@@ -702,7 +720,10 @@ void PhysicsWorld::EndPairsOf(Collider2D& collider) {
 
 // ---- placement ------------------------------------------------------------------
 
-void PhysicsWorld::Sync() { Prepare(); }
+void PhysicsWorld::Sync() {
+    Stopwatch own(timing_ ? &timing_->ownSeconds : nullptr);
+    Prepare();
+}
 
 void PhysicsWorld::Prepare() {
     if (world_->IsLocked()) return;
@@ -920,6 +941,19 @@ void PhysicsWorld::WriteBack() {
 // ---- the step -----------------------------------------------------------------
 
 void PhysicsWorld::OnPhysicsStep(Engine&, float step) {
+    std::vector<PhysicsEvent> events;
+    {
+        Stopwatch own(timing_ ? &timing_->ownSeconds : nullptr);
+        StepWorld(step, events);
+    }
+    delivering_ = true;
+    Deliver(events);
+    delivering_ = false;
+    DeliverPendingEnds();
+}
+
+// The step up to its call-ins: changes taken over, Box2D's step, placements written back.
+void PhysicsWorld::StepWorld(float step, std::vector<PhysicsEvent>& events) {
     if (step != step_) {
         // Drag per step depends on the step's length.
         for (auto& b : bodies_) b->Link().changes |= BodyLink::kDrag;
@@ -944,16 +978,14 @@ void PhysicsWorld::OnPhysicsStep(Engine&, float step) {
         l.moving = true;
     }
 
-    world_->Step(step, velocityIterations_, positionIterations_);
+    {
+        Stopwatch box2d(timing_ ? &timing_->box2dStepSeconds : nullptr);
+        world_->Step(step, velocityIterations_, positionIterations_);
+    }
+    if (timing_) ++timing_->steps;
     ApplyRollingResistance(step);
     WriteBack();
-
-    std::vector<PhysicsEvent> events;
     CollectStepEvents(events);
-    delivering_ = true;
-    Deliver(events);
-    delivering_ = false;
-    DeliverPendingEnds();
 }
 
 void PhysicsWorld::OnFrameLate(Engine&) {
@@ -1064,6 +1096,8 @@ RaycastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, ui
     Vec2 d = direction.Normalized();
     if (d.LengthSquared() == 0) return hit;
     distance = std::min(distance, 1e6f);
+    Stopwatch own(timing_ ? &timing_->ownSeconds : nullptr);
+    if (timing_) timing_->rays.push_back({origin, origin + d * distance, layerMask});
     Prepare();
     struct Callback : b2RayCastCallback {
         uint32_t mask;
@@ -1101,6 +1135,7 @@ RaycastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, ui
 std::vector<Collider2D*> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask, bool includeTriggers) {
     std::vector<Collider2D*> out;
     if (!Finite(point)) return out;
+    Stopwatch own(timing_ ? &timing_->ownSeconds : nullptr);
     Prepare();
     struct Query : b2QueryCallback {
         b2Vec2 p;

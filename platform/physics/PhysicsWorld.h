@@ -65,6 +65,22 @@ public:
     void Sync();
     int BodyCount() const;
 
+    // For benchmarks: the wall time of the world's own work (its steps without the
+    // call-ins they deliver, and syncs and queries) and of Box2D's steps within it, added
+    // up while a Timing is given, with the rays cast (for a bare world to cast as well).
+    struct Timing {
+        struct Ray {
+            Vec2 from, to;
+            uint32_t layerMask;
+        };
+        double ownSeconds = 0;
+        double box2dStepSeconds = 0;
+        long steps = 0;
+        std::vector<Ray> rays;
+    };
+    void TimeInto(Timing* timing) { timing_ = timing; }
+    const b2World& Box2DWorld() const { return *world_; }
+
     // For the components.
     void Add(RigidBody2D& body);
     void Remove(RigidBody2D& body, bool destroyed);
@@ -92,6 +108,7 @@ private:
     void ApplyRollingResistance(float step);
     void WriteBack();
     void MarkDoomed();
+    void StepWorld(float step, std::vector<PhysicsEvent>& events);
     void CollectStepEvents(std::vector<PhysicsEvent>& out);
     void Deliver(std::vector<PhysicsEvent>& events);
     void DeliverPendingEnds();
@@ -108,6 +125,7 @@ private:
     bool lookForDoomed_ = true;
     struct Scratch;
     std::unique_ptr<Scratch> scratch_;
+    Timing* timing_ = nullptr;
     std::vector<std::shared_ptr<RigidBody2D>> bodies_;
     std::vector<std::shared_ptr<Collider2D>> colliders_;
     std::vector<PhysicsEvent> pendingEnds_;
