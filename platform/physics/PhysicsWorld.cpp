@@ -261,6 +261,7 @@ struct PhysicsWorld::Scratch {
     std::vector<b2CircleShape> circles;
     std::vector<b2PolygonShape> polygons;
     std::vector<b2Shape::Type> kinds;
+    std::vector<b2AABB> boxes;
     // The proxies of the shapes on dynamic bodies, while dynamicsKnown_.
     struct Dynamic {
         int32 proxyId;
@@ -634,7 +635,10 @@ bool PhysicsWorld::Reshape(Collider2D& c, const ShapeFrame& frame) {
     NoteFramed(c, l.rigidBody ? l.rigidBody->Object() : c.Object());
     l.placed = false;
     l.changes &= static_cast<ChangeBits>(~ColliderLink::kShape);
-    if (l.ownBody && FitsItsBoxes(l.body)) {
+    std::vector<b2AABB>& boxes = scratch_->boxes;
+    boxes.clear();
+    AddBoxesOf(l.body, boxes);
+    if (l.ownBody && FitsItsBoxes(l.body, boxes)) {
         // Setting a static body where it stands changes nothing while every new box still
         // fits the broad phase's fattened one, but for Box2D looking for new contacts at
         // the next step: the marker asks for that.
@@ -646,7 +650,7 @@ bool PhysicsWorld::Reshape(Collider2D& c, const ShapeFrame& frame) {
     if (!c.isTrigger && l.rigidBody) l.rigidBody->Link().massDirty = true;
     // What it grew over or shrank away from must notice, asleep or not (triggers too).
     if (l.body->GetType() != b2_staticBody) l.body->SetAwake(true);
-    WakeOverlapping(l.body);
+    WakeAround(l.body, boxes);  // the boxes are where the body stands: it did not move
     return true;
 }
 
@@ -654,14 +658,14 @@ bool PhysicsWorld::Reshape(Collider2D& c, const ShapeFrame& frame) {
 // moves a proxy when its shape's box leaves the fattened one, or when the fattened one
 // has grown far larger than the shape (checked here with room to spare, so a case on
 // the edge takes the real move).
-bool PhysicsWorld::FitsItsBoxes(b2Body* body) const {
+bool PhysicsWorld::FitsItsBoxes(b2Body* body, const std::vector<b2AABB>& boxes) const {
     constexpr float kRoom = 1e-3f;
     const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
     const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+    size_t k = 0;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
         for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
-            b2AABB box;
-            f->GetShape()->ComputeAABB(&box, body->GetTransform(), i);
+            const b2AABB& box = boxes[k++];
             const b2AABB& fat = broadPhase.GetFatAABB(ProxyOf(f, i).proxyId);
             b2AABB huge;
             huge.lowerBound = box.lowerBound - r - 4.0f * r;
@@ -769,11 +773,9 @@ void PhysicsWorld::SyncPlacements() {
             float r = o.Rotation();
             if (p != l.ownPosition || r != l.ownRotation) {
                 if (!Finite(p) || !std::isfinite(r)) continue;
-                WakeOverlapping(l.body);
-                l.body->SetTransform(B2(p), r * kRadPerDeg);
+                MoveStatic(l.body, p, r * kRadPerDeg);
                 l.ownPosition = p;
                 l.ownRotation = r;
-                WakeOverlapping(l.body);
             }
         }
         // A body of its own follows the whole placement; shapes on a rigid body their frame.
@@ -790,10 +792,12 @@ void PhysicsWorld::SyncPlacements() {
         float r = o.Rotation();
         if ((p != l.syncedPosition || r != l.syncedRotation) && Finite(p) && std::isfinite(r)) {
             // Game code moved the object: the body jumps there (never to a NaN).
-            if (l.body->GetType() == b2_staticBody) WakeOverlapping(l.body);
-            l.body->SetTransform(B2(p), r * kRadPerDeg);
-            l.body->SetAwake(true);
-            if (l.body->GetType() == b2_staticBody) WakeOverlapping(l.body);
+            if (l.body->GetType() == b2_staticBody) {
+                MoveStatic(l.body, p, r * kRadPerDeg);
+            } else {
+                l.body->SetTransform(B2(p), r * kRadPerDeg);
+                l.body->SetAwake(true);
+            }
             l.syncedPosition = p;
             l.syncedRotation = r;
         }
@@ -811,33 +815,56 @@ void PhysicsWorld::NoteFramed(Collider2D& c, const GameObject& bodyObject) {
 }
 
 // Box2D keeps contacts between sleeping and static bodies as they were: a static body
-// that moves must wake what it touched and what it touches now: every dynamic body with
-// a fattened box that meets one of its shapes. With few dynamic shapes their boxes are
-// tested one by one, as the broad phase's tree would at its leaves; with many the tree
-// is asked.
+// that moves must wake what it touched and what it touches now.
 void PhysicsWorld::WakeOverlapping(b2Body* body) {
-    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
-    constexpr size_t kFewDynamicShapes = 32;
-    if (!dynamicsKnown_) LearnDynamics();
-    const bool few = scratch_->dynamics.size() <= kFewDynamicShapes;
-    const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
-    struct Waker : b2QueryCallback {
-        bool ReportFixture(b2Fixture* f) override {
-            if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
-            return true;
-        }
-    } waker;
-    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+    std::vector<b2AABB>& boxes = scratch_->boxes;
+    boxes.clear();
+    AddBoxesOf(body, boxes);
+    WakeAround(body, boxes);
+}
+
+// A static body set somewhere else, waking what it leaves and what it reaches (the same
+// as before the move and after it: a move changes no other body's box).
+void PhysicsWorld::MoveStatic(b2Body* body, Vec2 position, float radians) {
+    std::vector<b2AABB>& boxes = scratch_->boxes;
+    boxes.clear();
+    AddBoxesOf(body, boxes);
+    body->SetTransform(B2(position), radians);
+    AddBoxesOf(body, boxes);
+    WakeAround(body, boxes);
+}
+
+void PhysicsWorld::AddBoxesOf(const b2Body* body, std::vector<b2AABB>& boxes) {
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
         for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
             b2AABB box;
             f->GetShape()->ComputeAABB(&box, body->GetTransform(), i);
-            if (!few) {
-                world_->QueryAABB(&waker, box);
-                continue;
+            boxes.push_back(box);
+        }
+    }
+}
+
+// Wakes what the body touches and every dynamic body with a fattened box that meets one
+// of `boxes`. With few dynamic shapes their boxes are tested one by one, as the broad
+// phase's tree would at its leaves; with many the tree is asked.
+void PhysicsWorld::WakeAround(b2Body* body, const std::vector<b2AABB>& boxes) {
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    constexpr size_t kFewDynamicShapes = 32;
+    if (!dynamicsKnown_) LearnDynamics();
+    if (scratch_->dynamics.size() > kFewDynamicShapes) {
+        struct Waker : b2QueryCallback {
+            bool ReportFixture(b2Fixture* f) override {
+                if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
+                return true;
             }
-            for (const Scratch::Dynamic& d : scratch_->dynamics) {
-                if (b2TestOverlap(broadPhase.GetFatAABB(d.proxyId), box)) d.body->SetAwake(true);
-            }
+        } waker;
+        for (const b2AABB& box : boxes) world_->QueryAABB(&waker, box);
+        return;
+    }
+    const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
+    for (const b2AABB& box : boxes) {
+        for (const Scratch::Dynamic& d : scratch_->dynamics) {
+            if (b2TestOverlap(broadPhase.GetFatAABB(d.proxyId), box)) d.body->SetAwake(true);
         }
     }
 }

@@ -28,6 +28,7 @@
 
 class b2Body;
 class b2World;
+struct b2AABB;
 
 namespace fb {
 
@@ -102,7 +103,10 @@ private:
     void Unbuild(Collider2D& collider);
     void EndPairsOf(Collider2D& collider);
     void WakeOverlapping(b2Body* body);
-    bool FitsItsBoxes(b2Body* body) const;
+    void MoveStatic(b2Body* body, Vec2 position, float radians);
+    static void AddBoxesOf(const b2Body* body, std::vector<b2AABB>& boxes);
+    void WakeAround(b2Body* body, const std::vector<b2AABB>& boxes);
+    bool FitsItsBoxes(b2Body* body, const std::vector<b2AABB>& boxes) const;
     void LearnDynamics();
     void NoteFramed(Collider2D& collider, const GameObject& bodyObject);
     void ApplyRollingResistance(float step);
