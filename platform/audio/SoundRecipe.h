@@ -16,8 +16,10 @@
 //   attack, decay, sustain (0..1), release, vibratoRate (Hz), vibratoDepth
 //   (semitones), lowpass, lowpassEnd, highpass (cut-off Hz; 0 = off).
 // In notes, "-" is a rest and "x" plays the sound's own frequency (drums); a track
-// shorter than the tune repeats.
+// shorter than the tune repeats. At most kMaxLayers layers, kMaxTracks tracks, kMaxNotes
+// notes a track and kMaxVoices notes a chord.
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
@@ -75,6 +77,12 @@ struct TuneTrack {
 };
 
 struct SoundRecipe {
+    // Bounds of a recipe, so that no sound takes long to make: more is refused, naming the place.
+    static constexpr size_t kMaxLayers = 16;
+    static constexpr size_t kMaxTracks = 8;
+    static constexpr size_t kMaxNotes = 512;  // of one track
+    static constexpr size_t kMaxVoices = 4;   // of one chord
+
     int sampleRate = 22050;
     uint32_t seed = 1;
     float gain = 1;
