@@ -187,6 +187,8 @@ template <class Data>
 bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus* status) {
     Data loaded{};
     ReadResult result = LoadFileData(filePath, loaded);
+    // A file left alone at an earlier load is said again only once it has changed its state.
+    const bool saidBefore = UnreadableFiles().count(filePath) != 0;
     if (result.status != ReadStatus::Unreadable) UnreadableFiles().erase(filePath);
     switch (result.status) {
         case ReadStatus::Loaded:
@@ -206,8 +208,10 @@ bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus
                 fb::Log::Line("data file " + filePath + what + "; the file is kept aside as " + keptAs);
             } else {
                 // Its bytes are all there is of the original: never written over.
-                fb::Log::Line("data file " + filePath + what + "; the file is left in place: " + error +
-                              "; the record is kept in memory only");
+                if (!saidBefore) {
+                    fb::Log::Line("data file " + filePath + what + "; the file is left in place: " + error +
+                                  "; the record is kept in memory only");
+                }
                 UnreadableFiles().insert(filePath);
                 RefusedSaveSaid().insert(filePath);
                 result.status = ReadStatus::Loaded;
@@ -217,10 +221,13 @@ bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus
         case ReadStatus::Missing:
             break;
         case ReadStatus::Unreadable:
-            fb::Log::Line("cannot load data file " + filePath + ": " + result.reason +
-                          "; it is left as it is and this record is kept in memory only");
+            // Said when it becomes unreadable, not at every load that finds it so again.
             UnreadableFiles().insert(filePath);
-            RefusedSaveSaid().erase(filePath);
+            if (!saidBefore) {
+                fb::Log::Line("cannot load data file " + filePath + ": " + result.reason +
+                              "; it is left as it is and this record is kept in memory only");
+                RefusedSaveSaid().erase(filePath);
+            }
             break;
         case ReadStatus::Damaged: {
             std::string keptAs, error;
@@ -228,8 +235,10 @@ bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus
                 fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + "); kept aside as " +
                               keptAs);
             } else {
-                fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + ") and left in place: " +
-                              error);
+                if (!saidBefore) {
+                    fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + ") and left in place: " +
+                                  error);
+                }
                 result.status = ReadStatus::Unreadable;
                 UnreadableFiles().insert(filePath);
             }

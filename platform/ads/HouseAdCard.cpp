@@ -182,7 +182,7 @@ void HouseAdCard::Paint(DrawContext& dc, float elapsed, bool skipVisible) const 
     small.pixelSize = 18 * k;
     Centred(dc, "Advert", tag.Center(), small, ink);
     dc.FillCircle(l.countdownCenter, l.countdownRadius, shade);
-    const int left = std::max(0, static_cast<int>(std::ceil(duration - elapsed)));
+    const int left = std::max(0, SaturatingInt(std::ceil(duration - elapsed)));
     TextStyle count;
     count.pixelSize = 30 * k;
     count.bold = true;

@@ -585,6 +585,23 @@ TEST_F(GameGlobalsTest, AFileThatCannotBeReadIsNotOverwrittenBySaves) {
 }
 
 // Only regular files are read: a link to a device or a FIFO would never end or never answer.
+// The main menu loads the records each time it starts: a file that stays unreadable is said
+// once, not at every load.
+TEST_F(GameGlobalsTest, AFileThatStaysUnreadableIsSaidOnce) {
+    std::filesystem::create_directories(File("Li.dat"));
+    std::filesystem::create_symlink("/dev/zero", File("Pi.dat"));
+    for (int load = 0; load < 3; ++load) GameGlobals::LoadAllData();
+    EXPECT_EQ(LogLines().size(), 2u);
+    std::filesystem::remove(File("Pi.dat"));
+    GameGlobals::LoadAllData();  // readable (here: missing) again, and written
+    std::filesystem::remove(File("Pi.dat"));
+    std::filesystem::create_symlink("/dev/zero", File("Pi.dat"));
+    GameGlobals::LoadAllData();  // unreadable once more: said again
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot load data file " + File("Pi.dat")), std::string::npos) << lines[0];
+}
+
 TEST_F(GameGlobalsTest, OnlyRegularFilesAreRead) {
     std::filesystem::create_symlink("/dev/zero", File("Pi.dat"));
     ASSERT_EQ(::mkfifo(File("Si.dat").c_str(), 0600), 0);
