@@ -1,6 +1,7 @@
 #include "platform/ads/HouseAdCard.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,11 @@ float Number(const json& j, const std::string& field, double least = -kMostFract
     if (!j.is_number()) throw CardError{field + " must be a number"};
     const double v = j.get<double>();
     if (!(v >= least && v <= most)) {
-        throw CardError{field + " must be between " + json(least).dump() + " and " + json(most).dump()};
+        auto shown = [](double bound) {
+            char text[32];
+            return std::string(text, std::to_chars(text, text + sizeof text, bound).ptr);
+        };
+        throw CardError{field + " must be between " + shown(least) + " and " + shown(most)};
     }
     return static_cast<float>(v);
 }
