@@ -105,8 +105,20 @@ void SocialManager::OnStart() {
     if (fb::AudioSource* music = GlobalMusic::InstanceSource().get()) {
         music->volume = static_cast<float>(GameGlobals::GameSettings.MusicVolume) / 100.0f;
     }
-    if (GameGlobals::PlayerData.PlayerName.empty()) {
+    const std::string& stored = GameGlobals::PlayerData.PlayerName;
+    if (stored.empty()) {
         ShowNameDialog();
+        return;
+    }
+    // A saved name the service would refuse (kept by an older game, or edited by hand) is
+    // never sent: the player is asked for another, told why, with the old one to mend.
+    if (const PlayerNameRule::Verdict verdict = PlayerNameRule::Check(stored); verdict != PlayerNameRule::Verdict::Accepted) {
+        fb::Log::Line("SocialManager: the saved name is refused (" + PlayerNameRule::Explain(verdict) + "); asking for another");
+        ShowNameDialog();
+        EnterNamePanel* dialog = EnterNameDialog.get();
+        fb::TextInput* field = dialog ? dialog->NameInputField.get() : nullptr;
+        if (field) field->SetText(stored);
+        SetDialogStatus(std::string(SAVED_NAME_REFUSED) + " " + PlayerNameRule::Explain(verdict));
         return;
     }
     if (EnterNamePanel* dialog = EnterNameDialog.get()) dialog->Object().SetActive(false);
