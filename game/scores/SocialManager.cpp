@@ -21,6 +21,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ProjectSettings.h"
+#include "platform/render/DrawContext.h"
 #include "platform/render/ImageLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextInput.h"
@@ -499,7 +500,8 @@ LeaderBoardEntry* SocialManager::CreateLeaderboardEntry(const LeaderBoardItemDat
     LeaderBoardEntry* entry = made ? made->GetComponent<LeaderBoardEntry>() : nullptr;
     if (!entry) return nullptr;
     const std::string rank = item.Rank ? std::to_string(*item.Rank) : std::string();
-    const std::string line = ShownName(item.UserName) + " >>> " + item.ScoreFormat();
+    // A right-to-left name keeps to itself: the score after it stays on its right.
+    const std::string line = fb::IsolateDirection(ShownName(item.UserName)) + " >>> " + item.ScoreFormat();
     if (IsOwnRow(item)) {
         entry->SetOwnRow();
         entry->Position = rank.empty() ? "*" : "* " + rank + ".";
