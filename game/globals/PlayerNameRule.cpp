@@ -8,7 +8,7 @@ std::string PlayerNameRule::Explain(Verdict verdict) {
         case Verdict::Empty: return "Please enter a name.";
         case Verdict::NotUtf8: return "That name cannot be read.";
         // Counted as the service stores it: an accent or a vowel sign counts on its own.
-        case Verdict::TooLong: return "Names are at most 20 characters (each accent or mark counts).";
+        case Verdict::TooLong: return "Names are at most 20 characters, marks included.";
         case Verdict::HiddenCharacter: return "That name holds a character that cannot be shown.";
         case Verdict::NothingVisible: return "A name needs at least one letter.";
     }

@@ -114,7 +114,7 @@ void SocialManager::OnStart() {
     // A saved name the service would refuse (kept by an older game, or edited by hand) is
     // never sent: the player is asked for another, told why, with the old one to mend.
     if (const PlayerNameRule::Verdict verdict = PlayerNameRule::Check(stored); verdict != PlayerNameRule::Verdict::Accepted) {
-        fb::Log::Line("SocialManager: the saved name is refused (" + PlayerNameRule::Explain(verdict) + "); asking for another");
+        fb::Log::Line("SocialManager: the saved name is refused, asking for another: " + PlayerNameRule::Explain(verdict));
         ShowNameDialog();
         EnterNamePanel* dialog = EnterNameDialog.get();
         fb::TextInput* field = dialog ? dialog->NameInputField.get() : nullptr;

@@ -46,7 +46,7 @@ public:
     static constexpr double MAX_BACKOFF = 60.0;
     static constexpr const char* NO_NAME = "NoName";
     // Above the reason when the name saved by an earlier run is one the rule refuses.
-    static constexpr const char* SAVED_NAME_REFUSED = "Your saved name cannot be used.";
+    static constexpr const char* SAVED_NAME_REFUSED = "Please choose a new name.";
 
     fb::Ref<EnterNamePanel> EnterNameDialog;
 
