@@ -209,8 +209,10 @@ struct Item {
     FriBidiLevel level = 0;
 };
 
-// The cells [from, to) cut into pieces, in logical order, measured.
-std::vector<Item> Items(const std::vector<Cell>& cells, size_t from, size_t to, int pixelSize, bool bold) {
+// The cells [from, to) cut into pieces, in logical order, measured. `source` is the runs'
+// text, all runs one after the other.
+std::vector<Item> Items(const std::string& source, const std::vector<Cell>& cells, size_t from, size_t to, int pixelSize,
+                        bool bold) {
     std::vector<Item> items;
     const Cell* head = nullptr;
     for (size_t i = from; i < to; ++i) {
@@ -227,25 +229,7 @@ std::vector<Item> Items(const std::vector<Cell>& cells, size_t from, size_t to, 
             items.push_back(std::move(item));
         }
         items.back().piece.sourceEnd = c.byte + c.bytes;
-        char utf8[4];
-        size_t len = 0;
-        const char32_t cp = c.cp;
-        if (cp < 0x80) {
-            utf8[len++] = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            utf8[len++] = static_cast<char>(0xC0 | (cp >> 6));
-            utf8[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            utf8[len++] = static_cast<char>(0xE0 | (cp >> 12));
-            utf8[len++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            utf8[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            utf8[len++] = static_cast<char>(0xF0 | (cp >> 18));
-            utf8[len++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            utf8[len++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            utf8[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        items.back().piece.text.append(utf8, len);
+        items.back().piece.text.append(source, c.byte, c.bytes);
     }
     for (Item& item : items) {
         TextPiece& p = item.piece;
@@ -283,9 +267,9 @@ void ToVisualOrder(std::vector<Item>& items) {
     }
 }
 
-void FinishLine(TextLayout& layout, const std::vector<Cell>& cells, size_t from, size_t to) {
+void FinishLine(TextLayout& layout, const std::string& source, const std::vector<Cell>& cells, size_t from, size_t to) {
     while (to > from && (cells[to - 1].cp == ' ' || cells[to - 1].hidden)) --to;
-    std::vector<Item> items = Items(cells, from, to, layout.pixelSize, layout.bold);
+    std::vector<Item> items = Items(source, cells, from, to, layout.pixelSize, layout.bold);
     ToVisualOrder(items);
     TTF_Font* first = Fonts::Get(layout.pixelSize, layout.bold, 0);
     TextLine line;
@@ -306,7 +290,7 @@ void FinishLine(TextLayout& layout, const std::vector<Cell>& cells, size_t from,
 }
 
 // Words with their trailing spaces are where a line may break.
-void BreakParagraph(TextLayout& layout, const std::vector<Cell>& cells, float wrapWidth) {
+void BreakParagraph(TextLayout& layout, const std::string& source, const std::vector<Cell>& cells, float wrapWidth) {
     size_t lineStart = 0;
     float lineWidth = 0;
     for (size_t i = 0; i < cells.size();) {
@@ -315,17 +299,17 @@ void BreakParagraph(TextLayout& layout, const std::vector<Cell>& cells, float wr
         size_t j = wordEnd;
         while (j < cells.size() && cells[j].cp == ' ') ++j;
         if (wrapWidth > 0 && i > lineStart) {
-            const float word = Width(Items(cells, i, wordEnd, layout.pixelSize, layout.bold));
+            const float word = Width(Items(source, cells, i, wordEnd, layout.pixelSize, layout.bold));
             if (lineWidth + word > wrapWidth) {
-                FinishLine(layout, cells, lineStart, i);
+                FinishLine(layout, source, cells, lineStart, i);
                 lineStart = i;
                 lineWidth = 0;
             }
         }
-        if (wrapWidth > 0) lineWidth += Width(Items(cells, i, j, layout.pixelSize, layout.bold));
+        if (wrapWidth > 0) lineWidth += Width(Items(source, cells, i, j, layout.pixelSize, layout.bold));
         i = j;
     }
-    FinishLine(layout, cells, lineStart, cells.size());
+    FinishLine(layout, source, cells, lineStart, cells.size());
 }
 
 TextLayout BuildLayout(std::span<const TextRun> runs, const TextStyle& style) {
@@ -336,9 +320,11 @@ TextLayout BuildLayout(std::span<const TextRun> runs, const TextStyle& style) {
     float lineHeight = font ? static_cast<float>(TTF_FontLineSkip(font)) : style.pixelSize * 1.17f;
     layout.ascent = font ? static_cast<float>(TTF_FontAscent(font)) : style.pixelSize * 0.93f;
 
+    std::string source;
+    for (const TextRun& run : runs) source += run.text;
     for (Paragraph& p : SplitParagraphs(runs)) {
         Resolve(p, layout.pixelSize, layout.bold);
-        BreakParagraph(layout, p.cells, style.wrapWidth);
+        BreakParagraph(layout, source, p.cells, style.wrapWidth);
     }
 
     float widest = 0;
