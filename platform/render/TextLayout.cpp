@@ -453,25 +453,29 @@ TextSize MeasureText(std::string_view utf8, const TextStyle& style) {
 float TextCaretX(std::string_view utf8, const TextStyle& style, size_t offset) {
     TextRun run{std::string(utf8), Color{}};
     const TextLayout& layout = LayoutText(std::span<const TextRun>(&run, 1), style);
-    if (layout.lines.empty() || layout.lines[0].pieces.empty()) return 0;
-    const std::vector<TextPiece>& pieces = layout.lines[0].pieces;
     offset = std::min(offset, utf8.size());
-    const auto width = [&](const TextPiece& p, size_t from, size_t to) {
-        return MeasurePiece(layout.pixelSize, layout.bold, p.font, p.shaping, Shown(utf8, from, to));
+    const auto plainWidth = [&](size_t from, size_t to) {
+        return MeasurePiece(layout.pixelSize, layout.bold, 0, {}, Shown(utf8, from, to));
     };
+    if (layout.lines.empty() || layout.lines[0].pieces.empty()) return plainWidth(0, offset);  // blanks only
+    const std::vector<TextPiece>& pieces = layout.lines[0].pieces;
     // In a piece: after what comes before it, from the piece's starting edge.
     for (const TextPiece& p : pieces) {
         if (offset < p.sourceBegin || offset >= p.sourceEnd) continue;
-        const float w = width(p, p.sourceBegin, offset);
+        const float w = MeasurePiece(layout.pixelSize, layout.bold, p.font, p.shaping, Shown(utf8, p.sourceBegin, offset));
         return p.shaping.rightToLeft ? p.x + p.width - w : p.x + w;
     }
-    // Past the text (or in the spaces a line ends with): after the piece that ends last.
-    const TextPiece* last = &pieces[0];
+    // Between pieces, or in the spaces the line ends with: after the piece that ends last
+    // before the caret; before them all, at the starting edge of the first.
+    const TextPiece* before = nullptr;
+    const TextPiece* first = &pieces[0];
     for (const TextPiece& p : pieces) {
-        if (p.sourceEnd <= offset && p.sourceEnd > last->sourceEnd) last = &p;
+        if (p.sourceEnd <= offset && (!before || p.sourceEnd > before->sourceEnd)) before = &p;
+        if (p.sourceBegin < first->sourceBegin) first = &p;
     }
-    const float trailing = MeasurePiece(layout.pixelSize, layout.bold, 0, {}, Shown(utf8, last->sourceEnd, offset));
-    return last->shaping.rightToLeft ? last->x - trailing : last->x + last->width + trailing;
+    if (!before) return first->shaping.rightToLeft ? first->x + first->width : first->x;
+    const float trailing = plainWidth(before->sourceEnd, offset);
+    return before->shaping.rightToLeft ? before->x - trailing : before->x + before->width + trailing;
 }
 
 std::string IsolateDirection(std::string_view utf8) {

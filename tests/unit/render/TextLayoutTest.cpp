@@ -156,6 +156,7 @@ TEST(TextLayout, TheCaretStandsBesideItsCharacterInEitherDirection) {
     const std::string both = "abc " + kSarah;
     EXPECT_NEAR(fb::TextCaretX(both, style, 4), fb::MeasureText(both, style).width, 0.5f);
     EXPECT_FLOAT_EQ(fb::TextCaretX("", style, 0), 0);
+    EXPECT_GT(fb::TextCaretX("  ", style, 2), 0) << "blanks alone move it too";
 }
 
 }  // namespace
