@@ -1,5 +1,6 @@
 #include "platform/audio/SoundRecipe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -233,6 +234,19 @@ bool NoteFrequency(const std::string& name, float& hz) {
     return true;
 }
 
+double SoundRecipe::VoiceSeconds() const {
+    double seconds = 0;
+    for (const SoundLayer& l : layers) seconds += l.length + l.shape.attack + l.shape.release;
+    // Each track repeats through the tune (or the clip's own length), each chord note a voice.
+    const double tune = std::max<double>(TuneBeats() * 60 / tempo, length);
+    for (const TuneTrack& t : tracks) {
+        size_t voices = 1;
+        for (const TuneNote& n : t.notes) voices = std::max(voices, n.frequencies.size());
+        seconds += static_cast<double>(voices) * tune;
+    }
+    return seconds * sampleRate / 22050.0;
+}
+
 float SoundRecipe::TuneBeats() const {
     float beats = 0;
     for (const auto& t : tracks) beats = std::max(beats, t.beats);
@@ -318,6 +332,14 @@ SoundRecipe SoundRecipe::Parse(const json& recipe, const std::string& file) {
     if (out.TuneBeats() * 60 / out.tempo > kMaxSeconds) {
         Reader::Scope k(r, "tracks");
         r.Fail("the tune is longer than 60 s");
+    }
+    // What making the samples costs: every voice's seconds, at the sample rate's share.
+    const double voiceSeconds = out.VoiceSeconds();
+    if (voiceSeconds > kMaxVoiceSeconds) {
+        std::ostringstream msg;
+        msg << "the voices add up to " << std::lround(voiceSeconds) << " s of sound to make (at 22050 Hz); at most "
+            << std::lround(kMaxVoiceSeconds);
+        r.Fail(msg.str());
     }
     return out;
 }

@@ -199,7 +199,8 @@ TEST(HostileSoak, DamagedContentFolders) {
                 }
             } else {
                 const fs::path file = s.Pick(files);
-                if (!fs::is_regular_file(fs::symlink_status(file))) continue;
+                std::error_code ec;  // inside a folder made a loop, nothing is regular
+                if (!fs::is_regular_file(fs::symlink_status(file, ec))) continue;
                 if (s.OneIn(5)) {
                     s.NoFile(file);
                 } else {

@@ -194,6 +194,8 @@ TEST(SynthesizerTest, RefusedRecipesNameTheJsonPathAndWhatIsWrong) {
            }()}}})}},
          "/tracks/0/notes: more than 512 notes"},
         {{{"tracks", json::array({{{"notes", "C4+E4+G4+B4+D5:1"}}})}}, "more than 4 notes in one chord"},
+        {{{"sampleRate", 44100}, {"tracks", json(std::vector<json>(8, {{"notes", "C4+E4+G4+B4:60"}}))}},
+         "/: the voices add up to 1920 s of sound to make (at 22050 Hz); at most 300"},
         {{{"sampleRate", 18446744073709551615ull}, {"layers", json::array({tone})}}, "/sampleRate: expected 22050 or 44100"},
         {{{"sampleRate", 4294989346ull}, {"layers", json::array({tone})}}, "/sampleRate: expected 22050 or 44100"},
         {{{"seed", 18446744073709551615ull}, {"layers", json::array({tone})}}, "/seed: expected a whole number"},
