@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/base/Log.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/render/ImageLibrary.h"
 #include "platform/render/TextLayout.h"
 
@@ -14,6 +15,7 @@ namespace fb {
 namespace {
 
 constexpr long kTextureKeepFrames = 120;
+constexpr size_t kMaxImageBytes = 32u << 20;  // a PNG of the largest texture worth drawing
 
 Uint8 Byte(float v) { return static_cast<Uint8>(SaturatingInt(Clamp01(v) * 255.0f + 0.5f)); }
 SDL_Color ToSdl(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
@@ -267,11 +269,15 @@ SdlDrawContext::Texture* SdlDrawContext::Image(std::string_view name) {
     if (it != images_.end()) return &it->second;
     if (missingImages_.count(key)) return nullptr;
     std::string path = ImageLibrary::PathOf(contentDir_, name);
-    SDL_Surface* surface = path.empty() ? nullptr : IMG_Load(path.c_str());
+    // Through the guarded read, then decoded from memory: a link to a kernel file or a huge file
+    // never holds the frame.
+    const FileBytes read = path.empty() ? FileBytes{} : GuardedFile::Read(path, kMaxImageBytes);
+    SDL_Surface* surface = nullptr;
+    if (read.Ok()) surface = IMG_Load_RW(SDL_RWFromConstMem(read.bytes.data(), static_cast<int>(read.bytes.size())), 1);
     if (!surface) {
         missingImages_[key] = true;
         Log::Line("image '" + key + "': " + (path.empty() ? std::string("no such image in content/images")
-                                                         : path + ": " + IMG_GetError()));
+                                             : path + ": " + (read.Ok() ? std::string(IMG_GetError()) : read.Phrase())));
         return nullptr;
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
