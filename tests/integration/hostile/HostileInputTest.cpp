@@ -1,8 +1,10 @@
 // Hostile content, scripts, options and save files through the real game binary: each case ends
 // with exit 2 and one line naming what is wrong, or with exit 0 where play goes on, and never with
-// a signal or a hang (each run has its own time-out).
+// a signal, a hang (each run has its own time-out) or a file read whole past its cap (the game's
+// peak memory is bounded).
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -509,6 +511,11 @@ TEST_P(HostileInputTest, EndsWithItsExitCodeAndLine) {
     auto r = fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && " + display + "timeout -k 5 60 " +
                                 fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") + args + " </dev/null");
     EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    // Nothing is read whole before its size is known: the largest run of this case stays small
+    // (one case a process, so the children's peak is this game's).
+    rusage children {};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 1500L * 1024) << "kilobytes resident at the most";
     EXPECT_NE(r.output.find(c.line), std::string::npos) << "expected \"" << c.line << "\" in:\n" << r.output;
     if (c.exitCode == 2) {
         // One clear line, not a crash report.
