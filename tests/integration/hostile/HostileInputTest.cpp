@@ -44,6 +44,10 @@ std::string DataFile(const std::string& root, const std::string& fields) {
     return Base64("<?xml version=\"1.0\" encoding=\"utf-16\"?><" + root + ">" + fields + "</" + root + ">") + "\n";
 }
 
+// Far past every cap, and still what a machine survives should a regression read it whole
+// (the attack it stands for used 10 GB).
+constexpr std::uintmax_t kHuge = 2ull << 30;
+
 struct CaseFolder {
     fbtest::TempDir& dir;
     std::string Content(const std::string& rel) const { return dir / ("content/" + rel); }
@@ -308,11 +312,11 @@ const Case kCases[] = {
          EXPECT_TRUE(fs::is_directory(dir / "data/device.id"));
          EXPECT_FALSE(fs::exists(dir / "data/device.id.corrupt"));
      }},
-    {"DeviceIdOfTenGigabytesGoesAside", [](const CaseFolder& s) { s.Sparse("data/device.id", 10ull << 30); },
+    {"DeviceIdOfTwoGigabytesGoesAside", [](const CaseFolder& s) { s.Sparse("data/device.id", kHuge); },
      kDump, "", 0, "held no valid device id; kept it as device.id.corrupt",
      [](fbtest::TempDir& dir) {
          EXPECT_LT(fs::file_size(dir / "data/device.id"), 200u);
-         EXPECT_EQ(fs::file_size(dir / "data/device.id.corrupt"), 10ull << 30);
+         EXPECT_EQ(fs::file_size(dir / "data/device.id.corrupt"), kHuge);
      }},
 
     // The window's memory, read by a windowed start.
@@ -341,7 +345,7 @@ const Case kCases[] = {
          s.GameContent();
          s.Fifo("content/ads/A1Fifo.json");
          s.Link("/dev/zero", "content/ads/A2Zero.json");
-         s.Sparse("content/ads/A3Sparse.json", 10ull << 30);
+         s.Sparse("content/ads/A3Sparse.json", kHuge);
          s.Link("/proc/kmsg", "content/ads/A4Kmsg.json");
      // The earn button offers an advert every 300 s of game time, and looks every 15 s.
      }, "frames 5\nclick EarnButton\nwait 316\nclick EarnButton\nwait 316\nclick EarnButton\nwait 316\nclick EarnButton\n"
@@ -361,7 +365,7 @@ const Case kCases[] = {
      [](fbtest::TempDir& dir) { EXPECT_EQ(LogLinesWith(dir, "more than 64 cards"), 1u); }},
 
     // Animations: the size is known before a byte is read, and a kernel file is no file.
-    {"AnimationOfTenGigabytes", [](const CaseFolder& s) { s.Sparse("content/animations/Huge.json", 10ull << 30); },
+    {"AnimationOfTwoGigabytes", [](const CaseFolder& s) { s.Sparse("content/animations/Huge.json", kHuge); },
      nullptr, "", 2, "animations/Huge.json: /: larger than 8 MiB", nullptr},
     {"AnimationLinksToProcKmsg", [](const CaseFolder& s) { s.Link("/proc/kmsg", "content/animations/Kernel.json"); },
      nullptr, "", 2, "animation 'Kernel': cannot read content/animations/Kernel.json", nullptr},

@@ -71,8 +71,8 @@ struct Soak {
             case 3: fs::create_symlink("/proc/self/mem", p, ec); did.push_back(p.filename().string() + " -> /proc/self/mem"); break;
             case 4:
                 WriteFile(p, "{");
-                fs::resize_file(p, 10ull << 30, ec);
-                did.push_back(p.filename().string() + " of 10 GB");
+                fs::resize_file(p, 2ull << 30, ec);  // what a machine survives should a regression read it
+                did.push_back(p.filename().string() + " of 2 GB");
                 break;
             default: fs::create_directories(p / "inside", ec); did.push_back(p.filename().string() + " as a folder"); break;
         }
@@ -282,7 +282,7 @@ TEST(HostileSoak, DamagedDataFolders) {
         ExpectCleanEnd(RunGame(dir, args, windowed), s, "data case " + std::to_string(n));
         // What could not be read is never replaced.
         for (const auto& [name, type] : noFiles) {
-            if (type == fs::file_type::regular) continue;  // a 10 GB file is damaged, and goes aside
+            if (type == fs::file_type::regular) continue;  // a 2 GB file is damaged, and goes aside
             EXPECT_EQ(fs::symlink_status(dir / ("data/" + name)).type(), type) << "data case " << n << ": " << name;
         }
         if (HasFailure()) return;

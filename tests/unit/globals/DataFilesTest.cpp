@@ -269,7 +269,7 @@ TEST(GuardedFile, OnlyRegularFilesAreReadAndNeverPastTheCap) {
     const std::string sparse = folder.File("sparse");
     {
         std::ofstream(sparse) << "x";
-        std::filesystem::resize_file(sparse, 10ull << 30);  // 10 GB of nothing
+        std::filesystem::resize_file(sparse, 2ull << 30);  // 2 GB of nothing
     }
     const struct {
         std::string path;
