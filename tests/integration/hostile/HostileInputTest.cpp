@@ -490,6 +490,16 @@ const Case kCases[] = {
      "--service needs a URL such as http://HOST:PORT, got \"http://127.0.0.1:-1\"", nullptr},
     {"ServiceWithoutAHost", nullptr, nullptr, "--service http://:8080", 2, "--service needs a URL such as http://HOST:PORT", nullptr},
     {"ScriptIsProcSelfMem", nullptr, nullptr, "--script /proc/self/mem", 2, "cannot read script /proc/self/mem: not a regular file", nullptr},
+    // What a script writes is written whole, next to its name and then renamed: a FIFO of that
+    // name holds nothing up.
+    {"ScreenshotAndDumpOntoFifos", [](const CaseFolder& s) {
+         s.Fifo("shot.png");
+         s.Fifo("state.json");
+     }, "frames 2\nscreenshot shot.png\ndump state.json\n", "", 0, "",
+     [](fbtest::TempDir& dir) {
+         EXPECT_TRUE(fs::is_regular_file(dir / "shot.png"));
+         EXPECT_TRUE(json::parse(fbtest::TempDir::Read(dir / "state.json")).contains("globals"));
+     }},
     {"ScriptWithAByteOrderMark", nullptr, "\xEF\xBB\xBF" "frames 2\ndump state.json\n", "", 0, "",
      [](fbtest::TempDir& dir) { EXPECT_TRUE(fs::exists(dir / "state.json")); }},
 };
