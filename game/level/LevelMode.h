@@ -52,6 +52,8 @@ public:
     // The last life is gone and the run has ended: book and show the failure.
     virtual void Failed(LevelRun& run, EndGamePanel& panel) = 0;
     virtual std::string PlayAgainTarget() const = 0;
+    // What the back button asks before it leaves the run.
+    virtual std::string LeaveQuestion() const { return "Leave this level?"; }
 
     // What the HUD shows of the counts that only some modes keep.
     virtual std::string LevelBest() const { return "-"; }

@@ -13,6 +13,8 @@
 #include "game/level/PausePanel.h"
 #include "game/level/LevelHud.h"
 #include "game/level/LevelTexts.h"
+#include "game/level/SlideMenuButton.h"
+#include "game/level/SlideMenuPanel.h"
 #include "game/level/SlideMenuPanelButton.h"
 #include "game/menus/BackButton.h"
 #include "game/objects/PickUpObject.h"
@@ -69,6 +71,7 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Field("LifeImage", &MainManager::LifeImage)
             .Field("BackButtonVisible", &MainManager::BackButtonVisible)
             .Field("SlideMenuVisible", &MainManager::SlideMenuVisible)
+            .Field("SlideMenuStartsOpen", &MainManager::SlideMenuStartsOpen)
             .Field("BackButtonNavigationTarget", &MainManager::BackButtonNavigationTarget)
             .Field("BackButtonShowDialog", &MainManager::BackButtonShowDialog)
             .Field("CameraFollowerSpeed", &MainManager::CameraFollowerSpeed)
@@ -137,6 +140,8 @@ void MainManager::OnCreate() {
         back->Object().SetActive(BackButtonVisible);
         back->NavigationTarget = BackButtonNavigationTarget;
         back->ShowDialog = BackButtonShowDialog;
+        // "quit" would read as leaving the game.
+        back->Question = _mode->LeaveQuestion();
     }
 
     const bool menuShown = SlideMenuVisible && _mode->SellsPowerUps();
@@ -152,7 +157,14 @@ void MainManager::OnCreate() {
             }
         }
     }
-    if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) toggle->SetActive(menuShown);
+    if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) {
+        toggle->SetActive(menuShown);
+        SlideMenuButton* slider = toggle->GetComponent<SlideMenuButton>();
+        if (SlideMenuPanel* panel = slider ? slider->MenuPanel.get() : nullptr; panel && !SlideMenuStartsOpen) {
+            panel->PutOut();
+            slider->ShowCaption();
+        }
+    }
 
     if (LevelHud* hud = canvas->AddComponent<LevelHud>()) {
         _hud = hud->Self<LevelHud>();
@@ -273,6 +285,8 @@ void MainManager::OnStart() {
 void MainManager::InitialisePlayerLives() {
     if (!ShowUICounters || !LifeImage) return;
     fb::GameObject* canvas = _mainCanvasInstance.get();
+    // Under the canvas's "Lives", when it has one: drawn with the other labels, below every panel.
+    if (fb::GameObject* lives = canvas ? canvas->FindChild("Lives") : nullptr) canvas = lives;
     for (int i = 0; i < PlayerLives; ++i) {
         fb::GameObject* icon = GetEngine().Instantiate(LifeImage);
         if (!icon) return;

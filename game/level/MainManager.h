@@ -55,6 +55,7 @@ public:
     fb::TemplateRef LifeImage;
     bool BackButtonVisible = true;
     bool SlideMenuVisible = true;
+    bool SlideMenuStartsOpen = true;  // off: the power-up menu starts slid out of the way
     std::string BackButtonNavigationTarget = "LevelsScene";
     bool BackButtonShowDialog = true;
     // Tuning that content sets (content/templates/LevelManager.json); the defaults are the same.

@@ -16,6 +16,7 @@ const fb::TypeInfo& BackButton::StaticType() {
                                          .Field("NavigationTarget", &BackButton::NavigationTarget)
                                          .Field("ShowDialog", &BackButton::ShowDialog)
                                          .Field("OKCancelDialog", &BackButton::OKCancelDialog)
+                                         .Field("Question", &BackButton::Question)
                                          .Private("_okCancelDialog", &BackButton::_okCancelDialog)
                                          .Op("ButtonPressed", &BackButton::ButtonPressed)
                                          .Op("OKPressed", &BackButton::OKPressed);
@@ -50,7 +51,7 @@ void BackButton::ButtonPressed() {
         return;
     }
     GameGlobals::SavePlayerInfo();
-    dialog->Show(QUIT_QUESTION);
+    dialog->Show(Question);
 }
 
 void BackButton::OKPressed() { GameGlobals::LoadSceneThroughLoader(NavigationTarget); }
