@@ -29,7 +29,8 @@ public:
     virtual EndGamePanel* EndPanel() const = 0;  // null in a scene without one
     // Ends the run; false when it has already ended (the mode then leaves it alone).
     virtual bool EndRun() = 0;
-    // The main camera at this size and its original scale, and the ball's touch area to match.
+    // The main camera at this size (for the reference screen shape: a narrower screen shows as
+    // much width) and its original scale, and the ball's touch area to match.
     virtual void ZoomCamera(float size) = 0;
 
 protected:

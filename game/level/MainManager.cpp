@@ -102,6 +102,7 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Private("_runOver", &MainManager::_runOver)
             .Private("_mainCamera", &MainManager::_mainCamera)
             .Private("_hud", &MainManager::_hud)
+            .Private("_widthFit", &MainManager::_widthFit)
             .Op("InitialisePlayerLives", &MainManager::InitialisePlayerLives)
             .Op("SetPickUpObjects", &MainManager::SetPickUpObjects)
             .Op("ManagePlayerLives", &MainManager::ManagePlayerLives)
@@ -130,6 +131,7 @@ void MainManager::OnCreate() {
     if (camera) {
         if (auto* follower = camera->GetComponent<fb::TransformFollower>()) follower->speed = CameraFollowerSpeed;
     }
+    FitCameraToWidth();
     SetPickUpObjects();
 
     fb::GameObject* canvas = MainCanvas ? engine.Instantiate(MainCanvas) : nullptr;
@@ -246,7 +248,7 @@ void MainManager::OnStart() {
             _ballTouchCollider = trigger->Self<fb::CircleCollider2D>();
             _ballTouchColliderBaseRadius = trigger->radius;
             // The touch area covers the same part of the screen at every zoom, from the start.
-            if (camera) SizeTouchArea(camera->size);
+            if (camera) SizeTouchArea(camera->size / _widthFit);
         }
     }
 
@@ -502,15 +504,35 @@ void MainManager::OnScaled() {
     fb::ScaleGesture* gesture = _scaleGesture.get();
     if (!camera || !gesture) return;
     const float d = gesture->DeltaScale();
-    ZoomCamera(std::clamp((2 - d) * camera->size, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE));
+    const float zoom = camera->size / _widthFit;
+    ZoomCamera(std::clamp((2 - d) * zoom, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE));
 }
 
 void MainManager::ZoomCamera(float size) {
     if (fb::Camera* camera = MainCamera()) {
-        camera->size = size;
+        camera->size = size * _widthFit;
         camera->Object().SetLocalScale(_originalScale);
     }
     SizeTouchArea(size);
+}
+
+float MainManager::WidthFit() {
+    fb::Engine& engine = GetEngine();
+    const fb::Vec2 reference = engine.Project().referenceResolution;
+    const int w = engine.ScreenWidth(), h = engine.ScreenHeight();
+    if (w <= 0 || h <= 0 || reference.x <= 0 || reference.y <= 0) return 1;
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    return std::max(1.0f, reference.x / reference.y / aspect);
+}
+
+void MainManager::FitCameraToWidth() {
+    const float fit = WidthFit();
+    if (fit == _widthFit) return;
+    fb::Camera* camera = MainCamera();
+    if (!camera) return;
+    const float zoom = camera->size / _widthFit;
+    _widthFit = fit;
+    camera->size = zoom * fit;
 }
 
 void MainManager::SizeTouchArea(float cameraSize) {
@@ -521,6 +543,7 @@ void MainManager::SizeTouchArea(float cameraSize) {
 }
 
 void MainManager::OnAfterUpdate() {
+    FitCameraToWidth();
     fb::Camera* camera = MainCamera();
     if (!camera) return;
     fb::GameObject& cameraObject = camera->Object();

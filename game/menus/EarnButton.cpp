@@ -138,6 +138,8 @@ void EarnButton::ButtonPressed() {
 
 void EarnButton::ShowNoAdsMessage() {
     if (!SceneMessageTextObject) return;
+    // In the toasts' place: the newest word is the one that shows.
+    Toast::Clear(GetEngine());
     fb::GameObject* message = GetEngine().Instantiate(SceneMessageTextObject);
     if (!message) return;
     if (fb::GameObject* canvas = _mainCanvasInstance.get()) message->SetParent(canvas, false);

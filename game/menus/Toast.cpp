@@ -16,7 +16,7 @@ const fb::TypeInfo& Toast::StaticType() {
 Toast* Toast::Show(fb::Engine& engine, const fb::TemplateRef& templ, const std::string& text) {
     fb::GameObject* canvas = FirstTopLevelCanvas(engine);
     if (templ.empty() || !canvas) return nullptr;
-    for (Toast* showing : canvas->GetComponentsInChildren<Toast>(true)) engine.Destroy(&showing->Object());
+    Clear(engine);
     fb::GameObject* made = engine.Instantiate(templ);
     if (!made) return nullptr;
     made->SetParent(canvas, false);
@@ -25,6 +25,12 @@ Toast* Toast::Show(fb::Engine& engine, const fb::TemplateRef& templ, const std::
     Toast* toast = made->GetComponent<Toast>();
     if (!toast) engine.Destroy(made);
     return toast;
+}
+
+void Toast::Clear(fb::Engine& engine) {
+    fb::GameObject* canvas = FirstTopLevelCanvas(engine);
+    if (!canvas) return;
+    for (Toast* showing : canvas->GetComponentsInChildren<Toast>(true)) engine.Destroy(&showing->Object());
 }
 
 void Toast::OnAnimationFinished() { GetEngine().Destroy(&Object()); }

@@ -16,6 +16,8 @@ public:
 
     // Nothing without a template or a canvas; the toast made otherwise.
     static Toast* Show(fb::Engine& engine, const fb::TemplateRef& templ, const std::string& text);
+    // Removes the toast showing on the scene's canvas, for a message shown in its place.
+    static void Clear(fb::Engine& engine);
 
     void OnAnimationFinished();
 };
