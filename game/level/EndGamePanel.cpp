@@ -5,7 +5,7 @@
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/globals/GameGlobals.h"
-#include "game/menus/MenuKeys.h"
+#include "game/globals/FrameKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/gestures/TouchLayer.h"

@@ -3,7 +3,7 @@
 #include "game/globals/GameGlobals.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/MainManager.h"
-#include "game/menus/MenuKeys.h"
+#include "game/globals/FrameKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/UiSystem.h"
 

@@ -17,6 +17,7 @@
 #include "game/level/SlideMenuPanel.h"
 #include "game/level/SlideMenuPanelButton.h"
 #include "game/menus/BackButton.h"
+#include "game/menus/MenuCameraFit.h"
 #include "game/objects/PickUpObject.h"
 #include "game/objects/TeleportPoint.h"
 #include "platform/audio/AudioSource.h"
@@ -518,6 +519,8 @@ void MainManager::ZoomCamera(float size) {
 
 float MainManager::WidthFit() {
     fb::Engine& engine = GetEngine();
+    // A menu's camera keeps its own area in view.
+    if (fb::Camera* camera = MainCamera(); camera && camera->GetComponent<MenuCameraFit>()) return 1;
     const fb::Vec2 reference = engine.Project().referenceResolution;
     const int w = engine.ScreenWidth(), h = engine.ScreenHeight();
     if (w <= 0 || h <= 0 || reference.x <= 0 || reference.y <= 0) return 1;

@@ -2,7 +2,7 @@
 
 #include "game/audio/GlobalMusic.h"
 #include "game/globals/GameGlobals.h"
-#include "game/menus/MenuKeys.h"
+#include "game/globals/FrameKeys.h"
 #include "game/menus/Toast.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"

@@ -4,7 +4,7 @@
 // settings; unmuting puts the kept volumes back and saves. The settings file holds only the
 // two volumes, so after a restart with both at 0 nothing is kept and unmuting gives 100/100.
 // Both at 0 counts as muted, however they got there. Not while a text field is being typed
-// into; once a press (MenuKeys). A toast (ToastTemplate) says which way it went.
+// into; once a press (game/globals/FrameKeys). A toast (ToastTemplate) says which way it went.
 
 #include "platform/core/Component.h"
 

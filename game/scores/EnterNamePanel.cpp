@@ -1,6 +1,6 @@
 #include "game/scores/EnterNamePanel.h"
 
-#include "game/menus/MenuKeys.h"
+#include "game/globals/FrameKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextInput.h"
