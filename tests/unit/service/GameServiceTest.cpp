@@ -1,5 +1,5 @@
 // The service's answers: identity and sessions, names, posts, both queries, bad input
-// and limits, in both storage modes: a real SQLite file, and a real PostgreSQL with Redis.
+// and limits, in both storage modes: a real SQLite file, and a real PostgreSQL.
 
 #include <fstream>
 #include <iterator>
