@@ -4,8 +4,8 @@
 
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
-#include "game/globals/GameGlobals.h"
 #include "game/globals/FrameKeys.h"
+#include "game/globals/GameGlobals.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/gestures/TouchLayer.h"

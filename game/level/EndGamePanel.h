@@ -22,7 +22,6 @@
 namespace fb {
 class AudioSource;
 class Button;
-class RectTransform;
 class UiText;
 }  // namespace fb
 

@@ -1,7 +1,7 @@
 #include "game/menus/BackButton.h"
 
-#include "game/globals/GameGlobals.h"
 #include "game/globals/FrameKeys.h"
+#include "game/globals/GameGlobals.h"
 #include "game/menus/MenuObjects.h"
 #include "game/menus/OKCancelPanel.h"
 #include "platform/core/Engine.h"

@@ -1,8 +1,8 @@
 #include "game/menus/MuteKey.h"
 
 #include "game/audio/GlobalMusic.h"
-#include "game/globals/GameGlobals.h"
 #include "game/globals/FrameKeys.h"
+#include "game/globals/GameGlobals.h"
 #include "game/menus/Toast.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"

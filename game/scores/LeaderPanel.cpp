@@ -1,7 +1,7 @@
 #include "game/scores/LeaderPanel.h"
 
-#include "game/globals/GameGlobals.h"
 #include "game/globals/FrameKeys.h"
+#include "game/globals/GameGlobals.h"
 #include "game/scores/SocialManager.h"
 #include "platform/core/Engine.h"
 #include "platform/gestures/TouchLayer.h"
