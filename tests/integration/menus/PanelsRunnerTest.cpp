@@ -351,7 +351,7 @@ void ExpectButtonRowCentred(const json& dump, const std::vector<Element>& all) {
 struct LayoutCase {
     const char* name;
     Run run;
-    const char* card;     // the panel's card, or a canvas for the HUD
+    const char* card;     // the panel's card, or a whole canvas (the HUD, the menu)
     const char* picture;  // checked in under docs/screenshots/panels, or none
     std::function<void(const json& end)> expect = {};
 };
@@ -394,6 +394,7 @@ std::vector<LayoutCase> LayoutCases() {
         {"Settings", sized(kMenu, "1280x720", kTapSettings), "MenuCanvas/SettingsPanel/Card", nullptr},
         {"QuitQuestion", sized(kMenu, "1280x720", kTapQuit), "MenuCanvas/OKCancelPanel/Card", nullptr},
         {"NameDialog", sized("StartScene", "1280x720", "wait 0.5\n"), "StartCanvas/EnterNamePanel/Card", nullptr},
+        {"Leaderboard", sized(kMenu, "1280x720", kOpenBoard), "MenuCanvas/LeaderPanel", nullptr},
         {"Level1Hud", sized("Level1", "1280x720", "wait 2\n"), "MainCanvas", nullptr},
         {"Level1HudInPortrait", sized("Level1", "720x1280", "wait 2\n"), "MainCanvas", "level1-portrait.png",
          [](const json& end) {
@@ -447,7 +448,7 @@ TEST_P(PanelLayoutTest, NothingOutsideItsPanelAndNothingOverAText) {
     ASSERT_TRUE(Active(end, c.card)) << c.card << " is not showing";
     const std::vector<Element> all = Elements(end, c.card);
     const std::string card = c.card;
-    const bool panel = card.find("/Card") != std::string::npos;
+    const bool panel = card.find('/') != std::string::npos;  // else a whole canvas
     if (panel) {
         ExpectInsideCard(all, card);
         ExpectButtonRowCentred(end, all);
