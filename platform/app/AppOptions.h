@@ -25,6 +25,7 @@ struct AppOptions {
     std::string logFile;
     std::string serviceUrl;   // empty: the embedded score service
     std::string ads = "house";  // the advert backend: "house" or "test"
+    bool intro = false;         // the levels' opening tours in a headless or scripted run too
 
     // Every option of the game, declared once and bound to `into`: parsing, the
     // refusals and `--help` (without the part that reads the content) come from it.
