@@ -43,11 +43,6 @@ int LevelBest(int levelNumber) {
     return record ? record->BestJumpsCount : 0;
 }
 
-int LevelStarsEarned(int levelNumber, int par) {
-    const LevelInfo* record = LevelRecord(levelNumber);
-    return record ? LevelStars::Earned(*record, par) : 0;
-}
-
 void BookLevel(int levelNumber, bool completed, int jumps, int par) {
     // A level without a record (records not loaded, a number past the list) books nothing.
     if (LevelInfo* record = completed ? LevelRecord(levelNumber) : nullptr) {

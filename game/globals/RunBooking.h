@@ -36,8 +36,6 @@ int LevelBest(int levelNumber);
 // unlocks the next level, saving the level list; the player record is saved either way (it
 // carries the currency of the run).
 void BookLevel(int levelNumber, bool completed, int jumps, int par);
-// The stars level `levelNumber` has earned on a level of `par`, 0 without a record.
-int LevelStarsEarned(int levelNumber, int par);
 
 // The run's best of `row` (0 without a row); a count above it is a new best.
 int ArenaBest(const ArenaDifficultyRow* row);

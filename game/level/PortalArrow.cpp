@@ -19,12 +19,11 @@ bool Overlap(const fb::Box2& a, const fb::Box2& b) {
            std::fabs(a.center.y - b.center.y) < a.extents.y + b.extents.y;
 }
 
-// The scale of the level's canvas (pixels per canvas unit), 1 without one.
-float CanvasScale(fb::Engine& engine) {
+// The level's canvas: the one named so, else the first.
+fb::Canvas* LevelCanvas(fb::Engine& engine) {
     const fb::GameObject* holder = engine.FindAny("MainCanvas");
-    const fb::Canvas* canvas = holder ? holder->GetComponent<fb::Canvas>() : nullptr;
-    if (!canvas) canvas = engine.FindComponent<fb::Canvas>();
-    return canvas ? canvas->ScaleFactor() : 1.0f;
+    fb::Canvas* canvas = holder ? holder->GetComponent<fb::Canvas>() : nullptr;
+    return canvas ? canvas : engine.FindComponent<fb::Canvas>();
 }
 
 }  // namespace
@@ -38,13 +37,19 @@ const fb::TypeInfo& PortalArrow::StaticType() {
                                          .Field("KeepClearOf", &PortalArrow::KeepClearOf)
                                          .Private("_portal", &PortalArrow::_portal)
                                          .Private("_look", &PortalArrow::_look)
-                                         .Private("_showing", &PortalArrow::_showing);
+                                         .Private("_showing", &PortalArrow::_showing)
+                                         .Private("_canvas", &PortalArrow::_canvas)
+                                         .Private("_keepClear", &PortalArrow::_keepClear);
     return type;
 }
 
 void PortalArrow::OnStart() {
-    if (const Portal* portal = GetEngine().FindComponent<Portal>()) _portal = portal->Object().Self();
+    fb::Engine& engine = GetEngine();
+    // The level manager has made its canvas by now (on creation).
+    if (const Portal* portal = engine.FindComponent<Portal>()) _portal = portal->Object().Self();
     if (fb::GameObject* look = Object().FindChild("Arrow")) _look = look->Self();
+    if (fb::Canvas* canvas = LevelCanvas(engine)) _canvas = canvas->Self<fb::Canvas>();
+    if (fb::GameObject* clear = KeepClearOf.empty() ? nullptr : engine.FindAny(KeepClearOf)) _keepClear = clear->Self();
     Show(false);
 }
 
@@ -84,11 +89,13 @@ void PortalArrow::OnAfterUpdate() {
     const fb::Vec2 dir = toPortal * (1 / length);
 
     // The frame the arrow stays in, in pixels.
-    const float s = CanvasScale(engine);
+    const fb::Canvas* canvas = _canvas.get();
+    const float s = canvas ? canvas->ScaleFactor() : 1.0f;
     float left = EdgeMargin * s, right = w - EdgeMargin * s;
     float bottom = EdgeMargin * s, top = h - TopMargin * s;
-    const fb::GameObject* clear = KeepClearOf.empty() ? nullptr : engine.Find(KeepClearOf);
-    if (fb::RectTransform* rect = clear ? clear->GetComponent<fb::RectTransform>() : nullptr) {
+    const fb::GameObject* clear = _keepClear.get();
+    fb::RectTransform* rect = clear && clear->ActiveInHierarchy() ? clear->GetComponent<fb::RectTransform>() : nullptr;
+    if (rect) {
         const fb::UiRect r = rect->LastScreenRect();
         if (r.max.x > 0 && r.min.x < w && r.max.y > 0 && r.min.y < h) right = std::min(right, r.min.x - EdgeMargin * s);
     }

@@ -41,6 +41,8 @@ private:
 
     fb::Ref<fb::GameObject> _portal;
     fb::Ref<fb::GameObject> _look;
+    fb::Ref<fb::Canvas> _canvas;         // the level's, for its scale
+    fb::Ref<fb::GameObject> _keepClear;  // KeepClearOf, found at start-up
     bool _showing = false;
 };
 

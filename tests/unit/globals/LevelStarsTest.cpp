@@ -84,9 +84,7 @@ TEST_F(LevelStarsBooking, ACompletionStoresTheStarsOfTheBestAndAWorseRunTakesNon
     EXPECT_EQ(GameGlobals::Levels[4].Stars, 1);
     ASSERT_TRUE(GameGlobals::LoadLevelInfo());
     EXPECT_EQ(GameGlobals::Levels[3].Stars, 3);
-    EXPECT_EQ(game::RunBooking::LevelStarsEarned(4, 3), 3);
-    EXPECT_EQ(game::RunBooking::LevelStarsEarned(5, 3), 0);
-    EXPECT_EQ(game::RunBooking::LevelStarsEarned(40, 3), 0) << "no record";
+    EXPECT_EQ(GameGlobals::Levels[4].Stars, 1);
 }
 
 class LevelParsTest : public fbtest::QuietLogTest {
