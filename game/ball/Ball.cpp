@@ -283,15 +283,16 @@ float Ball::CalculateDistance() const { return fb::Distance(AimPoint(), _panStar
 
 fb::Vec2 Ball::CalculateDirection() const { return (_panStartPoint - AimPoint()).Normalized(); }
 
-float Ball::FullPowerDrag() const {
+float Ball::PixelsPerPower() const {
     const fb::Engine& engine = GetEngine();
     const float shortSide = static_cast<float>(std::min(engine.ScreenWidth(), engine.ScreenHeight()));
-    return FULL_POWER_DRAG_SHARE * (shortSide > 0 ? shortSide : REFERENCE_SHORT_SIDE);
+    // Exactly PIXELS_PER_POWER at 720, so that replays made there play bit for bit.
+    return PIXELS_PER_POWER * (shortSide > 0 ? shortSide / REFERENCE_SHORT_SIDE : 1.0f);
 }
 
-float Ball::CalculatePower() const {
-    return fb::Clamp(CalculateDistance() / FullPowerDrag() * kMaxPower, 0.0f, kMaxPower);
-}
+float Ball::FullPowerDrag() const { return PixelsPerPower() * kMaxPower; }
+
+float Ball::CalculatePower() const { return fb::Clamp(CalculateDistance() / PixelsPerPower(), 0.0f, kMaxPower); }
 
 void Ball::RefreshAim() {
     SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
@@ -391,8 +392,7 @@ void Ball::UpdatePadAim() {
         return;
     }
     if (dpad.LengthSquared() > 0) {
-        _padAim += dpad * (PAD_DPAD_SPEED * fullDrag / (FULL_POWER_DRAG_SHARE * REFERENCE_SHORT_SIDE) *
-                           Time().deltaTime);
+        _padAim += dpad * (PAD_DPAD_SPEED * (PixelsPerPower() / PIXELS_PER_POWER) * Time().deltaTime);
         _padAimFromStick = false;
     }
     if (_padAim.Length() > fullDrag) _padAim = _padAim.Normalized() * fullDrag;

@@ -13,9 +13,10 @@
 // "Fireball", "Spikeball", "Electricball"), and a PanGesture on it or below it (the
 // child "TouchController" with the touch trigger).
 //
-// Power follows the drag's length in screen pixels (never the zoom): full power at
-// FULL_POWER_DRAG_SHARE of the screen's short side (234 pixels at 720), so a drag that
-// fits the window, or a thumb on a phone, reaches it at any size.
+// Power follows the drag's length in screen pixels (never the zoom), PIXELS_PER_POWER for
+// each unit on a screen whose short side is REFERENCE_SHORT_SIDE and in proportion on
+// others: full power is 234 pixels at 1280x720 and 13/40 of the short side anywhere, a
+// drag that fits the window, or a thumb on a phone.
 //
 // The preview: dot 0 on the ball, then a dot at each fixed step of the predicted flight
 // (up to TrajectorySteps steps) that lies at least TrajectoryDotSpacing from the last dot,
@@ -73,7 +74,6 @@ public:
     static constexpr float PIXELS_PER_POWER = 18.0f;  // on a screen whose short side is 720
     static constexpr float MAX_POWER = 13.0f;
     static constexpr float REFERENCE_SHORT_SIDE = 720.0f;
-    static constexpr float FULL_POWER_DRAG_SHARE = PIXELS_PER_POWER * MAX_POWER / REFERENCE_SHORT_SIDE;
     static constexpr float PAD_DPAD_SPEED = 180.0f;
     static constexpr float PAD_TRIGGER_PRESS = 0.5f;  // a trigger pulled past this launches
 
@@ -107,7 +107,8 @@ public:
     BallStateTypes BallState() const override { return _ballState; }
     // Seconds left of the running power-up; -1 when no timer runs.
     float ReminingTime() const { return _reminingTime; }
-    // The drag in screen pixels that gives full power on this screen.
+    // Screen pixels of drag per unit of power on this screen, and the drag that gives full power.
+    float PixelsPerPower() const;
     float FullPowerDrag() const;
 
     void ActivateStateFireball();

@@ -36,7 +36,7 @@ protected:
         redis = nullptr;
     }
     void SetUp() override {
-        if (!postgres || !redis) GTEST_SKIP() << "PostgreSQL 15 or redis-server is not installed (scripts/setup installs them)";
+        if (!postgres || !redis) GTEST_SKIP() << "PostgreSQL 15 or redis-server is not installed (scripts/setup --test installs them)";
         database = postgres->NewDatabase();
         redis->Cli("FLUSHALL");
         unused = (std::filesystem::temp_directory_path() / ("fb-scale-" + std::to_string(getpid()) + ".db")).string();
