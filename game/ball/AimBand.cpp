@@ -21,8 +21,10 @@ const fb::TypeInfo& AimBand::StaticType() {
 
 fb::Color AimBand::ColorAt(float power01) const {
     const float t = fb::Clamp01(power01);
-    return {fb::Lerp(lowPowerColor.r, fullPowerColor.r, t), fb::Lerp(lowPowerColor.g, fullPowerColor.g, t),
-            fb::Lerp(lowPowerColor.b, fullPowerColor.b, t), fb::Lerp(lowPowerColor.a, fullPowerColor.a, t)};
+    // Weighted both ways, so that no power and full power give their colours exactly.
+    const auto mix = [t](float low, float full) { return low * (1 - t) + full * t; };
+    return {mix(lowPowerColor.r, fullPowerColor.r), mix(lowPowerColor.g, fullPowerColor.g),
+            mix(lowPowerColor.b, fullPowerColor.b), mix(lowPowerColor.a, fullPowerColor.a)};
 }
 
 void AimBand::Show(fb::Vec3 ball, fb::Vec3 pullEnd, float power01) {
