@@ -1,6 +1,7 @@
 #include "server/GameService.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <future>
 #include <limits>
@@ -126,6 +127,53 @@ void RefuseGroupFilters(const json& request) {
     if (social || groups > 0) throw Refusal{400, "NOT_SUPPORTED", "friend and team boards are not kept"};
 }
 
+// The body as JSON, refused when any object in it names a member twice: readers differ on
+// which of the two counts (the first, the last, an error), so neither is taken.
+json ParseRequest(std::string_view body) {
+    std::vector<std::vector<std::string>> open;  // the member names of each open object
+    std::optional<std::string> twice;
+    auto watch = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+                open.emplace_back();
+                break;
+            case json::parse_event_t::key: {
+                std::string name = parsed.get<std::string>();
+                auto& names = open.back();
+                if (std::find(names.begin(), names.end(), name) != names.end()) {
+                    if (!twice) twice = std::move(name);
+                } else {
+                    names.push_back(std::move(name));
+                }
+                break;
+            }
+            case json::parse_event_t::object_end:
+                open.pop_back();
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
+    json request = json::parse(body, watch, false);
+    if (request.is_discarded()) throw Refusal{400, "BAD_JSON", "the request is not valid JSON"};
+    if (twice) throw Refusal{400, "BAD_JSON", About(*twice, "appears twice in one object")};
+    return request;
+}
+
+// "Bearer TOKEN": the scheme in any case, spaces around the token dropped.
+std::string BearerToken(std::string_view authorization) {
+    constexpr std::string_view scheme = "bearer";
+    if (authorization.size() <= scheme.size() || authorization[scheme.size()] != ' ') return {};
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if ((authorization[i] | 0x20) != scheme[i]) return {};
+    }
+    std::string_view token = authorization.substr(scheme.size());
+    while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
+    return std::string(token);
+}
+
 BoardId RequiredBoard(const json& request) {
     auto board = FindBoardByLeaderboard(RequiredString(request, "leaderboardShortCode"));
     if (!board) throw Refusal{400, "UNKNOWN_LEADERBOARD", "no such leaderboard"};
@@ -186,16 +234,12 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
         if (in.body.find('\0') != std::string_view::npos) {
             throw Refusal{400, "BAD_JSON", "the request is not one JSON value"};
         }
-        const json request = json::parse(in.body, nullptr, false);
-        if (request.is_discarded()) throw Refusal{400, "BAD_JSON", "the request is not valid JSON"};
+        const json request = ParseRequest(in.body);
         if (!request.is_object()) throw Refusal{400, "BAD_REQUEST", "the request is not a JSON object"};
 
         // A request with a live session is limited by its session; anything else that got
         // this far by its address.
-        std::string_view auth = in.authorization;
-        const std::string_view scheme = "Bearer ";
-        std::string token;
-        if (auth.starts_with(scheme)) token = std::string(auth.substr(scheme.size()));
+        const std::string token = BearerToken(in.authorization);
         std::optional<std::int64_t> player;
         if (LooksLikeSessionToken(token)) player = store_.FindSession(Sha256(token));
         const std::string address(in.address);
@@ -247,7 +291,7 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
         return;
     } catch (const StoreUnavailable& e) {
         if (options_.log) options_.log(std::string("request failed: ") + e.what());
-        failed(503, "UNAVAILABLE", "the service cannot answer now; try again shortly", 2);
+        failed(503, "UNAVAILABLE", "the service cannot answer now; try again shortly", RetryAfter(e));
         return;
     } catch (const std::exception& e) {
         // Storage failed: nothing was changed, and the caller may try again.
@@ -268,10 +312,12 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
                       json a;
                       if (result.error) {
                           bool unavailable = false;
+                          int retryAfter = 0;
                           try {
                               std::rethrow_exception(result.error);
                           } catch (const StoreUnavailable& e) {
                               unavailable = true;
+                              retryAfter = RetryAfter(e);
                               if (options_.log) options_.log(std::string("request failed: ") + e.what());
                           } catch (const std::exception& e) {
                               if (options_.log) options_.log(std::string("request failed: ") + e.what());
@@ -284,7 +330,7 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
                                      {"message", unavailable ? "the service cannot answer now; try again shortly"
                                                              : "the service failed"}}}};
                           if (requestId) a["requestId"] = *requestId;
-                          done(ServiceReply{unavailable ? 503 : 500, std::move(a), unavailable ? 2 : 0});
+                          done(ServiceReply{unavailable ? 503 : 500, std::move(a), retryAfter});
                           return;
                       }
                       a = makeAnswer(result);
@@ -292,6 +338,18 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
                       if (requestId) a["requestId"] = *requestId;
                       done(ServiceReply{200, std::move(a), 0});
                   });
+}
+
+int GameService::RetryAfter(const StoreUnavailable& e) {
+    // A full disk is not mended in a moment; an engine coming back or a node catching up is.
+    return dynamic_cast<const StoreFull*>(&e) ? 30 : 2;
+}
+
+std::optional<int> GameService::AdmitUnmetered(std::string_view address) {
+    const auto now = options_.clock();
+    auto wait = Take(perAddress_, "address", std::string(address), options_.limits.requestsPerMinutePerAddress, now);
+    if (wait) refusals_.Refused("RATE_LIMITED", now);
+    return wait;
 }
 
 std::optional<int> GameService::Take(RateLimiter& local, std::string_view kind, const std::string& key, int perMinute,
@@ -316,6 +374,18 @@ ServiceReply GameService::Health() const {
         storage[part] = state;
         ok = ok && state == "ok";
     }
+    if (h.freshness) {
+        const StoreFreshness& f = *h.freshness;
+        auto ms = [](double v) { return std::round(v * 10) / 10; };
+        storage["stream"] = {{"caughtUp", f.caughtUp},         {"behindMs", ms(f.behindMs)},
+                             {"watermark", f.watermark},       {"samples", f.samples},
+                             {"visibleP50Ms", ms(f.visibleP50Ms)}, {"visibleP99Ms", ms(f.visibleP99Ms)},
+                             {"visibleMaxMs", ms(f.visibleMaxMs)}};
+        // Answers that may be more than a moment old are flagged.
+        ok = ok && f.behindMs <= kFreshEnoughMs;
+    }
+    // A node still loading answers health, but not as one to send players to.
+    if (h.starting) return ServiceReply{503, json{{"status", "starting"}, {"storage", std::move(storage)}}, 2};
     return ServiceReply{200, json{{"status", ok ? "ok" : "degraded"}, {"storage", std::move(storage)}}, 0};
 }
 

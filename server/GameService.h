@@ -70,8 +70,14 @@ public:
     void Handle(const ServiceRequest& request, ReplyDone done);
     // The same, waiting for the answer.
     ServiceReply Handle(const ServiceRequest& request);
-    // {"status": "ok" | "degraded", "storage": {...}}: degraded while writes fail.
+    // {"status": "ok" | "degraded" | "starting", "storage": {...}}: degraded while writes
+    // fail, an engine is unreachable or the memory is behind the record by more than a
+    // second; starting (HTTP 503) until the store serves.
     ServiceReply Health() const;
+    static constexpr double kFreshEnoughMs = 1000;
+    // Spends one from the address's budget for a request the service does not see (health,
+    // an unknown path): refused, the whole seconds to wait.
+    std::optional<int> AdmitUnmetered(std::string_view address);
     // Counts a refusal made before the service saw the request (the HTTP layer's).
     void NoteRefusal(std::string_view code);
     // Reports refusal counts not yet logged.
@@ -89,6 +95,7 @@ private:
         std::function<nlohmann::json(const StoreResult&)> answer;
     };
 
+    static int RetryAfter(const StoreUnavailable& e);
     std::optional<int> Take(RateLimiter& local, std::string_view kind, const std::string& key, int perMinute,
                             Clock::time_point now);
     Pending Authenticate(const nlohmann::json& request);

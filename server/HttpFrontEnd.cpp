@@ -167,12 +167,15 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(front_.options.maxHeaderBytes));
         parser_->body_limit(front_.options.maxBodyBytes);
         stream_.expires_after(front_.options.headerTimeout);
-        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->OnHeader(ec);
+        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->OnHeader(ec, n);
         });
     }
 
-    void OnHeader(beast::error_code ec) {
+    void OnHeader(beast::error_code ec, std::size_t headerBytes) {
+        // The parser holds its limit only while a header is incomplete; one that arrives
+        // whole in one read is measured here.
+        if (!ec && headerBytes > front_.options.maxHeaderBytes) ec = http::error::header_limit;
         if (ec) return Refused(ec);
         if (parser_->is_done()) return Dispatch();
         stream_.expires_after(front_.options.bodyTimeout);
@@ -209,10 +212,16 @@ private:
         stream_.expires_never();
         const auto& req = parser_->get();
         const std::string_view target(req.target().data(), req.target().size());
+        // Every X-Forwarded-For line, in order, as one list: a client's own line must not
+        // hide the one our proxy appended.
+        std::string forwarded;
+        for (auto [at, end] = req.equal_range("X-Forwarded-For"); at != end; ++at) {
+            if (!forwarded.empty()) forwarded += ',';
+            forwarded.append(at->value().data(), at->value().size());
+        }
+        const std::string address = front_.ClientAddress(peer_, forwarded);
         if (target == "/v1/request" && req.method() == http::verb::post) {
-            const auto forwarded = req["X-Forwarded-For"];
             const auto authorization = req[http::field::authorization];
-            const std::string address = front_.ClientAddress(peer_, std::string_view(forwarded.data(), forwarded.size()));
             auto self = shared_from_this();
             if (front_.requests) {
                 front_.Begin();
@@ -244,6 +253,12 @@ private:
                 front_.End();
             }
             return;
+        }
+        // Health and unknown paths cost the caller's address like any request without a
+        // session, so that neither is a free way to keep the service busy.
+        if (auto wait = front_.service.AdmitUnmetered(address)) {
+            return Respond(429, Dump(GameService::ErrorAnswer("RATE_LIMITED", "too many requests from this address")),
+                           *wait, !req.keep_alive());
         }
         if (target == "/v1/health" && req.method() == http::verb::get) {
             if (front_.requests) {

@@ -14,6 +14,7 @@ class PlayerTable {
 public:
     struct Player {
         std::string name;
+        std::uint64_t seq = 0;     // the change that set name and country last (0: unknown)
         char country[2] = {0, 0};  // none: both zero
         bool known = false;
 

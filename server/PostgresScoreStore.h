@@ -1,30 +1,32 @@
 #pragma once
 // The service's store for many nodes: PostgreSQL holds players, sessions and best values
-// (the record), Redis holds the ranks as sorted sets and the players' names (a cache,
-// rebuilt from PostgreSQL whenever it is empty, flushed or stale) and the shared request
-// budgets. Nodes keep nothing of their own. Every change is committed in PostgreSQL
-// (grouped as in the embedded store) before it is answered; Redis is updated after.
+// (the record, and its change stream); every node answers ranks from its own memory, a
+// BoardMemory that its ChangeFollower keeps in step with the record. Changes are committed
+// in PostgreSQL (grouped as in the embedded store; all posts of a group in one
+// statement) before they are answered, and applied to this node's memory at once, so a
+// poster sees its own post at once on the node that took it; other nodes see it within
+// their follower's delay (health shows how long).
 //
-// Redis keys (under a prefix): "ready" (set once the ranks are complete), "rebuilding"
-// (the lock of the node rebuilding), "board:N" (sorted set: score = value, member =
-// 15 digits of 10^15-1-seq, 15 of 10^15-1-player, ":" and the player id, so that equal
-// values order earlier first, then lower id first), "best:N" (hash: player -> member),
-// "players" (hash: player -> two country letters or "--", then the name), "limit:*",
-// "inflight" (set of nodes between a commit and its ranks update), "alive:NODE".
+// PostgreSQL down: reads go on from memory (health "degraded"), sessions this node has
+// seen stay good, changes are refused (UNAVAILABLE), and everything comes back by itself.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include "server/GameService.h"
-#include "server/RedisClient.h"
+#include "server/BoardMemory.h"
+#include "server/ChangeFollower.h"
 #include "server/ChangeQueue.h"
+#include "server/ClusterBudgets.h"
+#include "server/GameService.h"
 #include "server/ScoreStore.h"
 
 namespace fb::service {
@@ -33,18 +35,20 @@ class PostgresScoreStore final : public ScoreStore {
 public:
     struct Options {
         std::string conninfo;  // libpq: "postgresql://..." or "host=... dbname=..."
-        RedisAddress redis;
-        std::string keyPrefix = "fb:";
         int sessionsPerPlayer = 4;
         std::chrono::milliseconds sessionIdle = std::chrono::hours(24 * 30);
+        // A session this node has seen is asked after again this often (a session dropped
+        // on another node is refused within about this long).
+        std::chrono::milliseconds sessionRecheck = std::chrono::seconds(1);
         bool groupCommit = true;
-        std::size_t rebuildBatch = 2000;  // rows per query and per Redis call
+        ServiceLimits limits;  // for the budgets shared with the other nodes
+        std::size_t followBatch = 5000;
         LogSink log;
     };
 
-    // Connects, creates or upgrades the schema (nodes starting at once take turns), and
-    // starts the writer and the keeper of the ranks. Throws StoreError if PostgreSQL
-    // cannot be reached; Redis may come later.
+    // Connects and prepares the schema (see PostgresSchema.h), then loads the boards and
+    // catches up in the background (WaitUntilReady). Throws StoreError if PostgreSQL
+    // cannot be reached or the database is not one this build can use.
     explicit PostgresScoreStore(Options options);
     ~PostgresScoreStore() override;
 
@@ -56,59 +60,50 @@ public:
     std::int64_t BoardSize(BoardId board) const override;
     std::int64_t PlayerCount() const override;
     StoreHealth Health() const override;
+    bool WaitUntilReady(std::chrono::milliseconds timeout) override;
 
-    // Request budgets in Redis, shared by every node on it.
-    std::shared_ptr<SharedBudgets> Budgets();
-    // Rebuilds the ranks in Redis from PostgreSQL now (unless another node is at it);
-    // returns whether this call did it. The keeper calls it whenever the ranks are missing.
-    bool RebuildRanks();
+    // Request budgets counted on this node and reconciled with the others (ClusterBudgets).
+    std::shared_ptr<SharedBudgets> Budgets() { return budgets_; }
 
     struct Pool;
-    struct Writing;
 
 private:
     using Job = ChangeQueue::Job;
+    struct CachedSession {
+        std::int64_t playerId;  // -1: no such session
+        std::chrono::steady_clock::time_point checked;
+    };
 
-    std::optional<std::int64_t> FindStoredSession(const Digest& sessionHash) const;
-    void Migrate();
     void WriterLoop();
     void CommitGroup(std::vector<Job>& group);
-    void KeeperLoop();
-    std::vector<BoardRow> Ranks(BoardId board, const std::string& mode, std::int64_t a, std::int64_t b) const;
-    std::string Key(const std::string& name) const { return options_.keyPrefix + name; }
-    std::string BoardKey(BoardId board) const { return Key("board:" + std::to_string(board)); }
-    std::string BestKey(BoardId board) const { return Key("best:" + std::to_string(board)); }
-    void MarkRanksStale() const;
+    void RefresherLoop();
+    std::optional<std::int64_t> LookUpSession(const Digest& sessionHash) const;
+    void RememberSession(const Digest& sessionHash, std::int64_t playerId) const;
+    void NeedsServing() const;
     void Log(const std::string& line) const;
 
     Options options_;
-    std::string nodeId_;  // random, for this process's marks in Redis
+    std::string nodeId_;
+    BoardMemory memory_;
+    std::shared_ptr<ClusterBudgets> budgets_;
     std::unique_ptr<Pool> readers_;
-    std::unique_ptr<Writing> writing_;  // the writer's own connection
-    mutable RedisPool redis_;
-
+    std::unique_ptr<Pool> writers_;  // the writer's own connection
     ChangeQueue queue_;
+    ChangeFollower follower_;
 
-    mutable std::mutex keeperMutex_;
-    mutable std::condition_variable keeperWake_;
-    mutable std::atomic<bool> ranksStale_{false};
-    std::atomic<bool> rebuilding_{false};
-
-    // Sessions found recently, so that a busy player's reads do not each ask PostgreSQL:
-    // held for a second at most (a session dropped on another node is refused within it).
-    struct CachedSession {
-        std::int64_t playerId;
-        std::chrono::steady_clock::time_point checked;
-    };
-    mutable std::mutex sessionCacheMutex_;
-    mutable std::unordered_map<Digest, CachedSession, DigestHash> sessionCache_;
+    mutable std::shared_mutex sessionsMutex_;
+    mutable std::unordered_map<Digest, CachedSession, DigestHash> sessions_;
+    mutable std::mutex recheckMutex_;
+    mutable std::condition_variable recheckWake_;
+    mutable std::unordered_set<Digest, DigestHash> recheck_;
+    std::atomic<bool> stopping_{false};
 
     mutable std::mutex healthMutex_;
     bool writesOk_ = true;
     std::string lastError_;
 
     std::thread writer_;
-    std::thread keeper_;
+    std::thread refresher_;
 };
 
 }  // namespace fb::service

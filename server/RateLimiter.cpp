@@ -10,8 +10,23 @@ RateLimiter::RateLimiter(int perMinute) : capacity_(perMinute), perSecond_(perMi
 std::optional<int> RateLimiter::Take(const std::string& key, Clock::time_point now) {
     if (capacity_ <= 0) return std::nullopt;
     std::lock_guard lock(mutex_);
-    if (now - lastSweep_ > std::chrono::minutes(1)) Forget(now);
+    Bucket& b = Refilled(key, now);
+    if (b.tokens >= 1.0) {
+        b.tokens -= 1.0;
+        return std::nullopt;
+    }
+    return std::max(1, static_cast<int>(std::ceil((1.0 - b.tokens) / perSecond_)));
+}
 
+void RateLimiter::Spend(const std::string& key, double count, Clock::time_point now) {
+    if (capacity_ <= 0 || count <= 0) return;
+    std::lock_guard lock(mutex_);
+    Bucket& b = Refilled(key, now);
+    b.tokens = std::max(-capacity_, b.tokens - count);
+}
+
+RateLimiter::Bucket& RateLimiter::Refilled(const std::string& key, Clock::time_point now) {
+    if (now - lastSweep_ > std::chrono::minutes(1)) Forget(now);
     auto [it, added] = buckets_.try_emplace(key, Bucket{capacity_, now});
     Bucket& b = it->second;
     if (!added) {
@@ -19,11 +34,7 @@ std::optional<int> RateLimiter::Take(const std::string& key, Clock::time_point n
         if (elapsed > 0) b.tokens = std::min(capacity_, b.tokens + elapsed * perSecond_);
         b.updated = std::max(b.updated, now);
     }
-    if (b.tokens >= 1.0) {
-        b.tokens -= 1.0;
-        return std::nullopt;
-    }
-    return std::max(1, static_cast<int>(std::ceil((1.0 - b.tokens) / perSecond_)));
+    return b;
 }
 
 void RateLimiter::Forget(Clock::time_point now) {

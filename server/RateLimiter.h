@@ -21,6 +21,9 @@ public:
 
     // Takes one request from the key's budget. Refused: the whole seconds to wait.
     std::optional<int> Take(const std::string& key, Clock::time_point now);
+    // Takes `count` from the key's budget for requests let in elsewhere (another node), at
+    // most down to one whole budget in debt, which later requests pay back.
+    void Spend(const std::string& key, double count, Clock::time_point now);
 
 private:
     struct Bucket {
@@ -28,6 +31,7 @@ private:
         Clock::time_point updated;
     };
     void Forget(Clock::time_point now);
+    Bucket& Refilled(const std::string& key, Clock::time_point now);
 
     double capacity_;
     double perSecond_;

@@ -4,6 +4,7 @@
 // Reads answer from memory at once; changes go to the store's writer, which commits
 // them in groups and reports each one only once its group is committed.
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -30,6 +31,19 @@ class StoreUnavailable : public StoreError {
 public:
     using StoreError::StoreError;
 };
+
+// No room to store the change (a full disk): answered "UNAVAILABLE" too, with a longer
+// wait; reads go on.
+class StoreFull : public StoreUnavailable {
+public:
+    using StoreUnavailable::StoreUnavailable;
+};
+
+// Milliseconds since the epoch, as the stores keep times.
+inline std::int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 struct Authentication {
     std::int64_t playerId = 0;
@@ -67,14 +81,25 @@ struct StoreResult {
     bool raised = false;  // Post: the value raised the player's best
 };
 
+// How far a node's memory may be behind the record it follows (many nodes only).
+struct StoreFreshness {
+    bool caughtUp = false;
+    double behindMs = 0;           // since the memory last held the whole record
+    std::uint64_t watermark = 0;   // the last change read
+    std::int64_t samples = 0;      // other nodes' raises seen lately, and how long each
+    double visibleP50Ms = 0, visibleP99Ms = 0, visibleMaxMs = 0;  // took from commit to here
+};
+
 // How the store is doing, for the health answer.
 struct StoreHealth {
     std::string kind;         // "sqlite", ...
     bool writesOk = true;     // false while the last commit failed
     std::string lastError;    // why, without any secret
     std::int64_t players = 0;
-    // Engines behind the store and how each is ("ok", "unreachable", "rebuilding" ...).
+    // Engines behind the store and how each is ("ok", "unreachable" ...).
     std::vector<std::pair<std::string, std::string>> parts;
+    bool starting = false;  // not serving yet: loading or catching up
+    std::optional<StoreFreshness> freshness;
 };
 
 class ScoreStore {
@@ -102,6 +127,9 @@ public:
     virtual std::int64_t BoardSize(BoardId board) const = 0;
     virtual std::int64_t PlayerCount() const = 0;
     virtual StoreHealth Health() const = 0;
+    // Whether the store serves, waiting up to `timeout` for it (at once for most; a node
+    // of many once its boards are loaded and caught up).
+    virtual bool WaitUntilReady(std::chrono::milliseconds) { return true; }
 
 private:
     StoreResult SubmitAndWait(StoreChange change);

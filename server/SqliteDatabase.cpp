@@ -1,13 +1,32 @@
 #include "server/SqliteDatabase.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace fb::service {
 
 namespace {
 
+// A disk that is full (or a file at its size limit) is a failure that passes: told apart,
+// so that callers hear "try again later" rather than "failed".
+// A write the file system refused (no space, a size limit, a write error) counts too:
+// nothing was kept, and trying again later is all a caller can do.
+bool DiskFull(sqlite3* db) {
+    if (!db) return false;
+    const int extended = sqlite3_extended_errcode(db);
+    if ((extended & 0xFF) == SQLITE_FULL || extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_SHMSIZE ||
+        extended == SQLITE_IOERR_TRUNCATE) {
+        return true;
+    }
+    if ((extended & 0xFF) != SQLITE_IOERR && (extended & 0xFF) != SQLITE_CANTOPEN) return false;
+    const int error = sqlite3_system_errno(db);
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
 [[noreturn]] void Fail(sqlite3* db, std::string_view what) {
-    throw StoreError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    if (DiskFull(db)) throw StoreFull(message);
+    throw StoreError(message);
 }
 
 }  // namespace
@@ -103,7 +122,21 @@ void SqliteDatabase::Exec(std::string_view sql) {
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
+        if (DiskFull(db_)) throw StoreFull(message);
         throw StoreError(message);
+    }
+}
+
+bool SqliteDatabase::SharedMemoryWorks(const std::string& path) {
+    try {
+        SqliteDatabase probe(path);
+        probe.Exec("PRAGMA journal_mode = WAL");
+        probe.Exec("SELECT count(*) FROM sqlite_master");
+        return true;
+    } catch (const StoreFull&) {
+        return false;
+    } catch (const StoreError&) {
+        return true;  // some other fault, which the real opening reports
     }
 }
 

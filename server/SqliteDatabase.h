@@ -50,6 +50,9 @@ public:
     void Exec(std::string_view sql);
     sqlite3* Handle() const { return db_; }
 
+    // Whether WAL's shared-memory file can be made beside the file (not on a full disk).
+    static bool SharedMemoryWorks(const std::string& path);
+
 private:
     sqlite3* db_ = nullptr;
 };

@@ -57,7 +57,8 @@ struct SqliteScoreStore::Effect {
 SqliteScoreStore::SqliteScoreStore(const std::string& path) : SqliteScoreStore(path, Options{}) {}
 
 SqliteScoreStore::SqliteScoreStore(const std::string& path, Options options)
-    : options_(std::move(options)), path_(path), db_(path), boards_(kBoards.size()) {
+    : options_(std::move(options)), path_(path), exclusive_(!SqliteDatabase::SharedMemoryWorks(path)), db_(path) {
+    if (exclusive_) db_.Exec("PRAGMA locking_mode = EXCLUSIVE");
     db_.Exec("PRAGMA journal_mode = WAL");
     db_.Exec(options_.syncEveryCommit ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     db_.Exec("PRAGMA foreign_keys = ON");
@@ -116,17 +117,21 @@ void SqliteScoreStore::LoadIntoMemory() {
     // Players come through a second connection on their own thread while this one reads
     // sessions and scores: start-up is the longer of the two scans, not their sum.
     std::exception_ptr playersFailed;
-    std::thread playersThread([&] {
+    PlayerTable loadedPlayers;
+    auto loadPlayers = [&] {
         try {
-            SqliteDatabase reader(path_);
+            // In exclusive mode only our one connection may read.
+            std::optional<SqliteDatabase> own;
+            if (!exclusive_) own.emplace(path_);
+            SqliteDatabase& reader = exclusive_ ? db_ : *own;
             {
                 SqliteStatement highest(reader.Handle(), "SELECT coalesce(max(id), 0) FROM players");
                 highest.Step();
-                players_.Reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(highest.Int(0), 0, 1 << 26)));
+                loadedPlayers.Reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(highest.Int(0), 0, 1 << 26)));
             }
             SqliteStatement players(reader.Handle(), "SELECT id, display_name, country FROM players");
             while (players.Step()) {
-                PlayerTable::Player& p = players_.At(players.Int(0));
+                PlayerTable::Player& p = loadedPlayers.At(players.Int(0));
                 p.name = players.Text(1);
                 if (!players.IsNull(2)) {
                     const std::string country = players.Text(2);
@@ -139,7 +144,13 @@ void SqliteScoreStore::LoadIntoMemory() {
         } catch (...) {
             playersFailed = std::current_exception();
         }
-    });
+    };
+    std::thread playersThread;
+    if (exclusive_) {
+        loadPlayers();
+    } else {
+        playersThread = std::thread(loadPlayers);
+    }
     struct JoinPlayers {
         std::thread& t;
         ~JoinPlayers() {
@@ -148,14 +159,21 @@ void SqliteScoreStore::LoadIntoMemory() {
     } joinPlayers{playersThread};
 
     const std::int64_t now = NowMs();
-    {
+    try {
         SqliteTransaction tx(db_);
         SqliteStatement expired(db_.Handle(), "DELETE FROM sessions WHERE last_used_at < ?1");
         expired.Bind(1, now - options_.sessionIdle.count()).Run();
         tx.Commit();
+    } catch (const StoreError& e) {
+        // A full disk at start: the expired sessions stay in the file (FindSession refuses
+        // them all the same), and the store serves reads.
+        std::lock_guard health(healthMutex_);
+        writesOk_ = false;
+        lastError_ = e.what();
     }
     SqliteStatement sessions(db_.Handle(), "SELECT token_hash, player_id, last_used_at FROM sessions");
     while (sessions.Step()) {
+        if (sessions.Int(2) < now - options_.sessionIdle.count()) continue;
         sessions_.try_emplace(sessions.DigestAt(0), sessions.Int(1), sessions.Int(2));
     }
 
@@ -176,13 +194,9 @@ void SqliteScoreStore::LoadIntoMemory() {
         loaded[*lastBoard].push_back(RankIndex::Entry{scores.Int(1), scores.Int(2), seq, 0});
         if (seq >= nextSeq_) nextSeq_ = seq + 1;
     }
-    std::vector<std::thread> sorters;
-    for (BoardId b = 0; b < kBoards.size(); ++b) {
-        sorters.emplace_back([this, b, &loaded] { boards_[b].Load(std::move(loaded[b])); });
-    }
-    for (auto& t : sorters) t.join();
-    playersThread.join();
+    if (playersThread.joinable()) playersThread.join();
     if (playersFailed) std::rethrow_exception(playersFailed);
+    boards_.Load(std::move(loaded), std::move(loadedPlayers));
 }
 
 void SqliteScoreStore::Submit(StoreChange change, ChangeDone done) {
@@ -246,8 +260,8 @@ void SqliteScoreStore::Run(const StoreChange& change, StoreResult& result, Effec
             std::optional<std::int64_t> best;
             if (auto it = pendingBest->find(key); it != pendingBest->end()) {
                 best = it->second;
-            } else if (auto current = boards_.at(change.board).Find(change.playerId)) {
-                best = current->value;
+            } else {
+                best = boards_.Best(change.board, change.playerId);
             }
             effect.playerId = change.playerId;
             if (best && change.value <= *best) return;  // nothing to write, nothing to apply
@@ -305,28 +319,37 @@ void SqliteScoreStore::CommitGroup(std::vector<Job>& group) {
                 r.error = groupError;
             }
         } else {
-            std::unique_lock memory(memory_);
             nextSeq_ = seq;
             const std::int64_t now = NowMs();
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                const Effect& e = effects[i];
-                if (!e.applies) continue;
-                const StoreChange& c = group[i].change;
-                switch (c.kind) {
-                    case StoreChange::Kind::Authenticate:
-                        players_.SetCountry(e.playerId, c.country);
-                        for (const Digest& d : e.droppedSessions) sessions_.erase(d);
-                        sessions_.erase(c.sessionHash);
-                        sessions_.try_emplace(c.sessionHash, e.playerId, now);
-                        break;
-                    case StoreChange::Kind::Rename:
-                        players_.At(e.playerId).name = c.name;
-                        break;
-                    case StoreChange::Kind::Post:
-                        if (results[i].raised) boards_.at(c.board).Offer(e.playerId, c.value, e.seq);
-                        break;
+            {
+                std::unique_lock sessions(sessionsMutex_);
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    const Effect& e = effects[i];
+                    const StoreChange& c = group[i].change;
+                    if (!e.applies || c.kind != StoreChange::Kind::Authenticate) continue;
+                    for (const Digest& d : e.droppedSessions) sessions_.erase(d);
+                    sessions_.erase(c.sessionHash);
+                    sessions_.try_emplace(c.sessionHash, e.playerId, now);
                 }
             }
+            boards_.Change([&](BoardMemory::Writer& memory) {
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    const Effect& e = effects[i];
+                    if (!e.applies) continue;
+                    const StoreChange& c = group[i].change;
+                    switch (c.kind) {
+                        case StoreChange::Kind::Authenticate:
+                            memory.SetCountry(e.playerId, c.country);
+                            break;
+                        case StoreChange::Kind::Rename:
+                            memory.SetName(e.playerId, c.name);
+                            break;
+                        case StoreChange::Kind::Post:
+                            if (results[i].raised) memory.Offer(c.board, e.playerId, c.value, e.seq);
+                            break;
+                    }
+                }
+            });
         }
     }
     {
@@ -342,7 +365,7 @@ void SqliteScoreStore::CommitGroup(std::vector<Job>& group) {
 
 std::optional<std::int64_t> SqliteScoreStore::FindSession(const Digest& sessionHash) const {
     const std::int64_t now = NowMs();
-    std::shared_lock memory(memory_);
+    std::shared_lock sessions(sessionsMutex_);
     auto it = sessions_.find(sessionHash);
     if (it == sessions_.end()) return std::nullopt;
     const Session& s = it->second;
@@ -359,7 +382,7 @@ void SqliteScoreStore::StoreSessionUse() {
     const std::int64_t step = std::max<std::int64_t>(1, options_.sessionIdle.count() / 20);
     std::vector<std::pair<Digest, std::int64_t>> due;
     {
-        std::shared_lock memory(memory_);
+        std::shared_lock sessions(sessionsMutex_);
         for (const auto& [hash, s] : sessions_) {
             const std::int64_t used = s.lastUsedMs.load(std::memory_order_relaxed);
             if (used - s.storedUsedMs.load(std::memory_order_relaxed) > step) due.emplace_back(hash, used);
@@ -377,51 +400,26 @@ void SqliteScoreStore::StoreSessionUse() {
         lastError_ = e.what();
         return;
     }
-    std::shared_lock memory(memory_);
+    std::shared_lock sessions(sessionsMutex_);
     for (const auto& [hash, used] : due) {
         auto it = sessions_.find(hash);
         if (it != sessions_.end()) it->second.storedUsedMs.store(used, std::memory_order_relaxed);
     }
 }
 
-std::vector<BoardRow> SqliteScoreStore::ToRows(const std::vector<RankIndex::Entry>& entries) const {
-    std::vector<BoardRow> rows;
-    rows.reserve(entries.size());
-    for (const auto& e : entries) {
-        BoardRow row{e.playerId, {}, std::nullopt, e.rank, e.value};
-        if (const PlayerTable::Player* p = players_.Find(e.playerId)) {
-            row.userName = p->name;
-            row.country = p->Country();
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 std::vector<BoardRow> SqliteScoreStore::Slice(BoardId board, std::int64_t offset, std::int64_t count) const {
-    std::shared_lock memory(memory_);
-    return ToRows(boards_.at(board).Slice(offset, count));
+    return boards_.Slice(board, offset, count);
 }
 
-std::vector<BoardRow> SqliteScoreStore::Last(BoardId board, std::int64_t count) const {
-    std::shared_lock memory(memory_);
-    return ToRows(boards_.at(board).Last(count));
-}
+std::vector<BoardRow> SqliteScoreStore::Last(BoardId board, std::int64_t count) const { return boards_.Last(board, count); }
 
 std::vector<BoardRow> SqliteScoreStore::Around(BoardId board, std::int64_t playerId, std::int64_t n) const {
-    std::shared_lock memory(memory_);
-    return ToRows(boards_.at(board).Around(playerId, n));
+    return boards_.Around(board, playerId, n);
 }
 
-std::int64_t SqliteScoreStore::BoardSize(BoardId board) const {
-    std::shared_lock memory(memory_);
-    return boards_.at(board).Size();
-}
+std::int64_t SqliteScoreStore::BoardSize(BoardId board) const { return boards_.BoardSize(board); }
 
-std::int64_t SqliteScoreStore::PlayerCount() const {
-    std::shared_lock memory(memory_);
-    return players_.Count();
-}
+std::int64_t SqliteScoreStore::PlayerCount() const { return boards_.PlayerCount(); }
 
 StoreHealth SqliteScoreStore::Health() const {
     StoreHealth h;
@@ -460,15 +458,15 @@ std::vector<std::int64_t> SqliteScoreStore::Import(const std::vector<ImportedPla
         }
         tx.Commit();
     }
-    std::unique_lock memory(memory_);
     std::uint64_t replay = nextSeq_;
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        players_.At(ids[i]).name = players[i].displayName;
-        players_.SetCountry(ids[i], players[i].country);
-        for (BoardId b = 0; b < players[i].values.size() && b < kBoards.size(); ++b) {
-            if (players[i].values[b]) boards_[b].Offer(ids[i], *players[i].values[b], replay++);
+    boards_.Change([&](BoardMemory::Writer& memory) {
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            memory.SetPlayer(ids[i], players[i].displayName, players[i].country);
+            for (BoardId b = 0; b < players[i].values.size() && b < kBoards.size(); ++b) {
+                if (players[i].values[b]) memory.Offer(b, ids[i], *players[i].values[b], replay++);
+            }
         }
-    }
+    });
     nextSeq_ = seq;
     return ids;
 }

@@ -4,6 +4,7 @@
 // so one failing change does not take the others with it) and reports each change once
 // its group is committed; ranks come from a RankIndex per board that is rebuilt from the
 // file at start. Readers are held off only while a committed group is applied to memory.
+// A full disk answers UNAVAILABLE (StoreFull); a store opened on one still serves reads.
 
 #include <atomic>
 #include <chrono>
@@ -17,8 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/PlayerTable.h"
-#include "server/RankIndex.h"
+#include "server/BoardMemory.h"
 #include "server/ChangeQueue.h"
 #include "server/ScoreStore.h"
 #include "server/SqliteDatabase.h"
@@ -87,18 +87,19 @@ private:
     void Run(const StoreChange& change, StoreResult& result, Effect& effect, std::uint64_t& seq,
              std::unordered_map<std::int64_t, std::int64_t>* pendingBest);
     void StoreSessionUse();
-    std::vector<BoardRow> ToRows(const std::vector<RankIndex::Entry>& entries) const;
     std::int64_t NowMs() const;
 
     Options options_;
     std::string path_;
+    // On a disk too full for WAL's shared-memory file this process keeps the file to
+    // itself (the index then lives on the heap) and loads on one connection.
+    bool exclusive_;
     SqliteDatabase db_;
     std::unique_ptr<Statements> sql_;
     std::mutex connection_;  // the writer and Import take turns on the connection
 
-    mutable std::shared_mutex memory_;  // guards what follows
-    std::vector<RankIndex> boards_;
-    PlayerTable players_;
+    BoardMemory boards_;
+    mutable std::shared_mutex sessionsMutex_;  // guards sessions_
     std::unordered_map<Digest, Session, DigestHash> sessions_;
     std::uint64_t nextSeq_ = 1;  // only the writer (or Import, holding connection_) moves it
 

@@ -123,13 +123,11 @@ fb::CommandLine OptionsTable(Settings& s) {
                "address to serve on (default 127.0.0.1:8080; port 0 picks a free one, IPv6 as [::1]:8080)")
         .Text("--db", "FILE", s.dbPath, "SQLite database file (default flingball-service.db; made if missing)")
         .Text("--store", "URL", s.storeUrl,
-              "PostgreSQL instead (postgresql://USER@HOST:PORT/DB or libpq keywords), with --ranks; the password "
-              "from PGPASSWORD or --store-password-file")
-        .Text("--ranks", "URL", s.ranksUrl,
-              "Redis for the ranks and shared limits: redis://HOST:PORT/DB or redis+unix:///PATH; the password "
-              "from FB_REDIS_PASSWORD or --ranks-password-file")
+              "PostgreSQL instead, for many nodes (postgresql://USER@HOST:PORT/DB or libpq keywords); the "
+              "password from PGPASSWORD or --store-password-file")
         .Text("--store-password-file", "FILE", s.storePasswordFile, "the PostgreSQL password, read at start")
-        .Text("--ranks-password-file", "FILE", s.ranksPasswordFile, "the Redis password, read at start")
+        .Text("--ranks", "URL", s.ranksUrl, "accepted and ignored: every node keeps the ranks in its own memory")
+        .Text("--ranks-password-file", "FILE", s.ranksPasswordFile, "accepted and ignored, as --ranks")
         .Whole("--threads", "N", s.http.threads, 1, kMost,
                "I/O threads (default: one per core); any number of connections")
         .Whole("--token-limit", "N", limits.requestsPerMinutePerToken, 1, kMost,
@@ -164,7 +162,7 @@ std::string Inconsistency(const Settings& s) {
     } catch (const std::invalid_argument& e) {
         return std::string("--trusted-proxy: ") + e.what();
     }
-    if (s.storeUrl.empty() != s.ranksUrl.empty()) return "--store and --ranks go together";
+    if (!s.ranksUrl.empty() && s.storeUrl.empty()) return "--ranks needs --store";
     if (UrlHasPassword(s.storeUrl)) return "no password in --store: use PGPASSWORD or --store-password-file";
     return "";
 }
@@ -194,7 +192,7 @@ struct OpenedStore {
     std::string refusal;  // a setting that does not work: exit 2
 };
 
-// PostgreSQL and Redis when --store says so, else SQLite. Throws when a store cannot start.
+// PostgreSQL when --store says so, else SQLite. Throws when a store cannot start.
 OpenedStore OpenStore(Settings& s) {
     OpenedStore opened;
     if (s.storeUrl.empty()) {
@@ -209,26 +207,22 @@ OpenedStore OpenStore(Settings& s) {
         if (!secret) return {nullptr, "", "cannot read " + s.storePasswordFile};
         setenv("PGPASSWORD", secret->c_str(), 1);  // libpq reads it; never on the command line
     }
-    try {
-        pg.redis = service::RedisAddress::Parse(s.ranksUrl);
-    } catch (const std::exception& e) {
-        return {nullptr, "", std::string("--ranks: ") + e.what()};
+    if (!s.ranksUrl.empty() || !s.ranksPasswordFile.empty()) {
+        // Command lines of the Redis days still start a node, so that a cluster can be
+        // upgraded one node at a time.
+        Log("--ranks is no longer used: every node keeps the ranks in its own memory");
     }
-    if (const char* secret = std::getenv("FB_REDIS_PASSWORD")) pg.redis.password = secret;
-    if (!s.ranksPasswordFile.empty()) {
-        auto secret = ReadSecret(s.ranksPasswordFile);
-        if (!secret) return {nullptr, "", "cannot read " + s.ranksPasswordFile};
-        pg.redis.password = *secret;
-    }
+    // A PostgreSQL that does not answer at all must not hold a node's start or its
+    // writer for ever (libpq waits without end unless told); a setting of the operator's wins.
+    setenv("PGCONNECT_TIMEOUT", "5", 0);
     pg.sessionIdle = s.store.sessionIdle;
     pg.groupCommit = s.store.groupCommit;
+    pg.limits = s.service.limits;
     pg.log = Log;
-    // Reads here wait on PostgreSQL and Redis: on threads of their own, not the I/O threads.
-    if (s.http.requestThreads == 0) s.http.requestThreads = 64;
     auto scaled = std::make_unique<service::PostgresScoreStore>(pg);
     s.service.sharedBudgets = scaled->Budgets();
     opened.store = std::move(scaled);
-    opened.shown = s.storeUrl + " and " + pg.redis.Shown();
+    opened.shown = s.storeUrl;
     return opened;
 }
 
@@ -258,12 +252,21 @@ std::optional<bool> Serve(const Settings& s, service::ScoreStore& store, const s
     });
 
     const std::string shownHost = s.host.find(':') != std::string::npos ? "[" + s.host + "]" : s.host;
-    char took[32];
-    std::snprintf(took, sizeof took, "%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count());
-    Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + shownStore + " (" +
-        std::to_string(store.PlayerCount()) + " players) in " + took + " s");
+    // Health is answered ("starting") while a node of many loads its boards; "started"
+    // once it serves.
+    std::thread ready([&] {
+        while (!finished && !store.WaitUntilReady(std::chrono::milliseconds(100))) {
+        }
+        if (finished) return;
+        char took[32];
+        std::snprintf(took, sizeof took, "%.2f",
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count());
+        Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + shownStore + " (" +
+            std::to_string(store.PlayerCount()) + " players) in " + took + " s");
+    });
     const bool served = front.Run();
     finished = true;
+    ready.join();
     pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
     stopper.join();
     game.FlushLog();

@@ -1,10 +1,11 @@
 #pragma once
-// A private PostgreSQL cluster and a private redis-server for the score service's tests:
-// each in its own temporary folder, on a unix socket there (nothing on the network), run
-// as an unprivileged user when the tests run as root, and stopped when the owner goes
-// (also if the test process dies: the engines get a signal when their parent ends).
-// The first cluster made by a user is kept as a template folder, so later test processes
-// copy it instead of running initdb again.
+// A private PostgreSQL cluster for the score service's tests: in its own temporary
+// folder, on a unix socket there (nothing on the network), run as an unprivileged user
+// when the tests run as root, and stopped when the owner goes (also if the test process
+// dies: the engine gets a signal when its parent ends). The first cluster made by a user
+// is kept as a template folder, so later test processes copy it instead of running
+// initdb again. PostgreSQL is found through pg_config, whatever its version; scripts/setup
+// installs it, and a test that needs it fails (never skips) without it.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +29,21 @@
 
 namespace fbtest {
 
-inline const char* kPostgresBin = "/usr/lib/postgresql/15/bin";
-
-inline bool PostgresInstalled() { return access((std::string(kPostgresBin) + "/postgres").c_str(), X_OK) == 0; }
-inline bool RedisInstalled() { return access("/usr/bin/redis-server", X_OK) == 0; }
+// The folder of PostgreSQL's server programs, as pg_config tells; empty if there is none.
+inline const std::string& PostgresBin() {
+    static const std::string bin = [] {
+        std::string out;
+        if (FILE* p = popen("pg_config --bindir 2>/dev/null", "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+            pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        if (out.empty() || access((out + "/postgres").c_str(), X_OK) != 0) return std::string();
+        return out;
+    }();
+    return bin;
+}
 
 // The user the engines run as: ourselves, or "nobody" when we are root (PostgreSQL will
 // not run as root).
@@ -109,24 +122,12 @@ inline std::filesystem::path EngineFolder(const std::string& what, const EngineU
 
 class PostgresCluster {
 public:
-    PostgresCluster() : user_(EngineUser::Pick()) {
+    // Throws if PostgreSQL is not installed (run scripts/setup) or does not start.
+    PostgresCluster() : user_(EngineUser::Pick()), bin_(PostgresBin()) {
+        if (bin_.empty()) throw std::runtime_error("PostgreSQL is not installed (pg_config --bindir): run scripts/setup");
         folder_ = EngineFolder("pg", user_);
-        const auto data = folder_ / "data";
-        CopyTemplate(data);
-        // Durability is not under test here, only behaviour: no fsync keeps the suite quick.
-        pid_ = Spawn(user_,
-                     {std::string(kPostgresBin) + "/postgres", "-D", data.string(), "-k", folder_.string(), "-c",
-                      "listen_addresses=", "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
-                      "full_page_writes=off", "-c", "max_connections=200", "-c", "shared_buffers=32MB"},
-                     (folder_ / "postgres.log").string(), SIGINT);
-        // Ready once it accepts connections on its socket.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!Ready()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw std::runtime_error("PostgreSQL did not start: " + ReadAll((folder_ / "postgres.log").string()));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        CopyTemplate(folder_ / "data");
+        Start();
     }
     ~PostgresCluster() {
         Stop();
@@ -143,17 +144,36 @@ public:
     std::string Url(const std::string& database) const {
         return "postgresql://fb@/" + database + "?host=" + folder_.string();
     }
-    // A fresh, empty database for one test.
-    std::string NewDatabase() {
+    // A fresh database for one test: empty, or a copy of `from` (which nobody may be using).
+    std::string NewDatabase(const std::string& from = "") {
         const std::string name = "fb_test_" + std::to_string(databases_++);
-        Psql("postgres", "CREATE DATABASE " + name);
+        Psql("postgres", "CREATE DATABASE " + name + (from.empty() ? "" : " TEMPLATE " + from));
         return name;
     }
     void Psql(const std::string& database, const std::string& sql) const {
-        const std::string command = std::string(kPostgresBin) + "/psql -q -X -v ON_ERROR_STOP=1 -h " + folder_.string() +
-                                    " -U fb -d " + database + " -c \"" + sql + "\" >/dev/null 2>&1";
+        const std::string command = bin_ + "/psql -q -X -v ON_ERROR_STOP=1 -h " + folder_.string() + " -U fb -d " +
+                                    database + " -c \"" + sql + "\" >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("psql failed: " + sql);
     }
+    void PsqlFile(const std::string& database, const std::string& file) const {
+        const std::string command = bin_ + "/psql -q -X -v ON_ERROR_STOP=1 -h " + folder_.string() + " -U fb -d " +
+                                    database + " -f " + file + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("psql failed on " + file);
+    }
+    // What a query prints, unaligned: one line per row, columns split by "|".
+    std::string Query(const std::string& database, const std::string& sql) const {
+        const std::string command = bin_ + "/psql -q -X -A -t -v ON_ERROR_STOP=1 -h " + folder_.string() + " -U fb -d " +
+                                    database + " -c \"" + sql + "\" 2>&1";
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+            pclose(p);
+        }
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    const std::string& Bin() const { return bin_; }
     // Stops it (fast shutdown); Start() brings it back on the same data.
     void Stop() {
         if (pid_ <= 0) return;
@@ -164,18 +184,25 @@ public:
     void Start() {
         if (pid_ > 0) return;
         const auto data = folder_ / "data";
+        // Durability is not under test here, only behaviour: no fsync keeps the suite quick.
         pid_ = Spawn(user_,
-                     {std::string(kPostgresBin) + "/postgres", "-D", data.string(), "-k", folder_.string(), "-c",
-                      "listen_addresses=", "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
-                      "full_page_writes=off", "-c", "max_connections=200", "-c", "shared_buffers=32MB"},
+                     {bin_ + "/postgres", "-D", data.string(), "-k", folder_.string(), "-c", "listen_addresses=", "-c",
+                      "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c",
+                      "max_connections=200", "-c", "shared_buffers=64MB"},
                      (folder_ / "postgres.log").string(), SIGINT);
-        while (!Ready()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Ready once it accepts connections on its socket.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Ready()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("PostgreSQL did not start: " + ReadAll((folder_ / "postgres.log").string()));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
 private:
     bool Ready() const {
-        const std::string command =
-            std::string(kPostgresBin) + "/pg_isready -q -h " + folder_.string() + " -U fb -d postgres";
+        const std::string command = bin_ + "/pg_isready -q -h " + folder_.string() + " -U fb -d postgres";
         return std::system(command.c_str()) == 0;
     }
     // initdb once per user into a kept template; every cluster is a copy of it.
@@ -190,7 +217,7 @@ private:
             chmod(base.c_str(), 0700);
             user_.Own(base);
             const pid_t init = Spawn(user_,
-                                     {std::string(kPostgresBin) + "/initdb", "-D", base.string(), "-U", "fb",
+                                     {bin_ + "/initdb", "-D", base.string(), "-U", "fb",
                                       "--auth=trust", "--no-sync", "-E", "UTF8", "--locale=C"},
                                      (folder_ / "initdb.log").string());
             if (WaitFor(init) != 0) {
@@ -208,65 +235,10 @@ private:
     }
 
     EngineUser user_;
+    std::string bin_;
     std::filesystem::path folder_;
     pid_t pid_ = -1;
     int databases_ = 0;
-};
-
-class RedisServer {
-public:
-    RedisServer() : user_(EngineUser::Pick()) {
-        folder_ = EngineFolder("redis", user_);
-        Start();
-    }
-    ~RedisServer() {
-        Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    RedisServer(const RedisServer&) = delete;
-    RedisServer& operator=(const RedisServer&) = delete;
-
-    std::string Socket() const { return (folder_ / "redis.sock").string(); }
-    std::string Url() const { return "redis+unix://" + Socket(); }
-
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        WaitFor(pid_);
-        pid_ = -1;
-    }
-    void Start() {
-        if (pid_ > 0) return;
-        std::filesystem::remove(Socket());
-        pid_ = Spawn(user_,
-                     {"/usr/bin/redis-server", "--port", "0", "--unixsocket", Socket(), "--unixsocketperm", "777",
-                      "--save", "", "--appendonly", "no", "--dir", folder_.string()},
-                     (folder_ / "redis.log").string());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!std::filesystem::exists(Socket())) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw std::runtime_error("redis-server did not start: " + ReadAll((folder_ / "redis.log").string()));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    // Runs one command through redis-cli (flushes, checks).
-    std::string Cli(const std::string& command) const {
-        const std::string line = "/usr/bin/redis-cli -s " + Socket() + " " + command + " 2>&1";
-        std::string out;
-        if (FILE* p = popen(line.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-            pclose(p);
-        }
-        return out;
-    }
-
-private:
-    EngineUser user_;
-    std::filesystem::path folder_;
-    pid_t pid_ = -1;
 };
 
 }  // namespace fbtest

@@ -53,22 +53,25 @@ struct Options {
     bool wrk = false;
     bool fillOnly = false;
     bool noFill = false;  // leave FILE untouched (a server of another build may own its format)
-    std::string store, ranks;  // PostgreSQL and Redis instead of FILE
+    std::string store;  // PostgreSQL instead of FILE
     int nodes = 1;
+    double rate = 0;  // requests a second over all connections; 0: as fast as answered
 };
 
 constexpr const char* kUsage =
     "usage: fb-loadtest [--players N] [--connections C] [--threads T] [--seconds S] [--db FILE]\n"
     "                   [--server PATH] [--server-arg ARG]... [--posts] [--wrk] [--fill-only | --no-fill]\n"
-    "                   [--store URL --ranks URL [--nodes N]]\n"
+    "                   [--rate R] [--store URL [--nodes N]]\n"
     "Fills FILE (default: a temporary file) up to N players (default 1000000), starts the server on\n"
     "127.0.0.1 with it (--no-limits and each --server-arg), and drives C keep-alive connections\n"
     "(default 8) from T client threads (default min(C, 4)) for S seconds (default 10): half top-11\n"
     "and half around-me requests, or with --posts rising values posted by one player per\n"
     "connection. Prints requests per second, latency percentiles and how many connections got\n"
     "answers. --wrk: then runs wrk with C connections for top-11 and for around-me.\n"
-    "--store/--ranks: N nodes (default 1) on that PostgreSQL and Redis (filled beforehand, e.g.\n"
-    "by bench/service/scale_out.sh), the connections spread over them.\n";
+    "--rate: at most R requests a second over all connections.\n"
+    "--store: N nodes (default 1) on that PostgreSQL (filled beforehand, e.g. by\n"
+    "bench/service/scale_out.sh), the connections spread over them; each node's health (its\n"
+    "freshness) is printed after the run.\n";
 
 void Fill(const std::string& path, long players) {
     fb::service::SqliteScoreStore::Options storeOptions;
@@ -122,7 +125,7 @@ Server Start(const Options& o, const std::string& db) {
         close(fds[0]);
         close(fds[1]);
         std::vector<std::string> args = {o.server, "--listen", "127.0.0.1:0", "--db", db, "--no-limits"};
-        if (!o.store.empty()) args.insert(args.end(), {"--store", o.store, "--ranks", o.ranks});
+        if (!o.store.empty()) args.insert(args.end(), {"--store", o.store});
         args.insert(args.end(), o.serverArgs.begin(), o.serverArgs.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -183,6 +186,8 @@ struct Link {
     std::size_t sent = 0;
     std::string in;
     Clock::time_point began;
+    Clock::time_point due;  // with --rate: when the next request may go
+    bool waiting = false;   // answered, its next request not yet due
     bool second = false;  // around-me (reads)
     bool answered = false;
     long n = 0;
@@ -270,8 +275,28 @@ void Drive(const Options& o, const std::vector<int>& ports, const std::vector<st
     }
     std::vector<epoll_event> events(256);
     char buffer[16384];
+    // With --rate each connection sends at its share of the rate, evenly spaced.
+    const auto spacing = o.rate > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                          static_cast<double>(o.connections) / o.rate))
+                                    : Clock::duration::zero();
+    auto sendNext = [&](Link& l) {
+        next(l);
+        const ssize_t w = send(l.fd, l.out.data(), l.out.size(), MSG_NOSIGNAL);
+        if (w > 0) l.sent = static_cast<std::size_t>(w);
+        if (l.sent < l.out.size()) watch(l, EPOLLIN | EPOLLOUT);
+    };
+    for (Link& l : links) l.due = Clock::now() + spacing * static_cast<long>(l.index % 97) / 97;
     while (Clock::now() < end) {
-        const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 20);
+        if (spacing.count() > 0) {
+            const auto now = Clock::now();
+            for (Link& l : links) {
+                if (l.waiting && now >= l.due) {
+                    l.waiting = false;
+                    sendNext(l);
+                }
+            }
+        }
+        const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), spacing.count() > 0 ? 1 : 20);
         for (int k = 0; k < n; ++k) {
             Link& l = *static_cast<Link*>(events[k].data.ptr);
             bool broken = (events[k].events & (EPOLLERR | EPOLLHUP)) != 0;
@@ -298,11 +323,15 @@ void Drive(const Options& o, const std::vector<int>& ports, const std::vector<st
                     if (!l.answered) ++tally.served;
                     l.answered = true;
                     l.in.erase(0, length);
-                    next(l);
-                    const ssize_t w = send(l.fd, l.out.data(), l.out.size(), MSG_NOSIGNAL);
-                    if (w > 0) l.sent = static_cast<std::size_t>(w);
-                    if (l.sent < l.out.size()) watch(l, EPOLLIN | EPOLLOUT);
                     broken = false;
+                    if (spacing.count() > 0) {
+                        l.due = std::max(l.due + spacing, Clock::now() - spacing);
+                        if (Clock::now() < l.due) {
+                            l.waiting = true;
+                            continue;
+                        }
+                    }
+                    sendNext(l);
                 }
             }
             if (broken) {
@@ -373,7 +402,7 @@ int main(int argc, char** argv) {
         else if (args[i] == "--fill-only") o.fillOnly = true;
         else if (args[i] == "--no-fill") o.noFill = true;
         else if (args[i] == "--store") o.store = next();
-        else if (args[i] == "--ranks") o.ranks = next();
+        else if (args[i] == "--rate") o.rate = std::stod(next());
         else if (args[i] == "--nodes") o.nodes = std::max(1, std::stoi(next()));
         else {
             std::cout << kUsage;
@@ -454,6 +483,17 @@ int main(int argc, char** argv) {
         std::printf("  all:       p50 %.0f us, p99 %.0f us\n", Percentile(both, 0.5), Percentile(both, 0.99));
     }
     std::printf("  server resident after the run: %ld MB\n", RssKb(server.pid) / 1024);
+    if (!o.store.empty()) {
+        for (const Server& s : servers) {
+            httplib::Client http("127.0.0.1", s.port);
+            auto health = http.Get("/v1/health");
+            if (!health) continue;
+            const json h = json::parse(health->body, nullptr, false);
+            if (h.is_discarded() || !h.contains("storage")) continue;
+            std::printf("  node on port %d: %s, freshness %s\n", s.port, h.value("status", "?").c_str(),
+                        h["storage"].value("stream", json::object()).dump().c_str());
+        }
+    }
     std::fflush(stdout);
 
     if (o.wrk) {

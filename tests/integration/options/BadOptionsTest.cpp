@@ -61,7 +61,7 @@ const Case kCases[] = {
     {kServer, "--no-limits=1", "--no-limits takes no value, got \"1\""},
     {kServer, "--db", "--db needs a value, got nothing"},
     {kServer, "--trusted-proxy 10.0.0.0/99", "--trusted-proxy: "},
-    {kServer, "--store postgresql://u@h/db", "--store and --ranks go together"},
+    {kServer, "--ranks redis://h:6379/0", "--ranks needs --store"},
     {kSolver, "Level1 --max-jumps 1zz", "--max-jumps needs a whole number, got \"1zz\""},
     {kSolver, "Level1 --jobs 0", "--jobs must be between 1 and 2147483647, got \"0\""},
     {kSolver, "Level1 --budget 0", "--budget must be above 0, got \"0\""},

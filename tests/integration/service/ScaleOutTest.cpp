@@ -1,8 +1,11 @@
-// flingball-server on PostgreSQL and Redis: several real nodes on one private cluster and
-// one private redis-server (started here, as an unprivileged user when we are root, and
-// stopped also when a test fails). Posts on one node are read on the other; ranks agree
-// with a plain sort of the history; a killed node loses no acknowledged post; a flushed
-// Redis is rebuilt; a stopped PostgreSQL fails requests until it is back.
+// flingball-server on PostgreSQL: several real nodes on one private cluster (started here,
+// as an unprivileged user when we are root, and stopped also when a test fails), each
+// answering ranks from its own memory. Most tests start from a copy of a database made by
+// the version before the change stream, with 10^5 players: it is upgraded once, in place;
+// writes as that version made them still reach every node. Posts on one node are read on
+// the other; ranks agree with a plain sort of the record; a node killed during posts loses
+// nothing acknowledged and the other never pauses, nor when it comes back; a stopped PostgreSQL leaves reads
+// right and refuses writes until it is back; a node started late catches up.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "tests/integration/service/ServerProcess.h"
@@ -21,35 +25,34 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kBulkPlayers = 100000;
 
 class ScaleOut : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!fbtest::PostgresInstalled() || !fbtest::RedisInstalled()) return;
         postgres = new fbtest::PostgresCluster();
-        redis = new fbtest::RedisServer();
+        postgres->Psql("postgres", "CREATE DATABASE made_by_version_1");
+        postgres->PsqlFile("made_by_version_1", FB_SOURCE_DIR "/tests/fixtures/service/made-by-version-1.sql");
     }
     static void TearDownTestSuite() {
         delete postgres;
-        delete redis;
         postgres = nullptr;
-        redis = nullptr;
     }
     void SetUp() override {
-        if (!postgres || !redis) GTEST_SKIP() << "PostgreSQL 15 or redis-server is not installed (scripts/setup --test installs them)";
-        database = postgres->NewDatabase();
-        redis->Cli("FLUSHALL");
+        database = postgres->NewDatabase("made_by_version_1");
         unused = (std::filesystem::temp_directory_path() / ("fb-scale-" + std::to_string(getpid()) + ".db")).string();
     }
 
-    std::unique_ptr<ServerProcess> Node(std::vector<std::string> extra = {}, const std::string& listen = "127.0.0.1:0") {
-        std::vector<std::string> args = {"--store", postgres->Url(database), "--ranks", redis->Url()};
+    std::unique_ptr<ServerProcess> Node(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--store", postgres->Url(database)};
         args.insert(args.end(), extra.begin(), extra.end());
-        return std::make_unique<ServerProcess>(unused, args, listen);
+        return std::make_unique<ServerProcess>(unused, args);
     }
+    std::string Sql(const std::string& query) const { return postgres->Query(database, query); }
 
     static inline fbtest::PostgresCluster* postgres = nullptr;
-    static inline fbtest::RedisServer* redis = nullptr;
     std::string database;
     std::string unused;  // --db is not used in this mode
 };
@@ -70,6 +73,10 @@ struct Caller {
         token = a.value("authToken", "");
         return a.value("userId", "");
     }
+    json Health() {
+        auto res = http.Get("/v1/health");
+        return res ? json::parse(res->body) : json();
+    }
     httplib::Client http;
     std::string token;
 };
@@ -79,8 +86,11 @@ json BoardQuery(int count, int offset = 0) {
     return {{"@class", ".LeaderboardDataRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", count},
             {"offset", offset}};
 }
+json AroundQuery(int n) {
+    return {{"@class", ".AroundMeLeaderboardRequest"}, {"leaderboardShortCode", "LDR_END_DIST"}, {"entryCount", n}};
+}
 
-// Asks until the ranks answer (a rebuild may be under way), for at most 30 s.
+// Asks until the answer is no longer UNAVAILABLE, for at most 30 s.
 json Ranked(Caller& c, const json& request) {
     json a;
     for (int i = 0; i < 300; ++i) {
@@ -89,6 +99,43 @@ json Ranked(Caller& c, const json& request) {
         std::this_thread::sleep_for(100ms);
     }
     return a;
+}
+
+// Until `done` holds, for at most `limit`.
+template <class F>
+bool Eventually(F&& done, std::chrono::milliseconds limit = 10s) {
+    const auto end = SteadyClock::now() + limit;
+    while (!done()) {
+        if (SteadyClock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The distance board as the record has it, sorted plainly: userIds in rank order.
+std::vector<std::string> SortedRecord(const std::string& rows) {
+    struct Row {
+        std::int64_t player, value, seq;
+    };
+    std::vector<Row> all;
+    std::istringstream in(rows);
+    std::string line;
+    while (std::getline(in, line)) {
+        Row r{};
+        if (std::sscanf(line.c_str(), "%ld|%ld|%ld", &r.player, &r.value, &r.seq) == 3) all.push_back(r);
+    }
+    std::sort(all.begin(), all.end(), [](const Row& a, const Row& b) {
+        if (a.value != b.value) return a.value > b.value;
+        if (a.seq != b.seq) return a.seq < b.seq;
+        return a.player < b.player;
+    });
+    std::vector<std::string> ids;
+    for (const Row& r : all) {
+        char id[17];
+        std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(r.player));
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 TEST_F(ScaleOut, TwoNodesAgreeWithASortOfTheHistory) {
@@ -108,20 +155,24 @@ TEST_F(ScaleOut, TwoNodesAgreeWithASortOfTheHistory) {
                          .contains("error"));
         players.push_back(Player{std::move(c), id});
     }
-    // A post on one node is read on the other at once.
+    // A post on one node is read on the other within the follower's delay, and by the
+    // poster on its own node at once.
     Caller onA(a->Port()), onB(b->Port());
     onA.token = players[0].caller->token;
     onB.token = players[0].caller->token;
-    ASSERT_FALSE(onA.Answer(PostDist(5)).contains("error"));
-    players[0].best = 5;
+    // Above every bulk player, so that these players make the top of the board.
+    constexpr std::int64_t kAbove = 1'000'000;
+    ASSERT_FALSE(onA.Answer(PostDist(kAbove + 5)).contains("error"));
+    EXPECT_EQ(onA.Answer(AroundQuery(1))["data"][0]["DIST"], kAbove + 5);
+    players[0].best = kAbove + 5;
     players[0].reached = 1;
-    EXPECT_EQ(Ranked(onB, BoardQuery(1))["data"][0]["DIST"], 5);
+    EXPECT_TRUE(Eventually([&] { return Ranked(onB, BoardQuery(1))["data"][0]["DIST"] == kAbove + 5; }, 5s));
 
     std::mt19937 random(3);
     std::uint64_t order = 2;
     for (int step = 0; step < 150; ++step) {
         Player& p = players[random() % players.size()];
-        const std::int64_t value = random() % 40;  // narrow: many ties
+        const std::int64_t value = kAbove + random() % 40;  // narrow: many ties
         Caller& via = step % 2 ? onA : onB;
         via.token = p.caller->token;
         ASSERT_FALSE(via.Answer(PostDist(value)).contains("error"));
@@ -139,8 +190,26 @@ TEST_F(ScaleOut, TwoNodesAgreeWithASortOfTheHistory) {
         if (x->reached != y->reached) return x->reached < y->reached;
         return x->userId < y->userId;
     });
+    // Each node has read the other's last posts once its top is the sort's.
     for (Caller* c : {&onA, &onB}) {
-        const json top = Ranked(*c, BoardQuery(100));
+        EXPECT_TRUE(Eventually([&] {
+            const json top = c->Answer(BoardQuery(static_cast<int>(sorted.size())));
+            for (std::size_t i = 0; i < sorted.size(); ++i) {
+                if (top["data"].size() <= i || top["data"][i]["DIST"] != sorted[i]->best) return false;
+            }
+            return true;
+        }, 5s));
+    }
+    // And shows how long the other's raises took to arrive (the figures are bench/service's).
+    for (Caller* c : {&onA, &onB}) {
+        const json stream = c->Health()["storage"]["stream"];
+        EXPECT_GT(stream["samples"].get<int>(), 0) << stream.dump();
+        EXPECT_LE(stream["visibleP50Ms"].get<double>(), stream["visibleP99Ms"].get<double>()) << stream.dump();
+        EXPECT_LE(stream["visibleP99Ms"].get<double>(), stream["visibleMaxMs"].get<double>()) << stream.dump();
+        EXPECT_EQ(stream["caughtUp"], true);
+    }
+    for (Caller* c : {&onA, &onB}) {
+        const json top = Ranked(*c, BoardQuery(static_cast<int>(sorted.size())));
         ASSERT_EQ(top["data"].size(), sorted.size()) << top.dump();
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             EXPECT_EQ(top["data"][i]["userId"], sorted[i]->userId) << i;
@@ -150,14 +219,44 @@ TEST_F(ScaleOut, TwoNodesAgreeWithASortOfTheHistory) {
         }
         // Around me, from the middle, agrees with the same order.
         c->token = sorted[sorted.size() / 2]->caller->token;
-        const json around = Ranked(*c, {{"@class", ".AroundMeLeaderboardRequest"}, {"leaderboardShortCode", "LDR_END_DIST"},
-                                        {"entryCount", 2}});
+        const json around = Ranked(*c, AroundQuery(2));
         ASSERT_EQ(around["data"].size(), 5u) << around.dump();
         EXPECT_EQ(around["data"][2]["userId"], sorted[sorted.size() / 2]->userId);
         const json last = Ranked(*c, {{"@class", ".LeaderboardDataRequest"}, {"leaderboardShortCode", "LDR_END_DIST"},
                                       {"includeLast", 2}, {"entryCount", 1}});
         ASSERT_EQ(last["last"].size(), 2u);
-        EXPECT_EQ(last["last"][1]["userId"], sorted.back()->userId);
+        EXPECT_EQ(last["last"][1]["rank"], kBulkPlayers + static_cast<int>(sorted.size()));
+    }
+}
+
+TEST_F(ScaleOut, ADatabaseOfTheLastVersionIsUpgradedOnceAndItsWritersStillReachEveryNode) {
+    // Three nodes starting together: one of them upgrades, the others find it done.
+    std::unique_ptr<ServerProcess> a, b, c;
+    {
+        std::vector<std::thread> starting;
+        for (auto* node : {&a, &b, &c}) starting.emplace_back([this, node] { *node = Node(); });
+        for (auto& t : starting) t.join();
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM fb_schema_steps"), "1");
+    EXPECT_EQ(Sql("SELECT max(version) FROM fb_schema"), "1");  // a node of the last version still starts
+    for (auto* node : {a.get(), b.get(), c.get()}) {
+        EXPECT_NE(node->Log().find(std::to_string(kBulkPlayers) + " players"), std::string::npos) << node->Log();
+    }
+
+    // A node of the last version writes as it did: its own sequence call, a plain rename.
+    Caller reader(b->Port());
+    reader.Authenticate("scale-device-upgrade");
+    postgres->Psql(database, "INSERT INTO scores(board, player_id, value, reached_seq, reached_at) VALUES('LDR_END_DIST', 777, 5000000, "
+        "nextval('reached_seq'), 0) ON CONFLICT (board, player_id) DO UPDATE SET value = excluded.value, "
+        "reached_seq = excluded.reached_seq, reached_at = excluded.reached_at WHERE excluded.value > scores.value");
+    postgres->Psql(database, "UPDATE players SET display_name = 'Renamed elsewhere' WHERE id = 777");
+    for (auto* node : {a.get(), b.get(), c.get()}) {
+        Caller on(node->Port());
+        on.token = reader.token;
+        EXPECT_TRUE(Eventually([&] {
+            const json top = on.Answer(BoardQuery(1));
+            return top["data"][0]["userId"] == "0000000000000309" && top["data"][0]["userName"] == "Renamed elsewhere";
+        }, 5s)) << on.Answer(BoardQuery(1)).dump();
     }
 }
 
@@ -166,152 +265,180 @@ TEST_F(ScaleOut, LimitsAreSharedByTheNodes) {
     Caller onA(a->Port()), onB(b->Port());
     onA.Authenticate("scale-device-limits");
     onB.token = onA.token;
+    // Each node hears what the other let in within a reconciliation period (100 ms).
+    auto settle = [] { std::this_thread::sleep_for(300ms); };
     EXPECT_FALSE(onA.Answer(BoardQuery(1)).contains("error"));
+    settle();
     EXPECT_FALSE(onB.Answer(BoardQuery(1)).contains("error"));
+    settle();
     EXPECT_FALSE(onA.Answer(BoardQuery(1)).contains("error"));
+    settle();
     auto refused = onB.Call(BoardQuery(1));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 429);
     EXPECT_GE(std::stoi(refused->get_header_value("Retry-After")), 1);
 }
 
-TEST_F(ScaleOut, AKilledNodeLosesNoAcknowledgedPost) {
+TEST_F(ScaleOut, ANodeKilledDuringPostsLosesNothingAcknowledgedAndTheOtherNeverPausesNorWhenItComesBack) {
     auto a = Node({"--no-limits"}), b = Node({"--no-limits"});
     std::vector<std::unique_ptr<Caller>> posters;
     for (int i = 0; i < 4; ++i) {
         posters.push_back(std::make_unique<Caller>(a->Port()));
         ASSERT_FALSE(posters.back()->Authenticate("scale-device-burst-" + std::to_string(i)).empty());
     }
+    // A reader on the other node all along: every answer right, none long in coming. Its
+    // player is on the board there before it starts.
+    ASSERT_FALSE(posters[0]->Answer(PostDist(0)).contains("error"));
+    {
+        Caller first(b->Port());
+        first.token = posters[0]->token;
+        ASSERT_TRUE(Eventually([&] { return !first.Answer(AroundQuery(2))["data"].empty(); }, 5s));
+    }
+    std::atomic<bool> reading{true};
+    std::atomic<long> readerErrors{0}, reads{0};
+    double slowestMs = 0;
+    std::thread readLoop([&] {
+        Caller reader(b->Port());
+        reader.token = posters[0]->token;
+        while (reading) {
+            const auto before = SteadyClock::now();
+            auto res = reader.Call(reads % 2 ? AroundQuery(2) : BoardQuery(11));
+            slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(SteadyClock::now() - before).count());
+            ++reads;
+            if (!res || res->status != 200 || json::parse(res->body)["data"].empty()) ++readerErrors;
+        }
+    });
     std::vector<std::int64_t> acknowledged(posters.size(), -1);
     std::vector<std::thread> burst;
     std::atomic<bool> go{true};
     for (std::size_t i = 0; i < posters.size(); ++i) {
         burst.emplace_back([&, i] {
-            for (std::int64_t v = 1; go && v < 100000; ++v) {
+            for (std::int64_t v = 1; go && v < 1000000; ++v) {
                 auto res = posters[i]->Call(PostDist(v));
                 if (!res) break;  // the node is gone
                 if (res->status == 200) acknowledged[i] = v;
             }
         });
     }
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(500ms);
     a->Kill();
     go = false;
     for (auto& t : burst) t.join();
-    for (std::int64_t v : acknowledged) ASSERT_GT(v, 0);
-
+    // Restarted, it serves again after its scan, while the other goes on.
     a = Node({"--no-limits"});
-    Caller reader(a->Port());
-    reader.token = posters[0]->token;
-    const json top = Ranked(reader, BoardQuery(10));
-    std::map<std::int64_t, int> seen;
-    for (const auto& row : top["data"]) seen[row["DIST"].get<std::int64_t>()]++;
-    for (std::int64_t v : acknowledged) {
-        // Each player's best is at least the last acknowledged (one more may have been
-        // committed without its answer arriving).
-        const bool found = seen.count(v) || seen.count(v + 1);
-        EXPECT_TRUE(found) << v << " in " << top.dump();
-    }
-}
+    std::this_thread::sleep_for(200ms);
+    reading = false;
+    readLoop.join();
+    for (std::int64_t v : acknowledged) ASSERT_GT(v, 0);
+    EXPECT_EQ(readerErrors, 0) << reads << " reads";
+    EXPECT_GT(reads, 50);
+    EXPECT_LT(slowestMs, 1000) << "the other node paused";
+    std::printf("the other node answered %ld reads through the kill and the restart, the slowest in %.1f ms\n",
+                reads.load(), slowestMs);
 
-TEST_F(ScaleOut, TheMarkOfANodeThatDiedBetweenCommitAndRanksUpdateBringsARebuild) {
-    auto a = Node();
-    Caller ann(a->Port());
-    ann.Authenticate("scale-device-mark");
-    ASSERT_FALSE(ann.Answer(PostDist(7)).contains("error"));
-    // As a node leaves it when killed after its commit and before updating Redis.
-    redis->Cli("SADD fb:inflight 0123456789abcdef");
-    bool cleared = false;
-    for (int i = 0; i < 100 && !cleared; ++i) {
-        std::this_thread::sleep_for(100ms);
-        cleared = redis->Cli("SISMEMBER fb:inflight 0123456789abcdef").find('0') != std::string::npos;
-    }
-    EXPECT_TRUE(cleared);
-    EXPECT_EQ(Ranked(ann, BoardQuery(5))["data"][0]["DIST"], 7);
-    EXPECT_EQ(a->Terminate(), 0);
-    EXPECT_NE(a->Log().find("a node stopped between a commit and its ranks update"), std::string::npos) << a->Log();
-    EXPECT_NE(a->Log().find("ranks rebuilt from PostgreSQL"), std::string::npos);
-}
-
-TEST_F(ScaleOut, AFlushedRedisIsRebuiltAndNeverAnswersWrongRanks) {
-    auto a = Node({"--no-limits"});
-    std::vector<std::unique_ptr<Caller>> players;
-    for (int i = 0; i < 30; ++i) {
-        players.push_back(std::make_unique<Caller>(a->Port()));
-        players.back()->Authenticate("scale-device-flush-" + std::to_string(i));
-        ASSERT_FALSE(players.back()->Answer(PostDist(100 + i)).contains("error"));
-    }
-    Caller& reader = *players[0];
-    const json before = Ranked(reader, BoardQuery(50));
-    ASSERT_EQ(before["data"].size(), 30u);
-
-    // One player keeps posting through the flush and the rebuild; the others stand still.
-    Caller poster(a->Port());
-    poster.token = players[29]->token;
-    std::atomic<bool> posting{true};
-    std::atomic<std::int64_t> acknowledged{129};
-    std::thread postLoop([&] {
-        for (std::int64_t v = 1000; posting; ++v) {
-            auto res = poster.Call(PostDist(v));
-            if (res && res->status == 200) acknowledged = v;
+    // Each player's best on the surviving node and on the restarted one is the last
+    // acknowledged, or one more that was committed without its answer arriving.
+    for (auto* node : {b.get(), a.get()}) {
+        for (std::size_t i = 0; i < posters.size(); ++i) {
+            Caller me(node->Port());
+            me.token = posters[i]->token;
+            EXPECT_TRUE(Eventually([&] {
+                const auto dist = Ranked(me, AroundQuery(0))["data"][0].value("DIST", std::int64_t{-1});
+                return dist == acknowledged[i] || dist == acknowledged[i] + 1;
+            }, 5s)) << i << ": " << acknowledged[i] << " vs " << Ranked(me, AroundQuery(0)).dump();
         }
-    });
-    std::this_thread::sleep_for(50ms);
-    redis->Cli("FLUSHALL");
-    for (int i = 0; i < 100; ++i) {
-        const json now = reader.Answer(BoardQuery(50));
-        if (now.contains("error")) {
-            EXPECT_EQ(now["error"]["code"], "UNAVAILABLE");
-        } else {
-            // Right, or not at all: the still players in their order after the poster.
-            ASSERT_EQ(now["data"].size(), 30u) << now.dump();
-            for (std::size_t r = 1; r < 30; ++r) EXPECT_EQ(now["data"][r], before["data"][r]);
-        }
-        std::this_thread::sleep_for(10ms);
     }
-    posting = false;
-    postLoop.join();
-    const json after = Ranked(reader, BoardQuery(50));
-    ASSERT_EQ(after["data"].size(), 30u);
-    EXPECT_EQ(after["data"][0]["userId"], before["data"][0]["userId"]);
-    EXPECT_GE(after["data"][0]["DIST"].get<std::int64_t>(), acknowledged.load());
-    EXPECT_LE(after["data"][0]["DIST"].get<std::int64_t>(), acknowledged.load() + 1);
-    for (std::size_t r = 1; r < 30; ++r) EXPECT_EQ(after["data"][r], before["data"][r]);
-    auto health = reader.http.Get("/v1/health");
-    ASSERT_TRUE(health);
-    EXPECT_EQ(json::parse(health->body)["storage"]["redis"], "ok") << health->body;
-    EXPECT_EQ(a->Terminate(), 0);
-    EXPECT_NE(a->Log().find("ranks rebuilt from PostgreSQL"), std::string::npos) << a->Log();
 }
 
-TEST_F(ScaleOut, AStoppedPostgresFailsRequestsUntilItIsBack) {
-    auto a = Node();
+TEST_F(ScaleOut, AStoppedPostgresLeavesReadsRightRefusesWritesAndComesBackByItself) {
+    auto a = Node(), b = Node();
     Caller ann(a->Port());
     ann.Authenticate("scale-device-pg");
-    ASSERT_FALSE(ann.Answer(PostDist(10)).contains("error"));
+    ASSERT_FALSE(ann.Answer(PostDist(10'000'000)).contains("error"));
+    const json before = Ranked(ann, BoardQuery(11));
+    const json aroundBefore = Ranked(ann, AroundQuery(2));
+    ASSERT_EQ(before["data"][0]["DIST"], 10'000'000);
 
     postgres->Stop();
-    auto failed = ann.Call(PostDist(20));
+    // Reads go on from memory, exactly as they were.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ann.Answer(BoardQuery(11)), before);
+        EXPECT_EQ(ann.Answer(AroundQuery(2)), aroundBefore);
+    }
+    auto failed = ann.Call(PostDist(20'000'000));
     ASSERT_TRUE(failed);
-    EXPECT_NE(failed->status, 200);
-    EXPECT_TRUE(json::parse(failed->body).contains("error"));
-    auto health = ann.http.Get("/v1/health");
-    ASSERT_TRUE(health);
-    EXPECT_EQ(json::parse(health->body)["status"], "degraded");
-    EXPECT_EQ(json::parse(health->body)["storage"]["postgresql"], "unreachable");
+    EXPECT_EQ(failed->status, 503);
+    EXPECT_EQ(json::parse(failed->body)["error"]["code"], "UNAVAILABLE");
+    EXPECT_GE(std::stoi(failed->get_header_value("Retry-After")), 1);
+    EXPECT_TRUE(Eventually([&] { return ann.Health()["storage"]["postgresql"] == "unreachable"; }, 3s));
+    EXPECT_EQ(ann.Health()["status"], "degraded");
+    EXPECT_EQ(ann.Answer(BoardQuery(11)), before);
 
     postgres->Start();
     json again;
-    for (int i = 0; i < 100; ++i) {
-        again = ann.Answer(PostDist(30));
-        if (!again.contains("error")) break;
-        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(Eventually([&] {
+        again = ann.Answer(PostDist(30'000'000));
+        return !again.contains("error");
+    }, 15s)) << again.dump();
+    EXPECT_EQ(ann.Answer(BoardQuery(1))["data"][0]["DIST"], 30'000'000);
+    EXPECT_TRUE(Eventually([&] { return ann.Health()["status"] == "ok"; }, 5s)) << ann.Health().dump();
+    // The other node's follower came back too.
+    Caller onB(b->Port());
+    onB.token = ann.token;
+    EXPECT_TRUE(Eventually([&] { return onB.Answer(BoardQuery(1))["data"][0]["DIST"] == 30'000'000; }, 5s));
+    EXPECT_EQ(a->Terminate(), 0);
+    EXPECT_NE(a->Log().find("PostgreSQL is back"), std::string::npos) << a->Log();
+}
+
+TEST_F(ScaleOut, ANodeStartedLateCatchesUpAndAgreesWithAPlainSortOfTheRecord) {
+    auto a = Node({"--no-limits"});
+    Caller ann(a->Port());
+    ann.Authenticate("scale-device-late");
+    // Raises through the service and, as a node of the last version would, straight in SQL.
+    std::mt19937 random(11);
+    for (int i = 0; i < 40; ++i) ASSERT_FALSE(ann.Answer(PostDist(49'000 + i * 37)).contains("error"));
+    postgres->Psql(database, "UPDATE scores SET value = value + 20000, reached_seq = nextval('reached_seq') "
+        "WHERE board = 'LDR_END_DIST' AND player_id % 53 = 0");
+
+    auto late = Node();
+    Caller onLate(late->Port());
+    onLate.token = ann.token;
+    const std::vector<std::string> sorted = SortedRecord(
+        Sql("SELECT player_id, value, reached_seq FROM scores WHERE board = 'LDR_END_DIST'"));
+    ASSERT_EQ(sorted.size(), static_cast<std::size_t>(kBulkPlayers + 1));
+    const json health = onLate.Health();
+    EXPECT_EQ(health["status"], "ok") << health.dump();
+    EXPECT_EQ(health["storage"]["stream"]["caughtUp"], true);
+    // The top, pages from the middle and the end, and around me: all as the sort has them,
+    // on the late node and on the one that followed all along.
+    for (Caller* c : {&onLate, &ann}) {
+        // The node that followed all along has read the change made in SQL once its top is the sort's.
+        EXPECT_TRUE(Eventually([&] {
+            const json page = c->Answer(BoardQuery(100));
+            for (int i = 0; i < 100; ++i) {
+                if (page["data"].size() <= static_cast<std::size_t>(i) ||
+                    page["data"][i]["userId"] != sorted[static_cast<std::size_t>(i)]) {
+                    return false;
+                }
+            }
+            return true;
+        }, 5s));
+        for (int offset : {0, 1000, 54321, kBulkPlayers - 99}) {
+            const json page = c->Answer(BoardQuery(100, offset));
+            ASSERT_EQ(page["data"].size(), 100u) << offset;
+            for (int i = 0; i < 100; ++i) {
+                ASSERT_EQ(page["data"][i]["userId"], sorted[static_cast<std::size_t>(offset + i)]) << offset + i;
+                ASSERT_EQ(page["data"][i]["rank"], offset + i + 1);
+            }
+        }
+        const json around = c->Answer(AroundQuery(3));
+        const auto me = std::find(sorted.begin(), sorted.end(), around["data"][3]["userId"].get<std::string>());
+        ASSERT_NE(me, sorted.end());
+        EXPECT_EQ(around["data"][3]["rank"], me - sorted.begin() + 1);
+        EXPECT_EQ(around["data"][0]["userId"], *(me - 3));
     }
-    EXPECT_FALSE(again.contains("error")) << again.dump();
-    const json top = Ranked(ann, BoardQuery(5));
-    EXPECT_EQ(top["data"][0]["DIST"], 30);
-    health = ann.http.Get("/v1/health");
-    EXPECT_EQ(json::parse(health->body)["status"], "ok") << health->body;
+    EXPECT_EQ(late->Terminate(), 0);
+    EXPECT_NE(late->Log().find("boards loaded from PostgreSQL: 100001 players"), std::string::npos) << late->Log();
 }
 
 }  // namespace

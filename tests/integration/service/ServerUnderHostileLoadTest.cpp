@@ -1,12 +1,14 @@
 // flingball-server against what a hostile or careless client does: many idle and slow
 // connections, oversized headers, trailing bytes after the JSON, names that hide or
-// turn text, stale sessions, a disk that refuses writes, and budgets spent by others.
-// The real binary on a loopback port; plain sockets where HTTP itself is the point.
+// turn text, stale sessions, a disk that refuses writes, and budgets spent by others;
+// one table of hostile requests, each with the answer it must get. The real binary on a
+// loopback port; plain sockets where HTTP itself is the point.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -96,6 +98,22 @@ std::string ReadAnswer(int fd) {
 }
 
 int StatusOf(const std::string& answer) { return answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0; }
+
+// A header line's value in an answer, or empty.
+std::string HeaderOf(const std::string& answer, const std::string& name) {
+    const auto end = answer.find("\r\n\r\n");
+    for (std::size_t at = answer.find("\r\n"); at != std::string::npos && at < end;) {
+        const auto eol = answer.find("\r\n", at + 2);
+        const std::string line = answer.substr(at + 2, eol - at - 2);
+        if (strncasecmp(line.c_str(), (name + ":").c_str(), name.size() + 1) == 0) {
+            std::string value = line.substr(name.size() + 1);
+            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+            return value;
+        }
+        at = eol;
+    }
+    return "";
+}
 
 json BodyOf(const std::string& answer) {
     const auto end = answer.find("\r\n\r\n");
@@ -325,8 +343,10 @@ TEST_F(ServerUnderHostileLoad, HealthSaysDegradedWhileTheDiskRefusesWritesAndRea
         if (res->status == 200) {
             acknowledged = value;
         } else {
-            EXPECT_EQ(res->status, 500);
-            EXPECT_EQ(json::parse(res->body)["error"]["code"], "INTERNAL");
+            // A full disk passes: "try again later", not "failed".
+            EXPECT_EQ(res->status, 503);
+            EXPECT_EQ(json::parse(res->body)["error"]["code"], "UNAVAILABLE");
+            EXPECT_GE(std::stoi(res->get_header_value("Retry-After")), 1);
             refused = true;
         }
     }
@@ -374,6 +394,136 @@ TEST_F(ServerUnderHostileLoad, BudgetsCountTheRightCaller) {
     // ... and another client behind the same proxy still has its own.
     auto other = anonymous.Call(kTop, {{"X-Forwarded-For", "203.0.113.9"}});
     EXPECT_EQ(other->status, 401);
+}
+
+// Every hostile case is a row: the server's options (and a file size limit, as a full disk
+// would set), the request's bytes (written in as many writes as there are pieces, each
+// on its own), how often it is sent (each time on a new connection), and what the last
+// answer must be; the answers before the last must all be `before`. In the bytes, {n} is
+// the count of the sending (from 1) and {token} a live session of a player with a value.
+TEST_F(ServerUnderHostileLoad, EachHostileRequestGetsTheAnswerOfItsRow) {
+    struct Row {
+        std::string what;
+        std::vector<std::string> options;
+        rlim_t fileSizeLimit;
+        std::vector<std::string> pieces;
+        int times;
+        int before;
+        int status;
+        std::string code;  // of the last answer; empty: no error
+        bool retryAfter;
+    };
+    const std::string top = R"({"@class":".LeaderboardDataRequest","leaderboardShortCode":"LDR_END_DIST"})";
+    auto post = [](const std::string& body, const std::string& headers) { return Post(body, headers); };
+    // Header lines of about `bytes` in all, short ones (which the parser's own limit let
+    // through up to 12 KiB when they came at once).
+    auto lines = [](std::size_t bytes) {
+        std::string out;
+        while (out.size() + 100 <= bytes) out += "X-Line: " + std::string(90, 'l') + "\r\n";
+        return out + "X-End: " + std::string(bytes - out.size() - 9, 'e') + "\r\n";
+    };
+    // A health request whose header is `bytes` long in all.
+    auto headerOf = [&](std::size_t bytes) {
+        const std::string head = "GET /v1/health HTTP/1.1\r\nHost: x\r\n";
+        return head + lines(bytes - head.size() - 2) + "\r\n";
+    };
+    const std::vector<std::string> viaProxy = {"--trusted-proxy", "127.0.0.0/8", "--auth-limit", "20"};
+    const std::string auth = R"({"@class":".DeviceAuthenticationRequest","deviceId":"hostile-device-row-{n}"})";
+    const std::vector<Row> rows = {
+        // Behind a proxy that appends its own line, the client's own line must not decide.
+        {"X-Forwarded-For on two lines: authentications over the address's budget", viaProxy, 0,
+         {post(auth, "X-Forwarded-For: 203.0.113.{n}\r\nX-Forwarded-For: 198.51.100.7\r\n")}, 21, 200, 429,
+         "RATE_LIMITED", true},
+        {"X-Forwarded-For on one line: the same", viaProxy, 0,
+         {post(auth, "X-Forwarded-For: 203.0.113.{n}, 198.51.100.7\r\n")}, 21, 200, 429, "RATE_LIMITED", true},
+        {"a header of 12,280 bytes in one write", {}, 0, {headerOf(12280)}, 1, 0, 431, "HEADER_TOO_LARGE", false},
+        {"a header of 9 KiB in two writes", {}, 0, {headerOf(9216).substr(0, 5000), headerOf(9216).substr(5000)}, 1, 0,
+         431, "HEADER_TOO_LARGE", false},
+        {"a header of 9 KiB with its body in one write", {}, 0, {post(top, lines(9216))}, 1, 0, 431, "HEADER_TOO_LARGE",
+         false},
+        {"a header of 8.2 KiB in one write", {}, 0, {headerOf(8400)}, 1, 0, 431, "HEADER_TOO_LARGE", false},
+        {"a header just inside 8 KiB", {}, 0, {headerOf(8000)}, 1, 0, 200, "", false},
+        {"\"@class\" twice", {}, 0,
+         {post(R"({"@class":".LeaderboardDataRequest","@class":".DeviceAuthenticationRequest","deviceId":"hostile-dup-0001"})", "")},
+         1, 0, 400, "BAD_JSON", false},
+        {"a member twice", {}, 0,
+         {post(R"({"@class":".DeviceAuthenticationRequest","deviceId":"hostile-dup-0001","deviceId":"hostile-dup-0002"})", "")},
+         1, 0, 400, "BAD_JSON", false},
+        {"a member twice in an inner object", {}, 0,
+         {post(R"({"@class":".DeviceAuthenticationRequest","deviceId":"hostile-dup-0003","x":{"a":1,"a":2}})", "")}, 1, 0,
+         400, "BAD_JSON", false},
+        {"\"bearer\" in lower case", {}, 0, {post(top, "Authorization: bearer {token}\r\n")}, 1, 0, 200, "", false},
+        {"\"BEARER\" in upper case", {}, 0, {post(top, "Authorization: BEARER {token}\r\n")}, 1, 0, 200, "", false},
+        {"health beyond the address's budget", {"--address-limit", "5"}, 0,
+         {"GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n"}, 6, 200, 429, "RATE_LIMITED", true},
+        {"unknown paths beyond the address's budget", {"--address-limit", "5"}, 0,
+         {"GET /v1/nothing-{n} HTTP/1.1\r\nHost: x\r\n\r\n"}, 6, 404, 429, "RATE_LIMITED", true},
+        // A disk that takes no more bytes at all, from the start.
+        {"a post on a full disk", {}, 1, {post(R"({"@class":".LogEventRequest","eventKey":"POST_END_DIST","DIST":99})",
+                                                "Authorization: Bearer {token}\r\n")},
+         1, 0, 503, "UNAVAILABLE", true},
+        {"a read from a server that started on a full disk", {}, 1, {post(top, "Authorization: Bearer {token}\r\n")}, 1,
+         0, 200, "", false},
+    };
+
+    // The file every row's server starts on: one player with a value and a live session.
+    std::string token;
+    {
+        ServerProcess made(Database());
+        Player ann(made.Port());
+        ann.Authenticate("hostile-device-table");
+        token = ann.token;
+        ASSERT_EQ(ann.Call(Dist(7))->status, 200);
+        ASSERT_EQ(made.Terminate(), 0);
+    }
+    auto fill = [&](std::string text, int n) {
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{n}", std::to_string(n)}, {"{token}", token}}) {
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
+                text.replace(at, mark.size(), value);
+            }
+        }
+        // A body changed by the marks keeps its length right.
+        const auto length = text.find("Content-Length: ");
+        const auto body = text.find("\r\n\r\n");
+        if (length != std::string::npos && body != std::string::npos) {
+            const auto eol = text.find("\r\n", length);
+            text.replace(length + 16, eol - length - 16, std::to_string(text.size() - body - 4));
+        }
+        return text;
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(row.what);
+        const std::string file = (folder / ("row-" + std::to_string(r) + ".db")).string();
+        std::filesystem::copy_file(Database(), file);
+        ServerProcess server(file, row.options, "127.0.0.1:0", row.fileSizeLimit);
+        std::string answer;
+        for (int n = 1; n <= row.times; ++n) {
+            const int fd = Open(server.Port());
+            ASSERT_GE(fd, 0);
+            for (const std::string& piece : row.pieces) {
+                SendAll(fd, fill(piece, n));
+                if (row.pieces.size() > 1) std::this_thread::sleep_for(50ms);
+            }
+            answer = ReadAnswer(fd);
+            close(fd);
+            if (n < row.times) {
+                ASSERT_EQ(StatusOf(answer), row.before) << n << ": " << answer;
+            }
+        }
+        EXPECT_EQ(StatusOf(answer), row.status) << answer.substr(0, 300);
+        const json body = BodyOf(answer);
+        const std::string code =
+            body.is_object() && body.contains("error") ? body["error"].value("code", "(none)") : std::string();
+        EXPECT_EQ(code, row.code) << body.dump();
+        if (row.retryAfter) {
+            EXPECT_GE(std::atoi(HeaderOf(answer, "Retry-After").c_str()), 1) << answer.substr(0, 300);
+        }
+        if (row.status == 200 && row.pieces[0].find("LDR_END_DIST") != std::string::npos) {
+            const json data = body.is_object() ? body.value("data", json::array()) : json::array();
+            EXPECT_TRUE(!data.empty() && data[0].value("DIST", -1) == 7) << body.dump();
+        }
+    }
 }
 
 }  // namespace

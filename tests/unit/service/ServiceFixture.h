@@ -1,7 +1,7 @@
 #pragma once
 // A service on a fresh store with a clock the test moves: a SQLite file in its own
 // temporary folder, or (ServiceModes, for the tests that run in both storage modes) a
-// fresh database on a private PostgreSQL cluster with a private, flushed Redis.
+// fresh database on a private PostgreSQL cluster.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,17 +25,15 @@ using nlohmann::json;
 enum class StoreMode { Sqlite, Postgres };
 
 inline std::string ModeName(const ::testing::TestParamInfo<StoreMode>& info) {
-    return info.param == StoreMode::Sqlite ? "Sqlite" : "PostgresRedis";
+    return info.param == StoreMode::Sqlite ? "Sqlite" : "Postgres";
 }
 
-// One cluster and one redis-server per test process, started on first use and stopped
-// at exit (or, if the process dies, by the signal they get when it does).
+// One cluster per test process, started on first use and stopped at exit (or, if the
+// process dies, by the signal it gets when it does). Throws without PostgreSQL.
 struct SharedEngines {
     fbtest::PostgresCluster postgres;
-    fbtest::RedisServer redis;
 
     static SharedEngines* Get() {
-        if (!fbtest::PostgresInstalled() || !fbtest::RedisInstalled()) return nullptr;
         static SharedEngines engines;
         return &engines;
     }
@@ -58,9 +56,7 @@ protected:
         std::filesystem::create_directories(folder_);
         if (Mode() == StoreMode::Postgres) {
             engines_ = SharedEngines::Get();
-            if (!engines_) GTEST_SKIP() << "PostgreSQL 15 or redis-server is not installed (scripts/setup installs them)";
             database_ = engines_->postgres.NewDatabase();
-            engines_->redis.Cli("FLUSHALL");
         }
         Open();
     }
@@ -76,8 +72,8 @@ protected:
         if (Mode() == StoreMode::Postgres) {
             PostgresScoreStore::Options pg;
             pg.conninfo = engines_->postgres.Conninfo(database_);
-            pg.redis = RedisAddress::Parse(engines_->redis.Url());
             store = std::make_unique<PostgresScoreStore>(pg);
+            ASSERT_TRUE(store->WaitUntilReady(std::chrono::seconds(30)));
         } else {
             store = std::make_unique<SqliteScoreStore>(DatabasePath());
         }
@@ -93,12 +89,10 @@ protected:
             return fbtest::ReadAll(DatabasePath()) + fbtest::ReadAll(DatabasePath() + "-wal");
         }
         const auto dump = folder_ / "dump.sql";
-        const std::string command = std::string(fbtest::kPostgresBin) + "/pg_dump \"" +
+        const std::string command = engines_->postgres.Bin() + "/pg_dump \"" +
                                     engines_->postgres.Conninfo(database_) + "\" > " + dump.string() + " 2>&1";
         if (std::system(command.c_str()) != 0) ADD_FAILURE() << "pg_dump failed";
-        // Redis's keys and values, as a dump of the whole data set.
-        return fbtest::ReadAll(dump.string()) + engines_->redis.Cli("--no-raw KEYS '*'") +
-               engines_->redis.Cli("--no-raw HGETALL fb:players") + engines_->redis.Cli("--no-raw HGETALL fb:best:0");
+        return fbtest::ReadAll(dump.string());
     }
 
     ServiceReply Send(const json& request, const std::string& token = "", const std::string& address = "10.0.0.1") {
