@@ -52,6 +52,32 @@ void SetVisible(const fb::Ref<fb::GameObject>& object, bool visible) {
     if (fb::GameObject* o = object.get()) o->SetActive(visible);
 }
 
+// The predicted flight a fixed step at a time. After n steps of t seconds the ball is at
+// P + S1(n) t V + S2(n) t^2 g, where S1(n) = k + k^2 + ... + k^n and
+// S2(n) = n k + (n - 1) k^2 + ... + 1 k^n; S2 grows by S1 each step, so a whole preview
+// costs one power a step.
+class FlightPrediction {
+public:
+    FlightPrediction(fb::Engine& engine, float step, float drag, fb::Vec2 position, fb::Vec2 velocity)
+        : p_(position), a_(velocity * step), k_(fb::Clamp(1 - step * drag, 0.0f, 1.0f)) {
+        const fb::PhysicsWorld* world = fb::PhysicsWorld::Of(engine);
+        b_ = (world ? world->Gravity() : engine.Project().gravity) * (step * step);
+    }
+    fb::Vec2 Next() {
+        ++n_;
+        s1_ += std::pow(k_, static_cast<float>(n_));
+        s2_ += s1_;
+        return Now();
+    }
+    fb::Vec2 Now() const { return p_ + a_ * s1_ + b_ * s2_; }
+
+private:
+    fb::Vec2 p_, a_, b_;
+    float k_;
+    int n_ = 0;
+    float s1_ = 0, s2_ = 0;
+};
+
 }  // namespace
 
 const fb::TypeInfo& Ball::StaticType() {
@@ -481,30 +507,14 @@ void Ball::SetTrajectory(fb::Vec2 velocity) {
         dot->SetPosition({at.x, at.y, p.z});
     };
     if (!_trajectory.empty()) place(p.xy());
+    FlightPrediction flight(GetEngine(), Time().fixedDeltaTime, _drag, p.xy(), velocity);
     for (int n = 1; n <= TrajectorySteps && shown < _trajectory.size(); ++n) {
-        const fb::Vec2 at = GetTrajectoryPosition(p.xy(), velocity, static_cast<float>(n));
+        const fb::Vec2 at = flight.Next();
         if (fb::Distance(at, lastDot) >= TrajectoryDotSpacing) place(at);
     }
     for (size_t i = shown; i < _trajectory.size(); ++i) {
         if (fb::GameObject* dot = _trajectory[i].get(); dot && dot->ActiveSelf()) dot->SetActive(false);
     }
-}
-
-fb::Vec2 Ball::GetTrajectoryPosition(fb::Vec2 startingPosition, fb::Vec2 startingVelocity, float n) const {
-    fb::Engine& engine = GetEngine();
-    const float t = Time().fixedDeltaTime;
-    const fb::PhysicsWorld* world = fb::PhysicsWorld::Of(engine);
-    const fb::Vec2 g = world ? world->Gravity() : engine.Project().gravity;
-    const float k = fb::Clamp(1 - t * _drag, 0.0f, 1.0f);
-    const fb::Vec2 a = startingVelocity * t;
-    const fb::Vec2 b = g * (t * t);
-    float s1 = 0, s2 = 0;
-    for (int j = 1; static_cast<float>(j - 1) < n; ++j) {
-        const float kj = std::pow(k, static_cast<float>(j));
-        s1 += kj;
-        s2 += (n - static_cast<float>(j) + 1) * kj;
-    }
-    return startingPosition + a * s1 + b * s2;
 }
 
 // ---- contacts --------------------------------------------------------------------------

@@ -168,7 +168,6 @@ private:
     // impulse over the mass (the ball may still be rolling while it is aimed).
     fb::Vec2 LaunchVelocity(fb::Vec2 impulse);
     void SetTrajectory(fb::Vec2 velocity);
-    fb::Vec2 GetTrajectoryPosition(fb::Vec2 startingPosition, fb::Vec2 startingVelocity, float n) const;
     void CreateTrajectoryPoints();
     void ShowTrajectory(bool visible);
     float MeasureHalfHeight();

@@ -89,7 +89,7 @@ EngineConfig ConfigFrom(const AppOptions& options) {
     config.screenWidth = options.width;
     config.screenHeight = options.height;
     const auto clock = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    config.seed = options.seed ? *options.seed : (options.headless ? 1u : clock);
+    config.seed = options.seed ? *options.seed : (options.OnVirtualClock() ? 1u : clock);
     return config;
 }
 
