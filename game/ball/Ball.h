@@ -20,7 +20,8 @@
 //
 // The preview: dot 0 on the ball, then a dot at each fixed step of the predicted flight
 // (up to TrajectorySteps steps) that lies at least TrajectoryDotSpacing from the last dot,
-// until the dots run out; unused dots hide. Every dot is a place the ball really passes.
+// until the dots run out; unused dots hide. Every dot is a place the ball really passes
+// (until it touches something).
 // With the defaults (spacing 0, 29 steps) dot i is step i. Dot i's alpha is the template's
 // alpha a as (a - TrajectoryFade * i / 30) * TrajectoryOpacity, its outline fading alike,
 // and it shrinks by TrajectoryShrink * i / 29. An AimBand under TrajectoryContainer
