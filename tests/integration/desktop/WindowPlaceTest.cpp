@@ -34,6 +34,7 @@ TEST(WindowPlaceTest, FiveStartsUnderAWindowManagerOpenWhereTheLastOneClosed) {
     ASSERT_TRUE(x.Start("1600x900x24")) << "no virtual X server would start";
     ASSERT_TRUE(x.StartWindowManager(dir / "home")) << "openbox did not take the screen";
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);  // the picture does not hang on the GL driver
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("WAYLAND_DISPLAY");
     // A still scene, so that the picture shows only where the window is.

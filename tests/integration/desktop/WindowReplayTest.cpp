@@ -46,8 +46,9 @@ TEST(WindowReplayTest, TheLevel2ReplayPlaysInAWindowFrameForFrameAsHeadless) {
     const std::string game = fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball");
     const auto play = [&](const std::string& folder, const std::string& how) {
         fs::create_directories(dir / folder);
+        // SDL's own software renderer, so that the picture does not hang on the GL driver.
         return fbtest::RunProcess("cd " + fbtest::ShellQuote(dir / folder) + " && env -u SDL_VIDEODRIVER " +
-                                  "SDL_AUDIODRIVER=dummy timeout 120 " + game + how +
+                                  "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software timeout 120 " + game + how +
                                   " --seed 1 --size 1280x720 --scene Level2 --data-dir data --log game.log --script " +
                                   fbtest::ShellQuote(script));
     };
