@@ -9,6 +9,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,18 +81,35 @@ public:
     }
 
     // A server with one screen ("1600x900x24"), black behind the windows; false when none
-    // would start. DISPLAY is set to it for the programs the test starts.
+    // would start. DISPLAY is set to it for the programs the test starts. The server picks
+    // a free display itself and says which (-displayfd): a number chosen here could be
+    // taken by another test between the look and the start, and the test would then talk
+    // to that test's server.
     bool Start(const std::string& screen) {
-        for (int n = 300 + ::getpid() % 3000, tries = 0; tries < 50 && !display_; ++n, ++tries) {
-            if (::access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-            name_ = ":" + std::to_string(n);
-            server_ = Spawn({"Xvfb", name_, "-screen", "0", screen, "-nolisten", "tcp", "-br"});
-            if (server_ < 0) return false;
-            WaitUntil([&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; }, std::chrono::seconds(5));
-            if (!display_) {
-                Finish(server_, std::chrono::milliseconds(0));
-                server_ = -1;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0 || ::fcntl(fds[1], F_SETFD, 0) != 0) return false;
+        server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                         "-br"});
+        ::close(fds[1]);
+        std::string number;
+        if (server_ > 0) {
+            const auto until = XClock::now() + std::chrono::seconds(10);
+            pollfd p{fds[0], POLLIN, 0};
+            char c = 0;
+            while (XClock::now() < until && ::poll(&p, 1, 100) >= 0) {
+                if (!(p.revents & (POLLIN | POLLHUP))) continue;
+                if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+                number += c;
             }
+        }
+        ::close(fds[0]);
+        if (!number.empty()) {
+            name_ = ":" + number;
+            WaitUntil([&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; }, std::chrono::seconds(5));
+        }
+        if (!display_ && server_ > 0) {
+            Finish(server_, std::chrono::milliseconds(0));
+            server_ = -1;
         }
         if (display_) {
             ::setenv("DISPLAY", name_.c_str(), 1);
