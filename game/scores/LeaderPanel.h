@@ -2,6 +2,7 @@
 // The leaderboard dialog: two toggles in one group choose the board, each choice (and each
 // opening) runs a fresh query through SocialManager. Modal like every panel
 // (GameGlobals::OpenModal): paused while shown, the time scale of its creation restored after.
+// While it is the panel opened last, Escape and Return close it, as OK does.
 
 #include "platform/core/Component.h"
 
@@ -39,6 +40,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnUpdate() override;
 
 private:
     float _originalTimeScale = 1;

@@ -431,6 +431,11 @@ LeaderBoardEntry* SocialManager::MessageRow(fb::Engine& engine, fb::GameObject* 
     if (!entry) return nullptr;
     if (fb::UiText* t = entry->PositionText.get()) t->Object().SetActive(false);
     if (fb::UiImage* f = entry->FlagImage.get()) f->Object().SetActive(false);
+    // Without rank and flag the message has the whole row, centred.
+    if (fb::UiText* name = entry->PlayerNameText.get()) {
+        name->alignment = fb::UiTextAlign::Center;
+        if (auto* rect = name->GetComponent<fb::RectTransform>()) rect->Set({0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, rect->size.y});
+    }
     entry->PlayerName = text;
     entry->ShowTexts();
     PlaceLeaderBoardEntry(*entry, row);
