@@ -20,4 +20,8 @@ struct NameRefusal {
 // characters such as U+200B, U+200D and U+FEFF, fillers, variation selectors).
 std::variant<std::string, NameRefusal> CleanDisplayName(std::string_view raw);
 
+// The form in which a search matches names: NFC, case folded, spaces at either end
+// dropped, so "ann", "ANN " and "Ann" find one another. Empty for text that is not UTF-8.
+std::string SearchForm(std::string_view name);
+
 }  // namespace fb::service
