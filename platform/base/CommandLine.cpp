@@ -161,7 +161,7 @@ ConfigEntry ReadConfigLine(std::string_view line) {
         return e;
     }
     if (equals == std::string_view::npos) {
-        e.wrong = "is not NAME = VALUE";
+        e.wrong = "the line is not NAME = VALUE";
         return e;
     }
     e.name = std::string(Trimmed(line.substr(0, equals)));
@@ -169,7 +169,8 @@ ConfigEntry ReadConfigLine(std::string_view line) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     });
     if (!bare) {
-        e.wrong = "is not NAME = VALUE";
+        e.name.clear();
+        e.wrong = "the line is not NAME = VALUE";
         return e;
     }
     const std::string_view rest = line.substr(equals + 1);
@@ -345,7 +346,7 @@ bool CommandLine::ReadConfig(const std::vector<std::string>& givenOnLine) {
         const std::string_view text = Trimmed(line);
         if (text.empty() || text.front() == '#') continue;
         const ConfigEntry e = ReadConfigLine(text);
-        if (!e.wrong.empty()) return Refuse(at + (e.name.empty() ? "the line " : e.name + " ") + e.wrong);
+        if (!e.wrong.empty()) return Refuse(at + (e.name.empty() ? "" : e.name + " ") + e.wrong);
         const Option* option = Find("--" + e.name);
         if (!option || e.name.starts_with("-")) return Refuse(at + "unknown option \"" + e.name + "\"");
         if (option->name == configOption_) return Refuse(at + e.name + " cannot be given in a config file");
