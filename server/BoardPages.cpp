@@ -6,7 +6,7 @@
 #include <ctime>
 #include <map>
 
-#include "server/DisplayName.h"
+#include "platform/base/NameRule.h"
 #include "server/GameService.h"
 
 namespace fb::service {
@@ -229,7 +229,7 @@ void BoardPages::Updated(std::string& html, std::int64_t changedAtMs, std::int64
     html += "</time></p>\n";
 }
 
-void BoardPages::SearchForm(std::string& html, BoardId board, std::string_view typed) const {
+void BoardPages::SearchBox(std::string& html, BoardId board, std::string_view typed) const {
     html += "<form class=\"search\" role=\"search\" action=\"/boards/";
     html += kBoards[board].page;
     html += "\" method=\"get\">\n<label for=\"name\">Find a player</label>\n"
@@ -359,7 +359,7 @@ WebAnswer BoardPages::Board(BoardId board, const Query& query) const {
         if (typed->size() > kLongestQuery) {
             return Refusal(400, "Too long", "A name is at most 20 characters.", board);
         }
-        const std::string form = fb::service::SearchForm(*typed);
+        const std::string form = NameRule::SearchForm(*typed);
         namesakes = form.empty() ? std::vector<BoardRow>{} : store_.FindByName(board, form, 11);
         if (namesakes.empty()) {
             note = "<p class=\"note\" role=\"status\">No player named <bdi>";
@@ -405,7 +405,7 @@ WebAnswer BoardPages::Board(BoardId board, const Query& query) const {
     html += def.title;
     html += "</h1>\n";
     Updated(html, changed, size);
-    SearchForm(html, board, typed ? std::string_view(*typed) : std::string_view());
+    SearchBox(html, board, typed ? std::string_view(*typed) : std::string_view());
     html += note;
 
     if (rows.empty()) {

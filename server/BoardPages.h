@@ -53,7 +53,7 @@ private:
     void Table(std::string& html, BoardId board, const std::vector<BoardRow>& rows, std::string_view captionHtml,
                std::optional<std::int64_t> marked) const;
     void Updated(std::string& html, std::int64_t changedAtMs, std::int64_t players) const;
-    void SearchForm(std::string& html, BoardId board, std::string_view typed) const;
+    void SearchBox(std::string& html, BoardId board, std::string_view typed) const;
     WebAnswer Finish(std::string html, std::int64_t changedAtMs, RequestKind kind, int status = 200) const;
 
     const ScoreStore& store_;

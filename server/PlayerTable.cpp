@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/DisplayName.h"
+#include "platform/base/NameRule.h"
 
 namespace fb::service {
 
@@ -57,12 +57,12 @@ void PlayerTable::SetName(std::int64_t playerId, const std::string& name) {
     if (playerId < 0 || playerId >= kDenseLimit) return;
     const auto index = static_cast<std::size_t>(playerId);
     if (index >= keys_.size()) keys_.resize(dense_.size(), KeyOf(""));
-    keys_[index] = KeyOf(SearchForm(name));
+    keys_[index] = KeyOf(NameRule::SearchForm(name));
 }
 
 void PlayerTable::IndexNames() {
     keys_.resize(dense_.size());
-    for (std::size_t i = 0; i < dense_.size(); ++i) keys_[i] = KeyOf(SearchForm(dense_[i].name));
+    for (std::size_t i = 0; i < dense_.size(); ++i) keys_[i] = KeyOf(NameRule::SearchForm(dense_[i].name));
 }
 
 std::vector<std::int64_t> PlayerTable::FindByName(const std::string& searchForm, std::size_t most) const {
@@ -72,14 +72,14 @@ std::vector<std::int64_t> PlayerTable::FindByName(const std::string& searchForm,
     const std::size_t indexed = std::min(keys_.size(), dense_.size());
     for (std::size_t i = 0; i < indexed && found.size() < most; ++i) {
         // The key only narrows the search: the name itself decides.
-        if (keys_[i] == key && dense_[i].known && SearchForm(dense_[i].name) == searchForm) {
+        if (keys_[i] == key && dense_[i].known && NameRule::SearchForm(dense_[i].name) == searchForm) {
             found.push_back(static_cast<std::int64_t>(i));
         }
     }
     // Ids beyond the flat slots come only from damaged files: few, so looked at one by one.
     std::vector<std::int64_t> spare;
     for (const auto& [id, p] : spare_) {
-        if (SearchForm(p.name) == searchForm) spare.push_back(id);
+        if (NameRule::SearchForm(p.name) == searchForm) spare.push_back(id);
     }
     std::sort(spare.begin(), spare.end());
     for (std::int64_t id : spare) {

@@ -34,7 +34,7 @@ public:
     void SetName(std::int64_t playerId, const std::string& name);
     // Makes the search keys of every name set through At() (after a load).
     void IndexNames();
-    // The players whose name has this search form (see SearchForm), in id order, at most `most`.
+    // The players whose name has this search form (NameRule::SearchForm), in id order, at most `most`.
     std::vector<std::int64_t> FindByName(const std::string& searchForm, std::size_t most) const;
     std::int64_t Count() const { return count_; }
     void Reserve(std::size_t players) { dense_.reserve(players + 1); }

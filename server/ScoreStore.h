@@ -153,7 +153,7 @@ public:
     virtual std::vector<BoardRow> Around(BoardId board, std::int64_t playerId, std::int64_t n) const = 0;
     virtual std::int64_t BoardSize(BoardId board) const = 0;
     virtual std::int64_t PlayerCount() const = 0;
-    // The rows of the players on the board whose name has this search form (SearchForm),
+    // The rows of the players on the board whose name has this search form (NameRule::SearchForm),
     // best first, at most `most`.
     virtual std::vector<BoardRow> FindByName(BoardId board, const std::string& searchForm, std::size_t most) const = 0;
     // When what the board shows last changed in this store's memory (wall-clock ms).

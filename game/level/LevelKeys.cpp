@@ -1,9 +1,9 @@
 #include "game/level/LevelKeys.h"
 
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/MainManager.h"
-#include "game/menus/MenuKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/UiSystem.h"
 

@@ -3,7 +3,7 @@
 // level manager's PlayAgainButtonPressed: the panel closes, the mode's target goes through
 // the loading scene). Sits next to the level manager (content/templates/LevelManager.json),
 // so menus never have it. Ignored under any open panel except the end-of-run panel itself,
-// and while a text field is being typed into; once a press (MenuKeys).
+// and while a text field is being typed into; once a press (game/globals/FrameKeys).
 
 #include "platform/core/Component.h"
 

@@ -13,8 +13,11 @@
 #include "game/level/PausePanel.h"
 #include "game/level/LevelHud.h"
 #include "game/level/LevelTexts.h"
+#include "game/level/SlideMenuButton.h"
+#include "game/level/SlideMenuPanel.h"
 #include "game/level/SlideMenuPanelButton.h"
 #include "game/menus/BackButton.h"
+#include "game/menus/MenuCameraFit.h"
 #include "game/objects/PickUpObject.h"
 #include "game/objects/TeleportPoint.h"
 #include "platform/audio/AudioSource.h"
@@ -69,6 +72,7 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Field("LifeImage", &MainManager::LifeImage)
             .Field("BackButtonVisible", &MainManager::BackButtonVisible)
             .Field("SlideMenuVisible", &MainManager::SlideMenuVisible)
+            .Field("SlideMenuStartsOpen", &MainManager::SlideMenuStartsOpen)
             .Field("BackButtonNavigationTarget", &MainManager::BackButtonNavigationTarget)
             .Field("BackButtonShowDialog", &MainManager::BackButtonShowDialog)
             .Field("CameraFollowerSpeed", &MainManager::CameraFollowerSpeed)
@@ -99,6 +103,7 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Private("_runOver", &MainManager::_runOver)
             .Private("_mainCamera", &MainManager::_mainCamera)
             .Private("_hud", &MainManager::_hud)
+            .Private("_widthFit", &MainManager::_widthFit)
             .Op("InitialisePlayerLives", &MainManager::InitialisePlayerLives)
             .Op("SetPickUpObjects", &MainManager::SetPickUpObjects)
             .Op("ManagePlayerLives", &MainManager::ManagePlayerLives)
@@ -127,6 +132,7 @@ void MainManager::OnCreate() {
     if (camera) {
         if (auto* follower = camera->GetComponent<fb::TransformFollower>()) follower->speed = CameraFollowerSpeed;
     }
+    FitCameraToWidth();
     SetPickUpObjects();
 
     fb::GameObject* canvas = MainCanvas ? engine.Instantiate(MainCanvas) : nullptr;
@@ -137,6 +143,8 @@ void MainManager::OnCreate() {
         back->Object().SetActive(BackButtonVisible);
         back->NavigationTarget = BackButtonNavigationTarget;
         back->ShowDialog = BackButtonShowDialog;
+        // "quit" would read as leaving the game.
+        back->Question = _mode->LeaveQuestion();
     }
 
     const bool menuShown = SlideMenuVisible && _mode->SellsPowerUps();
@@ -152,7 +160,14 @@ void MainManager::OnCreate() {
             }
         }
     }
-    if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) toggle->SetActive(menuShown);
+    if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) {
+        toggle->SetActive(menuShown);
+        SlideMenuButton* slider = toggle->GetComponent<SlideMenuButton>();
+        if (SlideMenuPanel* panel = slider ? slider->MenuPanel.get() : nullptr; panel && !SlideMenuStartsOpen) {
+            panel->PutOut();
+            slider->ShowCaption();
+        }
+    }
 
     if (LevelHud* hud = canvas->AddComponent<LevelHud>()) {
         _hud = hud->Self<LevelHud>();
@@ -234,7 +249,7 @@ void MainManager::OnStart() {
             _ballTouchCollider = trigger->Self<fb::CircleCollider2D>();
             _ballTouchColliderBaseRadius = trigger->radius;
             // The touch area covers the same part of the screen at every zoom, from the start.
-            if (camera) SizeTouchArea(camera->size);
+            if (camera) SizeTouchArea(camera->size / _widthFit);
         }
     }
 
@@ -273,6 +288,8 @@ void MainManager::OnStart() {
 void MainManager::InitialisePlayerLives() {
     if (!ShowUICounters || !LifeImage) return;
     fb::GameObject* canvas = _mainCanvasInstance.get();
+    // Under the canvas's "Lives", when it has one: drawn with the other labels, below every panel.
+    if (fb::GameObject* lives = canvas ? canvas->FindChild("Lives") : nullptr) canvas = lives;
     for (int i = 0; i < PlayerLives; ++i) {
         fb::GameObject* icon = GetEngine().Instantiate(LifeImage);
         if (!icon) return;
@@ -488,15 +505,37 @@ void MainManager::OnScaled() {
     fb::ScaleGesture* gesture = _scaleGesture.get();
     if (!camera || !gesture) return;
     const float d = gesture->DeltaScale();
-    ZoomCamera(std::clamp((2 - d) * camera->size, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE));
+    const float zoom = camera->size / _widthFit;
+    ZoomCamera(std::clamp((2 - d) * zoom, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE));
 }
 
 void MainManager::ZoomCamera(float size) {
     if (fb::Camera* camera = MainCamera()) {
-        camera->size = size;
+        camera->size = size * _widthFit;
         camera->Object().SetLocalScale(_originalScale);
     }
     SizeTouchArea(size);
+}
+
+float MainManager::WidthFit() {
+    fb::Engine& engine = GetEngine();
+    // A menu's camera keeps its own area in view.
+    if (fb::Camera* camera = MainCamera(); camera && camera->GetComponent<MenuCameraFit>()) return 1;
+    const fb::Vec2 reference = engine.Project().referenceResolution;
+    const int w = engine.ScreenWidth(), h = engine.ScreenHeight();
+    if (w <= 0 || h <= 0 || reference.x <= 0 || reference.y <= 0) return 1;
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    return std::max(1.0f, reference.x / reference.y / aspect);
+}
+
+void MainManager::FitCameraToWidth() {
+    const float fit = WidthFit();
+    if (fit == _widthFit) return;
+    fb::Camera* camera = MainCamera();
+    if (!camera) return;
+    const float zoom = camera->size / _widthFit;
+    _widthFit = fit;
+    camera->size = zoom * fit;
 }
 
 void MainManager::SizeTouchArea(float cameraSize) {
@@ -507,6 +546,7 @@ void MainManager::SizeTouchArea(float cameraSize) {
 }
 
 void MainManager::OnAfterUpdate() {
+    FitCameraToWidth();
     fb::Camera* camera = MainCamera();
     if (!camera) return;
     fb::GameObject& cameraObject = camera->Object();

@@ -55,6 +55,7 @@ public:
     fb::TemplateRef LifeImage;
     bool BackButtonVisible = true;
     bool SlideMenuVisible = true;
+    bool SlideMenuStartsOpen = true;  // off: the power-up menu starts slid out of the way
     std::string BackButtonNavigationTarget = "LevelsScene";
     bool BackButtonShowDialog = true;
     // Tuning that content sets (content/templates/LevelManager.json); the defaults are the same.
@@ -117,6 +118,12 @@ private:
     fb::Camera* MainCamera();
     // The ball's touch area for a camera of that size (the same share of the screen at every zoom).
     void SizeTouchArea(float cameraSize);
+    // How many times the level's camera size a screen narrower than the reference shape needs
+    // for the same width of the level in view (1 for that shape and any wider one). Zooms are
+    // sizes for the reference shape; the camera shows them times this.
+    float WidthFit();
+    // Applies WidthFit() to the camera when the screen's shape asks for another one.
+    void FitCameraToWidth();
     void Refuse();
 
     fb::Ref<Ball> _ball;
@@ -142,6 +149,7 @@ private:
     fb::Ref<fb::Camera> _mainCamera;
     fb::Ref<LevelHud> _hud;
     fb::Ref<LevelMode> _mode;  // from the flags, at set-up; a component of this object
+    float _widthFit = 1;       // what the camera's size carries of WidthFit() now
 };
 
 }  // namespace game

@@ -52,12 +52,19 @@ void NumberedLevelMode::Portal(LevelRun& run) {
     EndGamePanel* panel = run.EndPanel();
     if (!panel) return;
     RunBooking::BookLevel(_levelNumber, true, jumpsCount);
+    panel->SetFigures(Figures(jumps));
     panel->ShowLevelEnd(Cat({heading, NL, NL, result}), _levelNumber, true, jumpsCount);
 }
 
 void NumberedLevelMode::Failed(LevelRun& run, EndGamePanel& panel) {
     RunBooking::BookLevel(_levelNumber, false, run.JumpsCount());
+    panel.SetFigures(Figures(run.JumpsCount()));
     panel.ShowLevelEnd(FailedText("Level Failed..."), _levelNumber, false, run.JumpsCount());
+}
+
+std::vector<EndFigure> NumberedLevelMode::Figures(int jumps) const {
+    const int best = RunBooking::LevelBest(_levelNumber);
+    return {{"Jumps", std::to_string(jumps)}, {"Best", best < 1 ? "-" : std::to_string(best)}};
 }
 
 std::string NumberedLevelMode::PlayAgainTarget() const { return Cat({"Level", std::to_string(_levelNumber)}); }

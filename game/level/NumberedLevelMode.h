@@ -2,9 +2,13 @@
 // A numbered level: greets with its number, shows the level's best beside the jumps,
 // ends at the portal with the jumps against that best, and replays itself.
 
+#include <vector>
+
 #include "game/level/LevelMode.h"
 
 namespace game {
+
+struct EndFigure;
 
 class NumberedLevelMode : public LevelMode {
 public:
@@ -20,6 +24,7 @@ public:
     std::string LevelBest() const override { return _levelBest; }
 
 private:
+    std::vector<EndFigure> Figures(int jumps) const;
     int _levelNumber = -100;
     std::string _levelBest = "-";  // the best jump count as shown, "-" for none
 };

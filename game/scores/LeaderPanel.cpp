@@ -1,5 +1,6 @@
 #include "game/scores/LeaderPanel.h"
 
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
 #include "game/scores/ScoreCodes.h"
 #include "game/scores/SocialManager.h"
@@ -54,6 +55,18 @@ void LeaderPanel::Show() {
         DistanceToggleChanged(true);
     } else {
         BatSmashToggleChanged(true);
+    }
+}
+
+void LeaderPanel::OnUpdate() {
+    if (!GameGlobals::IsTopModal(*this)) return;
+    fb::Engine& engine = GetEngine();
+    if (TakeKey(engine, "escape") || TakeKey(engine, "return")) {
+        if (fb::Button* ok = OKButton.get()) {
+            ok->Click();
+        } else {
+            OKPressed();
+        }
     }
 }
 

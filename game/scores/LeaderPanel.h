@@ -2,6 +2,7 @@
 // The leaderboard dialog: two toggles in one group choose the board, each choice (and each
 // opening) runs a fresh query through SocialManager. Modal like every panel
 // (GameGlobals::OpenModal): paused while shown, the time scale of its creation restored after.
+// While it is the panel opened last, Escape and Return close it, as OK does.
 // Under the rows, when the game plays against a server with board pages, a line says
 // where the chosen board is on the web.
 
@@ -43,6 +44,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnUpdate() override;
 
 private:
     void ShowWebAddress(std::string_view board);

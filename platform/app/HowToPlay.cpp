@@ -25,8 +25,9 @@ How to play:
   Drag anywhere else to pan the view; the mouse wheel zooms.
   R in a level starts it again; M mutes and unmutes music and effects.
   F11 switches fullscreen on and off. Escape goes back (closes a panel, leaves a
-  level, asks to quit in the main menu); Quit in the main menu or closing the
-  window ends the game. Progress is saved in the data folder.
+  level, asks to quit in the main menu); Return presses a panel's main button.
+  Quit in the main menu or closing the window ends the game. Progress is saved
+  in the data folder.
   Gamepad: pull the left stick away from where the ball should fly (the same
   dotted line; further is harder); A or a trigger launches; the stick back in
   the middle drops the aim; the d-pad moves it a little at a time; B goes back.

@@ -327,14 +327,16 @@ void SdlDrawContext::DrawImageQuad(std::string_view name, const std::array<Vec2,
 
 // ---- text ----
 
-SdlDrawContext::Texture* SdlDrawContext::Text(const std::string& text, int pixelSize, bool bold, int font) {
-    std::string key = std::to_string(pixelSize) + (bold ? "b" : "") + std::to_string(font) + "|" + text;
+SdlDrawContext::Texture* SdlDrawContext::Text(const TextPiece& piece, int pixelSize, bool bold) {
+    std::string key = std::to_string(pixelSize) + (bold ? "b" : "") + std::to_string(piece.font) + piece.shaping.script +
+                      (piece.shaping.rightToLeft ? "<" : "") + "|" + piece.text;
     auto it = texts_.find(key);
     if (it != texts_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
-    TTF_Font* ttf = Fonts::Get(pixelSize, bold, font);
+    const std::string& text = piece.text;
+    TTF_Font* ttf = Fonts::Shaped(pixelSize, bold, piece.font, piece.shaping);
     if (!ttf) return nullptr;
     SDL_Surface* surface = TTF_RenderUTF8_Blended(ttf, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) return nullptr;
@@ -359,10 +361,11 @@ void SdlDrawContext::DrawText(std::span<const TextRun> runs, Vec2 topLeft, const
         float y = std::round(top + static_cast<float>(li) * layout.size.lineHeight);
         for (const TextPiece& piece : line.pieces) {
             if (piece.text.empty() || piece.color.a <= 0) continue;
-            Texture* t = Text(piece.text, layout.pixelSize, layout.bold, piece.font);
+            Texture* t = Text(piece, layout.pixelSize, layout.bold);
             if (!t) continue;
             Tint(t->texture, piece.color);
-            SDL_Rect r{static_cast<int>(std::round(topLeft.x + piece.x)), static_cast<int>(y), t->width, t->height};
+            SDL_Rect r{static_cast<int>(std::round(topLeft.x + piece.x)), static_cast<int>(y + std::round(piece.baselineShift)),
+                       t->width, t->height};
             SDL_RenderCopy(renderer_, t->texture, nullptr, &r);
         }
     }

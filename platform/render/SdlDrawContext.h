@@ -17,6 +17,8 @@
 
 namespace fb {
 
+struct TextPiece;
+
 class SdlDrawContext : public DrawContext {
 public:
     // `surface`: the software target, whose pixels the coverage filler writes;
@@ -74,7 +76,7 @@ private:
     void Flush();
     void ApplyClip();
     Texture* Image(std::string_view name);
-    Texture* Text(const std::string& text, int pixelSize, bool bold, int font);
+    Texture* Text(const TextPiece& piece, int pixelSize, bool bold);
 
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;

@@ -6,6 +6,8 @@
 #include "game/globals/GameGlobals.h"
 #include "game/scores/SocialManagerFlags.h"
 #include "platform/base/Log.h"
+#include "platform/ui/UiText.h"
+#include "platform/ui/RectTransform.h"
 #include "tests/unit/level/LevelTestSupport.h"
 
 namespace leveltest {
@@ -414,6 +416,106 @@ TEST_F(LevelTest, HideRestoresTheTimeScaleOfThePanelsCreation) {
     Panel()->Hide();
     EXPECT_EQ(engine->TimeScale(), 1.0f);
 }
+
+// ---- the panel's figures and layout --------------------------------------------------------
+
+// The panel of the fixture with a place for the figures and their tile.
+void WriteFiguresPanel(LevelTest& t) {
+    auto rect = [](fb::Vec2 anchor, fb::Vec2 size) {
+        return json{{"type", "RectTransform"}, {"anchorMin", {anchor.x, anchor.y}}, {"anchorMax", {anchor.x, anchor.y}},
+                    {"pivot", {anchor.x, anchor.y}}, {"size", {size.x, size.y}}};
+    };
+    auto label = [&](const char* name) {
+        return json{{"name", name}, {"components", json::array({rect({0.5f, 0.5f}, {80, 20}), {{"type", "UiText"}}})}};
+    };
+    auto button = [&](const char* name) {
+        return json{{"name", name}, {"components", json::array({rect({0.5f, 0}, {100, 50}), {{"type", "Button"}}})}};
+    };
+    t.WriteTemplate("TestFigure", {{"name", "Figure"},
+                                   {"components", json::array({rect({0.5f, 1}, {120, 60})})},
+                                   {"children", json::array({label("Label"), label("Value")})}});
+    t.WriteTemplate("TestPanel",
+                    {{"name", "Panel"},
+                     {"components", json::array({rect({0.5f, 0.5f}, {500, 300}),
+                                                 {{"type", "EndGamePanel"},
+                                                  {"MainPanelText", {{"object", "Message"}}},
+                                                  {"ButtonNextLevel", {{"object", "Next"}}},
+                                                  {"ButtonPlayAgain", {{"object", "Again"}}},
+                                                  {"ButtonMainMenu", {{"object", "Menu"}}},
+                                                  {"ButtonExtraLife", {{"object", "Life"}}},
+                                                  {"Figures", {{"object", "Figures"}}},
+                                                  {"FigureTemplate", {{"template", "TestFigure"}}},
+                                                  {"Spacing", 10}}})},
+                     {"children", json::array({label("Message"),
+                                               {{"name", "Figures"}, {"components", json::array({rect({0.5f, 1}, {400, 60})})}},
+                                               button("Next"), button("Life"), button("Again"), button("Menu")})}});
+}
+
+struct FiguresRow {
+    std::string name;
+    json manager;
+    json objects = json::array();
+    std::function<void(LevelTest&)> play;
+    std::vector<std::string> figures;  // label=value, the coins last
+    std::vector<std::string> row;      // the buttons that show, left to right
+    friend void PrintTo(const FiguresRow& r, std::ostream* out) { *out << r.name; }
+};
+
+class FiguresTest : public LevelTest, public ::testing::WithParamInterface<FiguresRow> {};
+
+TEST_P(FiguresTest, ThePanelShowsTheRunsFiguresAndItsButtonsSideBySide) {
+    const FiguresRow& r = GetParam();
+    WriteFiguresPanel(*this);
+    GameGlobals::PlayerData.MainCurrency = 35;
+    SceneOptions options;
+    options.manager = r.manager;
+    options.objects = r.objects;
+    Start(options);
+    UntilBallShown();
+    r.play(*this);
+    ASSERT_TRUE(Panel()->Object().ActiveSelf());
+    auto figures = [&] {
+        std::vector<std::string> out;
+        for (fb::GameObject* tile : Canvas().FindByPath("Panel/Figures")->Children()) {
+            if (tile->IsDestroyed()) continue;
+            out.push_back(tile->FindChild("Label")->GetComponent<fb::UiText>()->text + "=" +
+                          tile->FindChild("Value")->GetComponent<fb::UiText>()->text);
+        }
+        return out;
+    };
+    EXPECT_EQ(figures(), r.figures);
+    // Side by side in the order of the card, 10 apart, the row's middle on the card's.
+    float x = -(static_cast<float>(r.row.size()) * 100 + static_cast<float>(r.row.size() - 1) * 10) / 2 + 50;
+    for (const std::string& name : r.row) {
+        EXPECT_FLOAT_EQ(Canvas().FindByPath("Panel/" + name)->GetComponent<fb::RectTransform>()->anchoredPosition.x, x)
+            << name;
+        x += 110;
+    }
+    // The coins follow the purse while the panel shows (an advert's reward).
+    GameGlobals::PlayerData.MainCurrency += 100;
+    Frames(1);
+    EXPECT_EQ(figures().back(), "Coins=" + std::to_string(GameGlobals::PlayerData.MainCurrency));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndOfRun, FiguresTest,
+    ::testing::Values(
+        FiguresRow{"LevelCompleted", {{"LevelNumber", 3}},
+                   json::array(),
+                   [](LevelTest& t) {
+                       Jumps(t, 2);
+                       t.Portal();
+                   },
+                   {"Jumps=2", "Best=2", "Coins=35"}, {"Next", "Again", "Menu"}},
+        FiguresRow{"LevelFailed", {{"LevelNumber", 3}, {"PlayerLives", 1}}, json::array(), LoseLastLife,
+                   {"Jumps=0", "Best=-", "Coins=35"}, {"Life", "Again", "Menu"}},
+        FiguresRow{"ArenaTimeUp", {{"IsBatSmash", true}}, Arena("Easy", 1),
+                   [](LevelTest& t) {
+                       t.MonsterKill();
+                       t.Run(1.0f);
+                   },
+                   {"Smashed=1", "Best=1", "Coins=35"}, {"Again", "Menu"}}),
+    [](const auto& info) { return info.param.name; });
 
 // ---- missing pieces ----------------------------------------------------------------------
 
