@@ -347,8 +347,9 @@ bool CommandLine::ReadConfig(const std::vector<std::string>& givenOnLine) {
         if (text.empty() || text.front() == '#') continue;
         const ConfigEntry e = ReadConfigLine(text);
         if (!e.wrong.empty()) return Refuse(at + (e.name.empty() ? "" : e.name + " ") + e.wrong);
+        if (e.name.starts_with("-")) return Refuse(at + "\"" + e.name + "\": names go without their dashes here");
         const Option* option = Find("--" + e.name);
-        if (!option || e.name.starts_with("-")) return Refuse(at + "unknown option \"" + e.name + "\"");
+        if (!option) return Refuse(at + "unknown option \"" + e.name + "\"");
         if (option->name == configOption_) return Refuse(at + e.name + " cannot be given in a config file");
         const auto before = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == e.name; });
         if (before != seen.end() && !option->collects) {
