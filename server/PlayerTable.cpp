@@ -70,11 +70,11 @@ std::vector<std::int64_t> PlayerTable::FindByName(const std::string& searchForm,
     if (searchForm.empty() || most == 0) return found;
     const std::uint32_t key = KeyOf(searchForm);
     const std::size_t indexed = std::min(keys_.size(), dense_.size());
-    for (std::size_t i = 0; i < indexed && found.size() < most; ++i) {
+    const auto end = keys_.begin() + static_cast<std::ptrdiff_t>(indexed);
+    for (auto it = std::find(keys_.begin(), end, key); it != end && found.size() < most; it = std::find(it + 1, end, key)) {
         // The key only narrows the search: the name itself decides.
-        if (keys_[i] == key && dense_[i].known && NameRule::SearchForm(dense_[i].name) == searchForm) {
-            found.push_back(static_cast<std::int64_t>(i));
-        }
+        const auto i = static_cast<std::size_t>(it - keys_.begin());
+        if (dense_[i].known && NameRule::SearchForm(dense_[i].name) == searchForm) found.push_back(static_cast<std::int64_t>(i));
     }
     // Ids beyond the flat slots come only from damaged files: few, so looked at one by one.
     std::vector<std::int64_t> spare;

@@ -53,6 +53,14 @@ StaticFiles::StaticFiles(const std::string& flagsFolder) {
         Add("/flags/" + path.filename().string(), kPng, std::move(bytes));
         ++flags_;
     }
+    unknownFlag_ = Link("/static/unknown-flag.png");
+    flagLinks_.assign(26 * 26, unknownFlag_);
+    for (char a = 'a'; a <= 'z'; ++a) {
+        for (char b = 'a'; b <= 'z'; ++b) {
+            const std::string path = std::string("/flags/") + a + b + ".png";
+            if (files_.count(path)) flagLinks_[static_cast<std::size_t>((a - 'a') * 26 + (b - 'a'))] = Link(path);
+        }
+    }
 }
 
 void StaticFiles::Add(std::string path, std::string_view contentType, std::string body) {
@@ -84,13 +92,11 @@ std::string StaticFiles::Link(std::string_view path) const {
 }
 
 std::string StaticFiles::FlagLink(const std::optional<std::string>& country) const {
-    if (country && country->size() == 2) {
-        std::string path = "/flags/";
-        for (char c : *country) path += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        path += ".png";
-        if (files_.count(path)) return Link(path);
-    }
-    return Link("/static/unknown-flag.png");
+    if (!country || country->size() != 2) return unknownFlag_;
+    auto letter = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' : -1; };
+    const int a = letter((*country)[0]), b = letter((*country)[1]);
+    if (a < 0 || b < 0) return unknownFlag_;
+    return flagLinks_[static_cast<std::size_t>(a * 26 + b)];
 }
 
 }  // namespace fb::service

@@ -52,6 +52,9 @@ private:
 
     std::map<std::string, File, std::less<>> files_;
     std::size_t flags_ = 0;
+    // The link of every two-letter code (aa to zz), made once: a page asks 50 times.
+    std::vector<std::string> flagLinks_;
+    std::string unknownFlag_;
 };
 
 }  // namespace fb::service

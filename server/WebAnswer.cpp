@@ -1,13 +1,23 @@
 #include "server/WebAnswer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace fb::service {
 
 std::string EntityTagOf(std::string_view body) {
+    // FNV-1a over 8 bytes at a time (a page is ~10 KB, hashed on every request), then
+    // the tail byte by byte; the same bytes give the same tag on every node.
     std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : body) h = (h ^ c) * 1099511628211ull;
+    std::size_t at = 0;
+    for (; at + 8 <= body.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, body.data() + at, 8);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; at < body.size(); ++at) h = (h ^ static_cast<unsigned char>(body[at])) * 1099511628211ull;
     char text[24];
     std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(h));
     return text;

@@ -22,7 +22,7 @@ struct WebAnswer {
     RequestKind kind = RequestKind::Page;
 };
 
-// "\"5f0c...\"": a tag of the bytes (64-bit FNV-1a), the same for the same body.
+// "\"5f0c...\"": a tag of the bytes (a 64-bit hash), the same for the same body.
 std::string EntityTagOf(std::string_view body);
 // "Mon, 04 Jan 2027 16:13:14 GMT".
 std::string HttpDate(std::int64_t wallClockMs);
