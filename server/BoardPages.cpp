@@ -181,6 +181,8 @@ std::optional<WebAnswer> BoardPages::Answer(std::string_view path, std::string_v
         WebAnswer a = Refusal(503, "Starting", "The boards are being loaded. Please try again in a moment.", board);
         a.retryAfter = 2;
         return a;
+    } catch (const std::exception&) {
+        return Refusal(500, "Not now", "The board cannot be shown now. Please try again later.", board);
     }
 }
 

@@ -27,8 +27,10 @@ cleanup() {
 trap cleanup EXIT
 
 "$load" --players 1000000 --db "$work/board.db" --fill-only
+# FB_BENCH_SERVER_ARGS: more options for the server (e.g. "--access-log /tmp/access.log").
+# shellcheck disable=SC2086
 taskset -c 0-7 "$server" --listen 127.0.0.1:0 --db "$work/board.db" --threads 8 --no-limits \
-  --connections-per-address 100000 2>"$work/server.log" &
+  --connections-per-address 100000 ${FB_BENCH_SERVER_ARGS:-} 2>"$work/server.log" &
 server_pid=$!
 until grep -q "started on" "$work/server.log"; do sleep 0.1; done
 grep "started on" "$work/server.log"
