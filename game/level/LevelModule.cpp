@@ -9,6 +9,7 @@
 #include "game/level/LevelKeys.h"
 #include "game/level/MainManager.h"
 #include "game/level/MessageText.h"
+#include "game/level/NumberedLevelMode.h"
 #include "game/level/PausePanel.h"
 #include "game/level/SlideMenuButton.h"
 #include "game/level/SlideMenuPanel.h"
@@ -27,6 +28,7 @@ void RegisterLevelTypes() {
     r.Add<EndGamePanel>();
     r.Add<PausePanel>();
     r.Add<MessageText>();
+    r.Add<NumberedLevelMode>();
     r.Add<MainCurrenyDisplay>();
     r.Add<SlideMenuPanel>();
     r.Add<SlideMenuButton>();

@@ -12,6 +12,7 @@ using namespace leveltext;
 
 const fb::TypeInfo& NumberedLevelMode::StaticType() {
     static const fb::TypeInfo type = fb::TypeInfo::Define<NumberedLevelMode>("NumberedLevelMode")
+                                         .Field("Par", &NumberedLevelMode::Par)
                                          .Private("_levelNumber", &NumberedLevelMode::_levelNumber)
                                          .Private("_levelBest", &NumberedLevelMode::_levelBest);
     return type;

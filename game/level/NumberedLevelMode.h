@@ -1,6 +1,10 @@
 #pragma once
 // A numbered level: greets with its number, shows the level's best beside the jumps,
 // ends at the portal with the jumps against that best, and replays itself.
+//
+// A level scene may carry this component on its level manager's object to set its par
+// (`{"type": "NumberedLevelMode", "Par": 3}`); the manager then takes that one as its mode
+// instead of adding a fresh one.
 
 #include <vector>
 
@@ -13,6 +17,8 @@ struct EndFigure;
 class NumberedLevelMode : public LevelMode {
 public:
     static const fb::TypeInfo& StaticType();
+
+    int Par = 0;  // the jumps a good run takes; below 1: the level has no par
 
     // The level's number and its best from the records (a number below 1: no level).
     void SetLevel(int levelNumber);

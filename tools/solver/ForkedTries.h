@@ -1,8 +1,9 @@
 #pragma once
 // Tries without replaying their prefix: a holder process plays a state's script from
 // the start once, then forks a child for every try, which inherits the level exactly as
-// it stands and plays one launch on from there. Children die with their parent, so a
-// search stopped from outside leaves nothing running.
+// it stands and plays one launch on from there. This process schedules every try of
+// every holder itself, so `jobs` processes work at once whatever the number of states;
+// children die with their parent, so a search stopped from outside leaves nothing running.
 
 #include <cstddef>
 #include <filesystem>
@@ -34,11 +35,12 @@ struct Check {
 
 class ForkedTries {
 public:
-    // `work` holds the data folders and the holders' results; `jobs` processes run at once.
+    // `work` holds the data folders; `jobs` processes (replays and tries) work at once.
     ForkedTries(const Setup& setup, const DistanceMap& map, std::filesystem::path work, int jobs);
 
-    // Every job in its own holder; `done` hears each job's outcomes (in the order of its
-    // actions) as its holder ends and returns true to start no more.
+    // Every job in a holder of its own; `done` hears each job's outcomes (in the order of
+    // its actions) in the order of the jobs, and returns true to hear no more: the jobs
+    // after it are then stopped, so what it hears never depends on `jobs`.
     void Expand(const std::vector<Job>& jobs, const std::function<bool(size_t, const std::vector<Outcome>&)>& done) const;
 
     // In this process. With `map` and `facts`, also learns them from the level where
@@ -48,7 +50,9 @@ public:
     Check PlayInChild(const std::string& script) const;
 
 private:
-    std::vector<Outcome> Holder(const Job& job, int children, const std::filesystem::path& data) const;
+    // The holder's side: plays the job's script, says whether it stands, then forks a try
+    // for every action index `channel` brings and sends each outcome back on it.
+    [[noreturn]] void Holder(const Job& job, const std::filesystem::path& data, int channel) const;
 
     const Setup& setup_;
     const DistanceMap& map_;

@@ -1,5 +1,6 @@
 // fb-solve on the first level: the script it writes carries the replay header and,
-// played by the real game binary from a fresh data folder, completes the level.
+// played by the real game binary from a fresh data folder, completes the level; it is
+// the same script whatever the number of processes.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,6 +35,23 @@ TEST(Solver, ItsScriptForLevel1CompletesTheLevelThroughTheGame) {
     ASSERT_TRUE(GameGlobals::LoadLevelInfo());
     EXPECT_EQ(GameGlobals::Levels[0].BestJumpsCount, 2);
     EXPECT_TRUE(GameGlobals::Levels[1].IsEnabled);
+}
+
+// The tries of a depth are heard in the order of their states whatever runs them, so the
+// number of processes changes how fast a script is found, never which.
+TEST(Solver, FindsTheSameScriptWithOneProcessAsWithFour) {
+    fbtest::TempDir dir;
+    std::string scripts[2];
+    const char* jobs[2] = {"1", "4"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = dir / ("Level1-" + std::string(jobs[i]) + ".txt");
+        const auto solve = fbtest::RunProcess(fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/tools/fb-solve") +
+                                              " Level1 --max-jumps 3 --jobs " + jobs[i] + " --out " + fbtest::ShellQuote(out));
+        ASSERT_EQ(solve.exitCode, 0) << solve.output;
+        scripts[i] = fbtest::TempDir::Read(out);
+    }
+    EXPECT_THAT(scripts[0], HasSubstr("drag "));
+    EXPECT_EQ(scripts[0], scripts[1]);
 }
 
 TEST(Solver, AnUnknownLevelOrNoLevelIsRefused) {
