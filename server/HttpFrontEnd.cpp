@@ -320,6 +320,7 @@ private:
             if (!web && front_.options.pages) web = front_.options.pages->Answer(path, query);
             if (web) return RespondWeb(std::move(*web), req);
         }
+        kind_ = RequestKind::NotFound;
         front_.service.NoteRefusal("NOT_FOUND");
         Respond(404, Dump(GameService::ErrorAnswer("NOT_FOUND", "use POST /v1/request or GET /v1/health")), 0,
                 !req.keep_alive());
