@@ -35,7 +35,7 @@ void InstallScoreClient(fb::Engine& engine, const fb::AppOptions& options) {
     client.dataFolder = engine.Config().dataDir;
     client.serviceUrl = options.serviceUrl;
     try {
-        game::InstallScoreService(engine, game::MakeScoreServiceClient(std::move(client)), options.headless);
+        game::InstallScoreService(engine, game::MakeScoreServiceClient(std::move(client)), options.OnVirtualClock());
     } catch (const std::exception& e) {
         fb::Log::Line(std::string("score service: ") + e.what());
     }

@@ -58,7 +58,8 @@ CommandLine AppOptions::Table(AppOptions& o) {
                    if (fit == Fit::Fits) o.seed = seed;
                    return fit;
                },
-               "seed of the random source (default: fixed when headless, from the clock otherwise)")
+               "seed of the random source (default: fixed when headless or playing a script, from the clock "
+               "otherwise)")
         .Value("--size", "WxH", {"WIDTHxHEIGHT", "between 1 and " + std::to_string(kMaxSide), "width and height"},
                [&o](const std::string& text) { return ReadSize(text, o.width, o.height); },
                "screen size in pixels (default 1280x720)")

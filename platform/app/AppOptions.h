@@ -26,6 +26,10 @@ struct AppOptions {
     std::string serviceUrl;   // empty: the embedded score service
     std::string ads = "house";  // the advert backend: "house" or "test"
 
+    // Headless, or a script plays (in a window too): frames of exactly 1/60 s, seed 1 unless
+    // given, and answers awaited, so that a script plays the same everywhere.
+    bool OnVirtualClock() const { return headless || !script.empty(); }
+
     // Every option of the game, declared once and bound to `into`: parsing, the
     // refusals and `--help` (without the part that reads the content) come from it.
     static CommandLine Table(AppOptions& into);

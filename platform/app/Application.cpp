@@ -89,7 +89,7 @@ EngineConfig ConfigFrom(const AppOptions& options) {
     config.screenWidth = options.width;
     config.screenHeight = options.height;
     const auto clock = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    config.seed = options.seed ? *options.seed : (options.headless ? 1u : clock);
+    config.seed = options.seed ? *options.seed : (options.OnVirtualClock() ? 1u : clock);
     return config;
 }
 
@@ -147,13 +147,15 @@ int RunFrames(Engine& engine, AppWindow* window, std::unique_ptr<ScriptPlayer> p
         }
         if (options.frames >= 0 && frames >= options.frames) break;
 
-        if (options.headless) {
+        // A script plays on the virtual clock in a window too, so that it plays frame for
+        // frame as it does headless; the window is only slower to watch.
+        const auto now = std::chrono::steady_clock::now();
+        if (options.headless || player) {
             engine.Frame(kHeadlessFrame);
         } else {
-            auto now = std::chrono::steady_clock::now();
             engine.Frame(std::chrono::duration<double>(now - last).count());
-            last = now;
         }
+        last = now;
         ++frames;
     }
     return engine.ExitCode();

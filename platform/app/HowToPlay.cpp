@@ -18,8 +18,9 @@ std::vector<std::string> SceneNames(const std::string& contentDir) {
 std::string HowToPlayText(const std::string& contentDir) {
     std::string text = R"(
 How to play:
-  Drag from the resting ball, like a slingshot: the dotted line shows the
-  flight; let go to launch. Reach the portal in as few jumps as you can. Faint
+  Drag from the resting ball, like a slingshot: the band shows the pull, from
+  yellow to red as the power grows, and the dotted line shows the flight; let
+  go to launch. Reach the portal in as few jumps as you can. Faint
   violet dots show your last shot's real flight (Settings turns them off).
   Leaving the window pauses a level; Resume carries on.
   Drag anywhere else to pan the view; the mouse wheel zooms.

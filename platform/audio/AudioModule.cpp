@@ -37,7 +37,7 @@ AudioSystem& InstallAudio(Engine& engine, AudioBackendKind kind) {
         if (backend) {
             clips.RenderAll();  // no wait at the first play of each sound
         } else {
-            Log::Line("no audio device (" + error + "): sounds are recorded, not played");
+            Log::Line("no audio device (" + error + "): the game plays without sound");
         }
     }
     if (!backend) backend = std::make_unique<NullAudioBackend>();

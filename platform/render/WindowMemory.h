@@ -16,7 +16,8 @@ struct ScreenRect {
 };
 
 struct WindowPlace {
-    ScreenRect rect;  // the windowed place in screen points, even while fullscreen
+    ScreenRect rect;  // the windowed place in screen points, even while fullscreen: x, y the
+                      // frame's top-left (window manager's borders included), w, h the inner size
     bool fullscreen = false;
 };
 
