@@ -11,6 +11,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "game/globals/LevelStars.h"
 #include "game/globals/PowerUps.h"
 #include "game/globals/RecordXml.h"
 #include "platform/core/Component.h"
@@ -109,7 +110,10 @@ void ClampRecord(const std::string& file, PlayerInfo& p) {
 }
 
 void ClampRecord(const std::string& file, std::vector<LevelInfo>& levels) {
-    for (LevelInfo& level : levels) ClampField(file, "BestJumpsCount", level.BestJumpsCount, 0, kIntMax);
+    for (LevelInfo& level : levels) {
+        ClampField(file, "Stars", level.Stars, 0, LevelStars::MAX_STARS);
+        ClampField(file, "BestJumpsCount", level.BestJumpsCount, 0, kIntMax);
+    }
 }
 
 bool HasDataFolder(const std::string& filePath) {
@@ -135,6 +139,7 @@ void GameGlobals::Initialise(const std::string& dataFolder) {
     DistanceTemp = 0;
     SmashTemp = 0;
     ServiceUserID.clear();
+    PlayLevelIntros = false;
     SceneToLoad.reset();
 }
 
@@ -370,6 +375,7 @@ nlohmann::json GameGlobals::DumpJson() {
     out["DistanceTemp"] = DistanceTemp;
     out["SmashTemp"] = SmashTemp;
     out["ServiceUserID"] = JsonText(ServiceUserID);
+    out["PlayLevelIntros"] = PlayLevelIntros;
     return out;
 }
 

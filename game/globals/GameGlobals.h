@@ -80,6 +80,9 @@ public:
     static inline float DistanceTemp = 0;  // current endless run, world units
     static inline int SmashTemp = 0;       // current arena run
     static inline std::string ServiceUserID;
+    // Whether a numbered level opens with the camera's tour from its portal back to the ball. The
+    // boot sets it: on for play, off for headless and scripted runs unless asked for (--intro).
+    static inline bool PlayLevelIntros = false;
 
     // Points the three paths into `dataFolder` and puts every mutable field back to its initial
     // value. The game calls it once at boot; tests call it for each fresh folder. An empty folder

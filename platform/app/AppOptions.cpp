@@ -72,6 +72,9 @@ CommandLine AppOptions::Table(AppOptions& o) {
         .Choice("--ads", o.ads, {"house", "test"},
                 "the rewarded adverts: our own cards (default), or a test service that is always ready and "
                 "answers \"finished\" at once")
+        .Flag("--intro", o.intro,
+              "open each level with the camera's tour from the portal back to the ball also when headless or "
+              "scripted (play always has it)")
         .Text("--content", "DIR", o.contentDir, "use another content folder")
         .Epilogue(Epilogue());
     return line;

@@ -484,6 +484,13 @@ TEST_F(GameGlobalsTest, ValuesOutsideTheirSenseAreClampedAndLogged) {
         {"Li.dat", "<ArrayOfLevelInfo><LevelInfo><BestJumpsCount>-3</BestJumpsCount></LevelInfo></ArrayOfLevelInfo>",
          "BestJumpsCount -3 is out of range; using 0",
          [] { EXPECT_EQ(GameGlobals::Levels.at(0).BestJumpsCount, 0); }},
+        {"Li.dat", "<ArrayOfLevelInfo><LevelInfo><Stars>7</Stars><BestJumpsCount>4</BestJumpsCount></LevelInfo>"
+                   "<LevelInfo><Stars>-1</Stars></LevelInfo></ArrayOfLevelInfo>",
+         "Stars 7 is out of range; using 3",
+         [] {
+             EXPECT_EQ(GameGlobals::Levels.at(0).Stars, 3);
+             EXPECT_EQ(GameGlobals::Levels.at(1).Stars, 0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -577,7 +584,7 @@ TEST_F(GameGlobalsTest, DumpNamesEveryField) {
         "MIN_CAMERA_SIZE", "MAX_CAMERA_SIZE", "MAX_LEVEL", "SHOW_FPS", "UI_MARGINS", "FireBallCost",
         "ElectricBallCost", "SpikeBallCost", "CheckPointCost", "ExtraLifeCost", "SceneToLoad",
         "FilePathLevelInfo", "FilePathSettingsInfo", "FilePathPlayerInfo", "Levels", "GameSettings",
-        "PlayerData", "DistanceTemp", "SmashTemp", "ServiceUserID"};
+        "PlayerData", "DistanceTemp", "SmashTemp", "ServiceUserID", "PlayLevelIntros"};
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);
