@@ -1,69 +1,19 @@
 #include "server/DisplayName.h"
 
-#include <utf8proc.h>
-
-#include <cstdlib>
-#include <memory>
-
 namespace fb::service {
 
-namespace {
-
-// Controls that reorder the text around them: a name could turn the rest of a row around.
-bool IsBidiControl(utf8proc_int32_t cp) {
-    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2066 && cp <= 0x2069);
-}
-
-// Code points that show nothing at all: format characters (zero-width space and joiners,
-// the byte order mark ...), fillers and variation selectors.
-bool ShowsNothing(utf8proc_int32_t cp) {
-    if (utf8proc_category(cp) == UTF8PROC_CATEGORY_CF) return true;
-    return cp == 0x034F || cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0 ||
-           (cp >= 0x180B && cp <= 0x180F) || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
-}
-
-}  // namespace
-
 std::variant<std::string, NameRefusal> CleanDisplayName(std::string_view raw) {
-    // Drop control characters first, so that what is left composes as it will be shown.
-    std::string kept;
-    kept.reserve(raw.size());
-    bool visible = false;
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(raw.data());
-    utf8proc_ssize_t pos = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(raw.size());
-    while (pos < size) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
-        if (n <= 0 || cp < 0) return NameRefusal{"\"displayName\" is not valid UTF-8"};
-        if (IsBidiControl(cp)) return NameRefusal{"\"displayName\" holds a text direction control"};
-        const auto category = utf8proc_category(cp);
-        if (category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP) {
-            return NameRefusal{"\"displayName\" holds a line or paragraph separator"};
-        }
-        if (category != UTF8PROC_CATEGORY_CC) {
-            kept.append(raw.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(n)));
-            if (!ShowsNothing(cp)) visible = true;
-        }
-        pos += n;
+    NameRule::Result checked = NameRule::Check(raw);
+    switch (checked.verdict) {
+        case NameRule::Verdict::Accepted: return std::move(checked.name);
+        case NameRule::Verdict::Empty: return NameRefusal{"\"displayName\" is empty"};
+        case NameRule::Verdict::NotUtf8: return NameRefusal{"\"displayName\" is not valid UTF-8"};
+        case NameRule::Verdict::TooLong: return NameRefusal{"\"displayName\" is longer than 20 code points in NFC"};
+        case NameRule::Verdict::HiddenCharacter:
+            return NameRefusal{"\"displayName\" holds a control, format, separator, private-use or unassigned character"};
+        case NameRule::Verdict::NothingVisible: return NameRefusal{"\"displayName\" has no visible character"};
     }
-
-    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> nfc(
-        utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(kept.c_str())), &std::free);
-    if (!nfc) return NameRefusal{"\"displayName\" cannot be normalised"};
-    std::string name(reinterpret_cast<const char*>(nfc.get()));
-
-    int codePoints = 0;
-    for (unsigned char c : name) {
-        if ((c & 0xC0) != 0x80) ++codePoints;
-    }
-    if (codePoints == 0) return NameRefusal{"\"displayName\" is empty"};
-    if (!visible) return NameRefusal{"\"displayName\" has no visible character"};
-    if (codePoints > kMaxDisplayNameCodePoints) {
-        return NameRefusal{"\"displayName\" is longer than 20 characters"};
-    }
-    return name;
+    return NameRefusal{"\"displayName\" is refused"};
 }
 
 }  // namespace fb::service

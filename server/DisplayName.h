@@ -1,23 +1,22 @@
 #pragma once
-// What the service accepts as a player's display name.
+// What the service accepts as a player's display name: the players' name rule that the
+// game runs too (platform/base/NameRule), so that a name the game accepts is never refused
+// here. The name is kept as the rule leaves it: NFC, without blanks around it.
 
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "platform/base/NameRule.h"
+
 namespace fb::service {
 
-inline constexpr int kMaxDisplayNameCodePoints = 20;
+inline constexpr int kMaxDisplayNameCodePoints = fb::NameRule::MaxCodePoints;
 
 struct NameRefusal {
     std::string message;
 };
 
-// Valid UTF-8 only; control characters are dropped, the rest is normalised to NFC,
-// and the result must hold 1 to 20 code points. Refused: text direction controls
-// (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069), line and paragraph
-// separators, and names of nothing but characters that show nothing (format
-// characters such as U+200B, U+200D and U+FEFF, fillers, variation selectors).
 std::variant<std::string, NameRefusal> CleanDisplayName(std::string_view raw);
 
 }  // namespace fb::service

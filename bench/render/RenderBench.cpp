@@ -1,6 +1,8 @@
 // A full frame at 1280x720 on the software target: 300 sprites (circles, rounded
 // boxes, boxes and polygons, some rotated, some with outlines and alpha), 30
 // world labels and a terrain path across the screen. The aim is at most 4 ms.
+// The layout of a leaderboard row that is not in the layout cache yet, in Latin and in
+// right-to-left and Indic scripts (bidi, scripts, fonts and shaping).
 //
 //   build/release/bench/render/render_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
@@ -17,6 +20,7 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TerrainPath.h"
+#include "platform/render/TextLayout.h"
 #include "platform/render/TextRenderer.h"
 #include "platform/data/JsonSceneLoader.h"
 
@@ -94,6 +98,29 @@ void FullFrame1280x720(benchmark::State& state) {
     state.counters["drawn"] = s.render->Stats().drawn;
 }
 BENCHMARK(FullFrame1280x720)->Unit(benchmark::kMillisecond);
+
+// A fresh text every time: the layout cache holds each for later frames.
+void LayOutRows(benchmark::State& state, const std::vector<std::string>& names) {
+    fb::TextStyle style;
+    style.pixelSize = 22;
+    style.bold = true;
+    std::vector<fb::TextRun> row(1);
+    long n = 0;
+    for (auto _ : state) {
+        const std::string& name = names[static_cast<size_t>(n % static_cast<long>(names.size()))];
+        row[0].text = fb::IsolateDirection(name) + " >>> " + std::to_string(n++ % 100000) + ".5";
+        benchmark::DoNotOptimize(fb::LayoutText(row, style).size.width);
+    }
+}
+
+void RowLatin(benchmark::State& state) { LayOutRows(state, {"Bob", "Zo\xC3\xAB \xC3\x9Cnal", "Ann Lee"}); }
+BENCHMARK(RowLatin)->Unit(benchmark::kMicrosecond);
+
+void RowScripts(benchmark::State& state) {
+    LayOutRows(state, {"\xD8\xB9\xD8\xA8\xD8\xAF \xD8\xA7\xD9\x84\xD9\x84\xD9\x87", "\xD7\xA9\xD7\xA8\xD7\x94 \xD7\x9B\xD7\x94\xD7\x9F",
+                       "\xE0\xA4\xAA\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBF\xE0\xA4\xAF\xE0\xA4\xBE"});
+}
+BENCHMARK(RowScripts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

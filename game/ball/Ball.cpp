@@ -1,5 +1,7 @@
 #include "game/ball/Ball.h"
 
+#include "game/ball/AimBand.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -27,7 +29,6 @@
 namespace game {
 namespace {
 
-constexpr float kPixelsPerPower = Ball::PIXELS_PER_POWER;
 constexpr float kMaxPower = Ball::MAX_POWER;
 constexpr float kLowVelocity = 0.1f;
 constexpr float kStillSeconds = 0.5f;
@@ -51,6 +52,32 @@ void SetVisible(const fb::Ref<fb::GameObject>& object, bool visible) {
     if (fb::GameObject* o = object.get()) o->SetActive(visible);
 }
 
+// The predicted flight a fixed step at a time. After n steps of t seconds the ball is at
+// P + S1(n) t V + S2(n) t^2 g, where S1(n) = k + k^2 + ... + k^n and
+// S2(n) = n k + (n - 1) k^2 + ... + 1 k^n; S2 grows by S1 each step, so a whole preview
+// costs one power a step.
+class FlightPrediction {
+public:
+    FlightPrediction(fb::Engine& engine, float step, float drag, fb::Vec2 position, fb::Vec2 velocity)
+        : p_(position), a_(velocity * step), k_(fb::Clamp(1 - step * drag, 0.0f, 1.0f)) {
+        const fb::PhysicsWorld* world = fb::PhysicsWorld::Of(engine);
+        b_ = (world ? world->Gravity() : engine.Project().gravity) * (step * step);
+    }
+    fb::Vec2 Next() {
+        ++n_;
+        s1_ += std::pow(k_, static_cast<float>(n_));
+        s2_ += s1_;
+        return Now();
+    }
+    fb::Vec2 Now() const { return p_ + a_ * s1_ + b_ * s2_; }
+
+private:
+    fb::Vec2 p_, a_, b_;
+    float k_;
+    int n_ = 0;
+    float s1_ = 0, s2_ = 0;
+};
+
 }  // namespace
 
 const fb::TypeInfo& Ball::StaticType() {
@@ -69,12 +96,18 @@ const fb::TypeInfo& Ball::StaticType() {
                                          .Field("FireSound", &Ball::FireSound)
                                          .Field("StateDurationIncrease", &Ball::StateDurationIncrease)
                                          .Enum("DefaultNormalState", &Ball::DefaultNormalState, "BallStateTypes", states)
+                                         .Field("TrajectoryDotSpacing", &Ball::TrajectoryDotSpacing)
+                                         .Field("TrajectorySteps", &Ball::TrajectorySteps)
+                                         .Field("TrajectoryFade", &Ball::TrajectoryFade)
+                                         .Field("TrajectoryOpacity", &Ball::TrajectoryOpacity)
+                                         .Field("TrajectoryShrink", &Ball::TrajectoryShrink)
                                          .Private("_ridgidBody2d", &Ball::_ridgidBody2d)
                                          .Private("_panGesture", &Ball::_panGesture)
                                          .Private("_transform", &Ball::_transform)
                                          .Private("_distanceToGround", &Ball::_distanceToGround)
                                          .Private("_power", &Ball::_power)
                                          .Private("_trajectory", &Ball::_trajectory)
+                                         .Private("_aimBand", &Ball::_aimBand)
                                          .Private("_drawTrajectory", &Ball::_drawTrajectory)
                                          .Private("_drag", &Ball::_drag)
                                          .Private("_panStartPoint", &Ball::_panStartPoint)
@@ -235,7 +268,7 @@ void Ball::UpdateStateTimer() {
 
 void Ball::OnUpdate() {
     UpdateStateTimer();
-    if (_drawTrajectory) SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
+    if (_drawTrajectory) RefreshAim();
 }
 
 // ---- grounding -------------------------------------------------------------------------
@@ -248,6 +281,9 @@ void Ball::OnStep() {
     } else {
         _lowVelocityTime = 0;
     }
+    // Still for the grounded test means still: on a gentle slope gravity would otherwise
+    // out-pull the rolling resistance and the ball would creep on for seconds.
+    if (body && speed > 0 && _lowVelocityTime >= kStillSeconds - kStillSlack && body->TouchesSolid()) body->Rest();
 }
 
 bool Ball::IsGrounded() {
@@ -273,7 +309,37 @@ float Ball::CalculateDistance() const { return fb::Distance(AimPoint(), _panStar
 
 fb::Vec2 Ball::CalculateDirection() const { return (_panStartPoint - AimPoint()).Normalized(); }
 
-float Ball::CalculatePower() const { return fb::Clamp(CalculateDistance() / kPixelsPerPower, 0.0f, kMaxPower); }
+float Ball::PixelsPerPower() const {
+    const fb::Engine& engine = GetEngine();
+    const float shortSide = static_cast<float>(std::min(engine.ScreenWidth(), engine.ScreenHeight()));
+    // Exactly PIXELS_PER_POWER at 720, so that replays made there play bit for bit.
+    return PIXELS_PER_POWER * (shortSide > 0 ? shortSide / REFERENCE_SHORT_SIDE : 1.0f);
+}
+
+float Ball::FullPowerDrag() const { return PixelsPerPower() * kMaxPower; }
+
+float Ball::CalculatePower() const { return fb::Clamp(CalculateDistance() / PixelsPerPower(), 0.0f, kMaxPower); }
+
+void Ball::RefreshAim() {
+    SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
+    PlaceBand();
+}
+
+void Ball::PlaceBand() {
+    AimBand* band = _aimBand.get();
+    const fb::GameObject* self = _transform.get();
+    if (!band || !self) return;
+    const fb::Vec3 ball = self->Position();
+    fb::Vec3 end = ball;
+    fb::Vec2 pull = AimPoint() - _panStartPoint;
+    const float full = FullPowerDrag();
+    if (pull.Length() > full) pull = pull.Normalized() * full;  // the band stretches no further
+    if (const fb::Camera* camera = fb::Camera::Main(GetEngine())) {
+        const fb::Vec3 offset = camera->ScreenToWorld(_panStartPoint + pull) - camera->ScreenToWorld(_panStartPoint);
+        end = {ball.x + offset.x, ball.y + offset.y, ball.z};
+    }
+    band->Show(ball, end, _power / kMaxPower);
+}
 
 void Ball::OnPanStarted(fb::PanGesture& sender, const fb::EventArgs&) {
     if (!IsGrounded()) return;
@@ -290,7 +356,7 @@ void Ball::OnPanStarted(fb::PanGesture& sender, const fb::EventArgs&) {
     _drawTrajectory = true;
     ShowTrajectory(true);
     _power = CalculatePower();
-    SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
+    RefreshAim();
 }
 
 void Ball::OnPanned(fb::PanGesture&, const fb::EventArgs&) {
@@ -342,8 +408,9 @@ void Ball::UpdatePadAim() {
         EndPadAim();
         return;
     }
+    const float fullDrag = FullPowerDrag();
     if (stick.LengthSquared() > 0) {
-        _padAim = stick * PAD_FULL_DRAG;
+        _padAim = stick * fullDrag;
         _padAimFromStick = true;
     } else if (_padAimFromStick) {
         EndPadAim();  // the stick went back to the centre: the next push aims again
@@ -351,10 +418,10 @@ void Ball::UpdatePadAim() {
         return;
     }
     if (dpad.LengthSquared() > 0) {
-        _padAim += dpad * (PAD_DPAD_SPEED * Time().deltaTime);
+        _padAim += dpad * (PAD_DPAD_SPEED * (PixelsPerPower() / PIXELS_PER_POWER) * Time().deltaTime);
         _padAimFromStick = false;
     }
-    if (_padAim.Length() > PAD_FULL_DRAG) _padAim = _padAim.Normalized() * PAD_FULL_DRAG;
+    if (_padAim.Length() > fullDrag) _padAim = _padAim.Normalized() * fullDrag;
     _power = CalculatePower();
     if (launch && IsGrounded()) {
         _drawTrajectory = false;
@@ -363,7 +430,7 @@ void Ball::UpdatePadAim() {
         EndPadAim();
         return;
     }
-    SetTrajectory(LaunchVelocity(CalculateDirection() * _power));
+    RefreshAim();
 }
 
 void Ball::BeginPadAim() {
@@ -400,15 +467,22 @@ void Ball::CreateTrajectoryPoints() {
     fb::GameObject* container = TrajectoryContainer.get();
     if (container && TrajectoryPoint) {
         const fb::Vec3 at = Object().Position();
+        const float last = static_cast<float>(MAX_TRAJECTORY_POINTS - 1);
         for (int i = 0; i < MAX_TRAJECTORY_POINTS; ++i) {
             fb::GameObject* dot = GetEngine().Instantiate(TrajectoryPoint, at, 0, container);
             if (!dot) break;
             if (auto* sprite = dot->GetComponentInChildren<fb::SpriteRenderer>(true)) {
-                const float fade = static_cast<float>(i) / static_cast<float>(MAX_TRAJECTORY_POINTS);
-                sprite->color.a = fb::Clamp01((sprite->color.a - fade) * 0.5f);
+                const float fade = TrajectoryFade * static_cast<float>(i) / static_cast<float>(MAX_TRAJECTORY_POINTS);
+                const float before = sprite->color.a;
+                sprite->color.a = fb::Clamp01((before - fade) * TrajectoryOpacity);
+                // The outline fades with the fill, or a faded dot would be a dark ring.
+                if (before > 0) sprite->outlineColor.a = fb::Clamp01(sprite->outlineColor.a * sprite->color.a / before);
             }
+            const float size = std::max(0.0f, 1 - TrajectoryShrink * static_cast<float>(i) / last);
+            dot->SetLocalScale(dot->LocalScale() * size);
             _trajectory.push_back(dot->Self());
         }
+        if (AimBand* band = container->GetComponentInChildren<AimBand>(true)) _aimBand = band->Self<AimBand>();
     }
     ShowTrajectory(false);
 }
@@ -423,29 +497,24 @@ void Ball::SetTrajectory(fb::Vec2 velocity) {
     const fb::GameObject* self = _transform.get();
     if (!self) return;
     const fb::Vec3 p = self->Position();
-    for (size_t i = 0; i < _trajectory.size(); ++i) {
-        fb::GameObject* dot = _trajectory[i].get();
-        if (!dot) continue;
-        const fb::Vec2 at = GetTrajectoryPosition(p.xy(), velocity, static_cast<float>(i));
+    size_t shown = 0;
+    fb::Vec2 lastDot;
+    const auto place = [&](fb::Vec2 at) {
+        fb::GameObject* dot = _trajectory[shown++].get();
+        lastDot = at;
+        if (!dot) return;
+        if (!dot->ActiveSelf()) dot->SetActive(true);
         dot->SetPosition({at.x, at.y, p.z});
+    };
+    if (!_trajectory.empty()) place(p.xy());
+    FlightPrediction flight(GetEngine(), Time().fixedDeltaTime, _drag, p.xy(), velocity);
+    for (int n = 1; n <= TrajectorySteps && shown < _trajectory.size(); ++n) {
+        const fb::Vec2 at = flight.Next();
+        if (fb::Distance(at, lastDot) >= TrajectoryDotSpacing) place(at);
     }
-}
-
-fb::Vec2 Ball::GetTrajectoryPosition(fb::Vec2 startingPosition, fb::Vec2 startingVelocity, float n) const {
-    fb::Engine& engine = GetEngine();
-    const float t = Time().fixedDeltaTime;
-    const fb::PhysicsWorld* world = fb::PhysicsWorld::Of(engine);
-    const fb::Vec2 g = world ? world->Gravity() : engine.Project().gravity;
-    const float k = fb::Clamp(1 - t * _drag, 0.0f, 1.0f);
-    const fb::Vec2 a = startingVelocity * t;
-    const fb::Vec2 b = g * (t * t);
-    float s1 = 0, s2 = 0;
-    for (int j = 1; static_cast<float>(j - 1) < n; ++j) {
-        const float kj = std::pow(k, static_cast<float>(j));
-        s1 += kj;
-        s2 += (n - static_cast<float>(j) + 1) * kj;
+    for (size_t i = shown; i < _trajectory.size(); ++i) {
+        if (fb::GameObject* dot = _trajectory[i].get(); dot && dot->ActiveSelf()) dot->SetActive(false);
     }
-    return startingPosition + a * s1 + b * s2;
 }
 
 // ---- contacts --------------------------------------------------------------------------

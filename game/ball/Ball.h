@@ -2,7 +2,9 @@
 // The player's ball: power-up states with their timers, effects and loop sounds;
 // aiming by a drag on its touch area with a dotted preview of the flight, and the
 // launch; aiming by the gamepad (below); the grounded test; contacts with hazards, monsters, breakables and the
-// portal; and the four events the level manager listens to.
+// portal; and the four events the level manager listens to. Once the grounded test counts
+// the ball as still (slower than 0.1 for 0.5 s) while it touches something solid, it is
+// put to rest (RigidBody2D::Rest): it stays put instead of creeping down a gentle slope.
 //
 // What the ball object carries (content/templates/Ball.json): a dynamic RigidBody2D
 // (gravity scale 1, so the preview matches the flight), a collider, a
@@ -11,9 +13,24 @@
 // "Fireball", "Spikeball", "Electricball"), and a PanGesture on it or below it (the
 // child "TouchController" with the touch trigger).
 //
+// Power follows the drag's length in screen pixels (never the zoom), PIXELS_PER_POWER for
+// each unit on a screen whose short side is REFERENCE_SHORT_SIDE and in proportion on
+// others: full power is 234 pixels at 1280x720 and 13/40 of the short side anywhere, a
+// drag that fits the window, or a thumb on a phone.
+//
+// The preview: dot 0 on the ball, then a dot at each fixed step of the predicted flight
+// (up to TrajectorySteps steps) that lies at least TrajectoryDotSpacing from the last dot,
+// until the dots run out; unused dots hide. Every dot is a place the ball really passes
+// (until it touches something).
+// With the defaults (spacing 0, 29 steps) dot i is step i. Dot i's alpha is the template's
+// alpha a as (a - TrajectoryFade * i / 30) * TrajectoryOpacity, its outline fading alike,
+// and it shrinks by TrajectoryShrink * i / 29. An AimBand under TrajectoryContainer
+// shows the pull from the ball to the finger and the power in its colour.
+//
 // The gamepad aims as a drag would, from the resting ball: the left stick is the finger,
-// pulled away from where the ball should fly, full deflection a full-power drag
-// (PAD_FULL_DRAG pixels); the d-pad moves that finger at PAD_DPAD_SPEED pixels a second.
+// pulled away from where the ball should fly, full deflection a full-power drag; the
+// d-pad moves that finger at PAD_DPAD_SPEED pixels a second (at 720 pixels, in
+// proportion elsewhere).
 // A or a trigger launches with the drag's power rule. Letting the stick go back to the
 // centre ends a stick aim (a d-pad aim stays); B, a pause, or a touch aim ends it too.
 // After a launch or an ended aim the next one waits until the stick and d-pad let go.
@@ -42,6 +59,7 @@ class RigidBody2D;
 
 namespace game {
 
+class AimBand;
 class Breakable;
 class Dangerous;
 class Portal;
@@ -54,9 +72,9 @@ public:
 
     static constexpr float GROUND_DISTANCE_MARGIN = 3.0f;
     static constexpr int MAX_TRAJECTORY_POINTS = 30;
-    static constexpr float PIXELS_PER_POWER = 18.0f;
+    static constexpr float PIXELS_PER_POWER = 18.0f;  // on a screen whose short side is 720
     static constexpr float MAX_POWER = 13.0f;
-    static constexpr float PAD_FULL_DRAG = PIXELS_PER_POWER * MAX_POWER;
+    static constexpr float REFERENCE_SHORT_SIDE = 720.0f;
     static constexpr float PAD_DPAD_SPEED = 180.0f;
     static constexpr float PAD_TRIGGER_PRESS = 0.5f;  // a trigger pulled past this launches
 
@@ -73,6 +91,11 @@ public:
     fb::ClipRef FireSound;
     float StateDurationIncrease = 10;
     BallStateTypes DefaultNormalState = BallStateTypes::Normal;
+    float TrajectoryDotSpacing = 0;                    // world units; 0: a dot every step
+    int TrajectorySteps = MAX_TRAJECTORY_POINTS - 1;  // how far the preview looks ahead
+    float TrajectoryFade = 1;
+    float TrajectoryOpacity = 0.5f;
+    float TrajectoryShrink = 0;
 
     // Raised with the ball as sender and empty arguments.
     fb::Event<Ball> BallFired;
@@ -85,6 +108,9 @@ public:
     BallStateTypes BallState() const override { return _ballState; }
     // Seconds left of the running power-up; -1 when no timer runs.
     float ReminingTime() const { return _reminingTime; }
+    // Screen pixels of drag per unit of power on this screen, and the drag that gives full power.
+    float PixelsPerPower() const;
+    float FullPowerDrag() const;
 
     void ActivateStateFireball();
     void ActivateStateSpikeball();
@@ -136,11 +162,13 @@ private:
     float CalculateDistance() const;
     fb::Vec2 CalculateDirection() const;
     float CalculatePower() const;
+    // The dots and the band for the aim as it stands.
+    void RefreshAim();
+    void PlaceBand();
     // The velocity a launch with this impulse gives: the current one plus the
     // impulse over the mass (the ball may still be rolling while it is aimed).
     fb::Vec2 LaunchVelocity(fb::Vec2 impulse);
     void SetTrajectory(fb::Vec2 velocity);
-    fb::Vec2 GetTrajectoryPosition(fb::Vec2 startingPosition, fb::Vec2 startingVelocity, float n) const;
     void CreateTrajectoryPoints();
     void ShowTrajectory(bool visible);
     float MeasureHalfHeight();
@@ -155,6 +183,7 @@ private:
     float _distanceToGround = 0;
     float _power = 0;
     std::vector<fb::Ref<fb::GameObject>> _trajectory;
+    fb::Ref<AimBand> _aimBand;
     bool _drawTrajectory = false;
     float _drag = 0;
     fb::Vec2 _panStartPoint;

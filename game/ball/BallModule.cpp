@@ -1,5 +1,6 @@
 #include "game/ball/BallModule.h"
 
+#include "game/ball/AimBand.h"
 #include "game/ball/Ball.h"
 #include "game/ball/FlightTrail.h"
 #include "game/ball/KeepUpright.h"
@@ -15,6 +16,7 @@ void RegisterBallTypes() {
     r.Add<SquashOnBounce>();
     r.Add<FlightTrail>();
     r.Add<ShotGhost>();
+    r.Add<AimBand>();
 }
 
 }  // namespace game

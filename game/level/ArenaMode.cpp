@@ -82,13 +82,19 @@ void ArenaMode::TimeUp(LevelRun& run) {
     text += Cat({NL, "Total Smash : ", std::to_string(GameGlobals::PlayerData.Smash + s)});
     EndGamePanel* panel = run.EndPanel();
     if (!panel) return;
+    panel->SetFigures(Figures(s));
     if (RunBooking::BookArena(_difficulty, true, s)) SocialManagerFlags::Synchronise_BatSmashScore = true;
     panel->ShowSmashEnd(Cat({"Dir Odedo Completed!", text}), true);
 }
 
 void ArenaMode::Failed(LevelRun&, EndGamePanel& panel) {
+    panel.SetFigures(Figures(GameGlobals::SmashTemp));
     RunBooking::BookArena(_difficulty, false, 0);
     panel.ShowSmashEnd(FailedText("Failed..."), false);
+}
+
+std::vector<EndFigure> ArenaMode::Figures(int smashed) const {
+    return {{"Smashed", std::to_string(smashed)}, {"Best", std::to_string(_batSmashLevelBest)}};
 }
 
 std::string ArenaMode::PlayAgainTarget() const {

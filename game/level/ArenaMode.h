@@ -5,9 +5,13 @@
 // outside the table keeps no best of its own. "Play Again" opens the difficulty's
 // scene, or the current one when there is none.
 
+#include <vector>
+
 #include "game/level/LevelMode.h"
 
 namespace game {
+
+struct EndFigure;
 
 class BatSmashManager;
 struct ArenaDifficultyRow;
@@ -27,10 +31,12 @@ public:
     void TimeUp(LevelRun& run) override;
     void Failed(LevelRun& run, EndGamePanel& panel) override;
     std::string PlayAgainTarget() const override;
+    std::string LeaveQuestion() const override { return "Leave the arena?"; }
     int SmashLevelBest() const override { return _batSmashLevelBest; }
     std::optional<float> SmashTimeRemaining() const override;
 
 private:
+    std::vector<EndFigure> Figures(int smashed) const;
     float _cameraSize = 8.5f;
     float _stateDurationIncrease = 30;
     fb::Ref<BatSmashManager> _batSmashManager;

@@ -28,13 +28,20 @@ void EndlessMode::Portal(LevelRun& run) {
              Fixed(player.Distance + GameGlobals::DistanceTemp, 1)});
     EndGamePanel* panel = run.EndPanel();
     if (!panel) return;
+    panel->SetFigures(Figures(player.Distance + GameGlobals::DistanceTemp));
     if (RunBooking::BookEndless(true)) SocialManagerFlags::Synchronise_DistanceScore = true;
     panel->ShowEndlessEnd(message, true);
 }
 
 void EndlessMode::Failed(LevelRun&, EndGamePanel& panel) {
+    panel.SetFigures(Figures(GameGlobals::PlayerData.Distance));
     RunBooking::BookEndless(false);
     panel.ShowEndlessEnd(FailedText("Failed..."), false);
+}
+
+// The distance of this run (the booking sets it back to 0) and the total after it.
+std::vector<EndFigure> EndlessMode::Figures(float totalDistance) {
+    return {{"Distance", Fixed(GameGlobals::DistanceTemp, 1)}, {"Total", Fixed(totalDistance, 1)}};
 }
 
 }  // namespace game

@@ -1,9 +1,9 @@
 #include "game/level/LevelKeys.h"
 
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/MainManager.h"
-#include "game/menus/MenuKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/UiSystem.h"
 
@@ -23,7 +23,7 @@ void LevelKeys::OnUpdate() {
         const EndGamePanel* panel = engine.FindComponent<EndGamePanel>(true);
         if (!panel || !GameGlobals::IsTopModal(*panel)) return;
     }
-    if (TakeKey(engine, "r")) manager->PlayAgainButtonPressed();
+    if (TakeKey(engine, "r")) manager->Restart();
 }
 
 }  // namespace game

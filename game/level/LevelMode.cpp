@@ -15,7 +15,9 @@ LevelMode& AddLevelMode(MainManager& manager) {
         return *arena;
     }
     if (manager.IsEndless) return *object.AddComponent<EndlessMode>();
-    auto* level = object.AddComponent<NumberedLevelMode>();
+    // The scene's own, when it sets the level's par there.
+    auto* level = object.GetComponent<NumberedLevelMode>();
+    if (!level) level = object.AddComponent<NumberedLevelMode>();
     level->SetLevel(manager.LevelNumber);
     return *level;
 }

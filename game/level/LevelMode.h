@@ -29,7 +29,8 @@ public:
     virtual EndGamePanel* EndPanel() const = 0;  // null in a scene without one
     // Ends the run; false when it has already ended (the mode then leaves it alone).
     virtual bool EndRun() = 0;
-    // The main camera at this size and its original scale, and the ball's touch area to match.
+    // The main camera at this size (for the reference screen shape: a narrower screen shows as
+    // much width) and its original scale, and the ball's touch area to match.
     virtual void ZoomCamera(float size) = 0;
 
 protected:
@@ -52,6 +53,10 @@ public:
     // The last life is gone and the run has ended: book and show the failure.
     virtual void Failed(LevelRun& run, EndGamePanel& panel) = 0;
     virtual std::string PlayAgainTarget() const = 0;
+    // Whether the run opens by showing where it ends (LevelIntro).
+    virtual bool ShowsGoalAtStart() const { return false; }
+    // What the back button asks before it leaves the run.
+    virtual std::string LeaveQuestion() const { return "Leave this level?"; }
 
     // What the HUD shows of the counts that only some modes keep.
     virtual std::string LevelBest() const { return "-"; }

@@ -15,7 +15,7 @@ const fb::TypeInfo& MainCurrenyDisplay::StaticType() {
 
 void MainCurrenyDisplay::OnCreate() { _currencyText = Object().GetRef<fb::UiText>(); }
 
-void MainCurrenyDisplay::OnStep() {
+void MainCurrenyDisplay::Show() {
     fb::UiText* text = _currencyText.get();
     if (!text) return;
     text->text = "x ";

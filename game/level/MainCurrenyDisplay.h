@@ -1,5 +1,6 @@
 #pragma once
-// A UI label that shows the player's currency ("x 120"), refreshed every physics step.
+// A UI label that shows the player's currency ("x 120"), refreshed every physics step and
+// after every frame, so that it is current under a pausing panel too (an advert's reward).
 
 #include "platform/core/Component.h"
 
@@ -15,9 +16,12 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnStep() override;
+    void OnStep() override { Show(); }
+    void OnAfterUpdate() override { Show(); }
 
 private:
+    void Show();
+
     fb::Ref<fb::UiText> _currencyText;
 };
 

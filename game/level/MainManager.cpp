@@ -12,10 +12,15 @@
 #include "game/level/EndGamePanel.h"
 #include "game/level/PausePanel.h"
 #include "game/level/LevelHud.h"
+#include "game/level/LevelIntro.h"
 #include "game/level/LevelTexts.h"
+#include "game/level/SlideMenuButton.h"
+#include "game/level/SlideMenuPanel.h"
 #include "game/level/SlideMenuPanelButton.h"
 #include "game/menus/BackButton.h"
+#include "game/menus/MenuCameraFit.h"
 #include "game/objects/PickUpObject.h"
+#include "game/objects/Portal.h"
 #include "game/objects/TeleportPoint.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Math.h"
@@ -69,6 +74,7 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Field("LifeImage", &MainManager::LifeImage)
             .Field("BackButtonVisible", &MainManager::BackButtonVisible)
             .Field("SlideMenuVisible", &MainManager::SlideMenuVisible)
+            .Field("SlideMenuStartsOpen", &MainManager::SlideMenuStartsOpen)
             .Field("BackButtonNavigationTarget", &MainManager::BackButtonNavigationTarget)
             .Field("BackButtonShowDialog", &MainManager::BackButtonShowDialog)
             .Field("CameraFollowerSpeed", &MainManager::CameraFollowerSpeed)
@@ -99,6 +105,8 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Private("_runOver", &MainManager::_runOver)
             .Private("_mainCamera", &MainManager::_mainCamera)
             .Private("_hud", &MainManager::_hud)
+            .Private("_intro", &MainManager::_intro)
+            .Private("_widthFit", &MainManager::_widthFit)
             .Op("InitialisePlayerLives", &MainManager::InitialisePlayerLives)
             .Op("SetPickUpObjects", &MainManager::SetPickUpObjects)
             .Op("ManagePlayerLives", &MainManager::ManagePlayerLives)
@@ -106,7 +114,8 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Op("NextLevelButtonPressed", &MainManager::NextLevelButtonPressed)
             .Op("ExitButtonPressed", &MainManager::ExitButtonPressed)
             .Op("PlayAgainButtonPressed", &MainManager::PlayAgainButtonPressed)
-            .Op("ExtraLifeButtonPressed", &MainManager::ExtraLifeButtonPressed);
+            .Op("ExtraLifeButtonPressed", &MainManager::ExtraLifeButtonPressed)
+            .Op("Restart", &MainManager::Restart);
     return type;
 }
 
@@ -127,6 +136,7 @@ void MainManager::OnCreate() {
     if (camera) {
         if (auto* follower = camera->GetComponent<fb::TransformFollower>()) follower->speed = CameraFollowerSpeed;
     }
+    FitCameraToWidth();
     SetPickUpObjects();
 
     fb::GameObject* canvas = MainCanvas ? engine.Instantiate(MainCanvas) : nullptr;
@@ -137,6 +147,8 @@ void MainManager::OnCreate() {
         back->Object().SetActive(BackButtonVisible);
         back->NavigationTarget = BackButtonNavigationTarget;
         back->ShowDialog = BackButtonShowDialog;
+        // "quit" would read as leaving the game.
+        back->Question = _mode->LeaveQuestion();
     }
 
     const bool menuShown = SlideMenuVisible && _mode->SellsPowerUps();
@@ -152,7 +164,21 @@ void MainManager::OnCreate() {
             }
         }
     }
-    if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) toggle->SetActive(menuShown);
+    if (fb::GameObject* toggle = canvas->FindChild("SlideMenuButton")) {
+        toggle->SetActive(menuShown);
+        SlideMenuButton* slider = toggle->GetComponent<SlideMenuButton>();
+        if (SlideMenuPanel* panel = slider ? slider->MenuPanel.get() : nullptr; panel && !SlideMenuStartsOpen) {
+            panel->PutOut();
+            slider->ShowCaption();
+        }
+    }
+
+    if (fb::GameObject* restart = canvas->FindChild("RestartButton")) {
+        restart->SetActive(ShowUICounters);
+        if (auto* button = restart->GetComponent<fb::Button>()) {
+            button->Clicked.Add(Lifetime(), [this](fb::Button&, const fb::EventArgs&) { Restart(); });
+        }
+    }
 
     if (LevelHud* hud = canvas->AddComponent<LevelHud>()) {
         _hud = hud->Self<LevelHud>();
@@ -234,7 +260,7 @@ void MainManager::OnStart() {
             _ballTouchCollider = trigger->Self<fb::CircleCollider2D>();
             _ballTouchColliderBaseRadius = trigger->radius;
             // The touch area covers the same part of the screen at every zoom, from the start.
-            if (camera) SizeTouchArea(camera->size);
+            if (camera) SizeTouchArea(camera->size / _widthFit);
         }
     }
 
@@ -268,11 +294,33 @@ void MainManager::OnStart() {
     }
 
     if (LevelMode* mode = _mode.get()) mode->Start(*this);
+    BeginIntro();
+}
+
+void MainManager::BeginIntro() {
+    LevelIntro* intro = GetComponent<LevelIntro>();
+    const LevelMode* mode = _mode.get();
+    const fb::Camera* camera = MainCamera();
+    const Portal* portal = GetEngine().FindComponent<Portal>();
+    const fb::GameObject* spawn = BallSpawnSpot.get();
+    if (!GameGlobals::PlayLevelIntros || !ShowUICounters || !intro || !mode || !mode->ShowsGoalAtStart() || !camera ||
+        !portal || !spawn) {
+        return;
+    }
+    const fb::Vec2 start = ClampToEdges(spawn->Position().xy());
+    const fb::Vec2 goal = ClampToEdges(portal->Object().Position().xy());
+    // A portal in view from the start needs no tour.
+    const fb::Vec2 half = camera->VisibleArea().extents;
+    if (std::fabs(goal.x - start.x) < half.x * 0.8f && std::fabs(goal.y - start.y) < half.y * 0.8f) return;
+    intro->Begin(goal, start);
+    _intro = intro->Self<LevelIntro>();
 }
 
 void MainManager::InitialisePlayerLives() {
     if (!ShowUICounters || !LifeImage) return;
     fb::GameObject* canvas = _mainCanvasInstance.get();
+    // Under the canvas's "Lives", when it has one: drawn with the other labels, below every panel.
+    if (fb::GameObject* lives = canvas ? canvas->FindChild("Lives") : nullptr) canvas = lives;
     for (int i = 0; i < PlayerLives; ++i) {
         fb::GameObject* icon = GetEngine().Instantiate(LifeImage);
         if (!icon) return;
@@ -391,6 +439,10 @@ void MainManager::PlayAgainButtonPressed() {
     GameGlobals::LoadSceneThroughLoader(mode ? mode->PlayAgainTarget() : GetEngine().SceneName());
 }
 
+void MainManager::Restart() {
+    if (ShowUICounters) PlayAgainButtonPressed();
+}
+
 void MainManager::ExtraLifeButtonPressed() {
     if (!_runOver) return;  // only an ended run is resumed
     PlayerInfo& player = GameGlobals::PlayerData;
@@ -488,15 +540,37 @@ void MainManager::OnScaled() {
     fb::ScaleGesture* gesture = _scaleGesture.get();
     if (!camera || !gesture) return;
     const float d = gesture->DeltaScale();
-    ZoomCamera(std::clamp((2 - d) * camera->size, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE));
+    const float zoom = camera->size / _widthFit;
+    ZoomCamera(std::clamp((2 - d) * zoom, GameGlobals::MIN_CAMERA_SIZE, GameGlobals::MAX_CAMERA_SIZE));
 }
 
 void MainManager::ZoomCamera(float size) {
     if (fb::Camera* camera = MainCamera()) {
-        camera->size = size;
+        camera->size = size * _widthFit;
         camera->Object().SetLocalScale(_originalScale);
     }
     SizeTouchArea(size);
+}
+
+float MainManager::WidthFit() {
+    fb::Engine& engine = GetEngine();
+    // A menu's camera keeps its own area in view.
+    if (fb::Camera* camera = MainCamera(); camera && camera->GetComponent<MenuCameraFit>()) return 1;
+    const fb::Vec2 reference = engine.Project().referenceResolution;
+    const int w = engine.ScreenWidth(), h = engine.ScreenHeight();
+    if (w <= 0 || h <= 0 || reference.x <= 0 || reference.y <= 0) return 1;
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    return std::max(1.0f, reference.x / reference.y / aspect);
+}
+
+void MainManager::FitCameraToWidth() {
+    const float fit = WidthFit();
+    if (fit == _widthFit) return;
+    fb::Camera* camera = MainCamera();
+    if (!camera) return;
+    const float zoom = camera->size / _widthFit;
+    _widthFit = fit;
+    camera->size = zoom * fit;
 }
 
 void MainManager::SizeTouchArea(float cameraSize) {
@@ -507,11 +581,17 @@ void MainManager::SizeTouchArea(float cameraSize) {
 }
 
 void MainManager::OnAfterUpdate() {
+    FitCameraToWidth();
     fb::Camera* camera = MainCamera();
     if (!camera) return;
     fb::GameObject& cameraObject = camera->Object();
     fb::Vec3 c = cameraObject.Position();
-    if (_cameraFollow) {
+    if (LevelIntro* intro = _intro.get()) {
+        const fb::Vec2 at = intro->CameraPoint();
+        c.x = at.x;
+        c.y = at.y;
+        if (!intro->Running()) _intro = {};
+    } else if (_cameraFollow) {
         if (const fb::GameObject* ball = _ballObjectInstance.get()) {
             const float t = std::clamp(3 * Time().deltaTime, 0.0f, 1.0f);
             const fb::Vec3 b = ball->Position();
@@ -519,9 +599,13 @@ void MainManager::OnAfterUpdate() {
             c.y += (b.y - c.y) * t;
         }
     }
-    c.x = std::clamp(c.x, _levelEdgeLeft, std::max(_levelEdgeLeft, _levelEdgeRight));
-    c.y = std::clamp(c.y, _levelEdgeBottom, std::max(_levelEdgeBottom, _levelEdgeTop));
-    cameraObject.SetPosition(c);
+    const fb::Vec2 held = ClampToEdges(c.xy());
+    cameraObject.SetPosition({held.x, held.y, c.z});
+}
+
+fb::Vec2 MainManager::ClampToEdges(fb::Vec2 at) const {
+    return {std::clamp(at.x, _levelEdgeLeft, std::max(_levelEdgeLeft, _levelEdgeRight)),
+            std::clamp(at.y, _levelEdgeBottom, std::max(_levelEdgeBottom, _levelEdgeTop))};
 }
 
 }  // namespace game

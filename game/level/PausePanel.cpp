@@ -1,7 +1,7 @@
 #include "game/level/PausePanel.h"
 
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
-#include "game/menus/MenuKeys.h"
 #include "game/menus/MenuObjects.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"

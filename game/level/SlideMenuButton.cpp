@@ -27,7 +27,12 @@ void SlideMenuButton::ButtonPressed() {
     SlideMenuPanel* panel = MenuPanel.get();
     if (!panel) return;
     panel->Slide();
-    if (fb::UiText* text = _text.get()) text->text = panel->IsOnScreen() ? ">>>" : "<<<";
+    ShowCaption();
+}
+
+void SlideMenuButton::ShowCaption() {
+    const SlideMenuPanel* panel = MenuPanel.get();
+    if (fb::UiText* text = _text.get(); text && panel) text->text = panel->IsOnScreen() ? ">>>" : "<<<";
 }
 
 }  // namespace game

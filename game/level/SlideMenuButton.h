@@ -20,6 +20,8 @@ public:
 
     // Connected to the click of the UI button on the same object; ignored while paused.
     void ButtonPressed();
+    // The caption for where the panel is now.
+    void ShowCaption();
 
 protected:
     void OnCreate() override;

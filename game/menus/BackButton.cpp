@@ -1,7 +1,7 @@
 #include "game/menus/BackButton.h"
 
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
-#include "game/menus/MenuKeys.h"
 #include "game/menus/MenuObjects.h"
 #include "game/menus/OKCancelPanel.h"
 #include "platform/core/Engine.h"
@@ -16,6 +16,7 @@ const fb::TypeInfo& BackButton::StaticType() {
                                          .Field("NavigationTarget", &BackButton::NavigationTarget)
                                          .Field("ShowDialog", &BackButton::ShowDialog)
                                          .Field("OKCancelDialog", &BackButton::OKCancelDialog)
+                                         .Field("Question", &BackButton::Question)
                                          .Private("_okCancelDialog", &BackButton::_okCancelDialog)
                                          .Op("ButtonPressed", &BackButton::ButtonPressed)
                                          .Op("OKPressed", &BackButton::OKPressed);
@@ -50,7 +51,7 @@ void BackButton::ButtonPressed() {
         return;
     }
     GameGlobals::SavePlayerInfo();
-    dialog->Show(QUIT_QUESTION);
+    dialog->Show(Question);
 }
 
 void BackButton::OKPressed() { GameGlobals::LoadSceneThroughLoader(NavigationTarget); }

@@ -3,7 +3,7 @@
 // NavigationTarget through the loading scene, asking first in an OK/Cancel dialog when
 // ShowDialog is set and a dialog template is given. Escape presses it. Requests while the
 // game is paused (time scale 0, e.g. under any open panel) are dropped. The level manager
-// writes NavigationTarget and ShowDialog into its canvas's back button.
+// writes NavigationTarget, ShowDialog and the Question into its canvas's back button.
 
 #include <string>
 
@@ -23,6 +23,7 @@ public:
     std::string NavigationTarget = "MainMenuScene";
     bool ShowDialog = true;
     fb::TemplateRef OKCancelDialog;
+    std::string Question = QUIT_QUESTION;  // what the dialog asks
 
     void ButtonPressed();
     void OKPressed();

@@ -1,10 +1,12 @@
 #include "game/menus/EarnButton.h"
 
 #include <memory>
+#include <string>
 
 #include "game/audio/GlobalSound.h"
 #include "game/audio/GlobalSoundPlayer.h"
 #include "game/globals/GameGlobals.h"
+#include "game/menus/Toast.h"
 #include "platform/ads/AdService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Math.h"
@@ -29,9 +31,9 @@ fb::GameObject* FindCanvas(fb::GameObject& from, fb::Engine& engine) {
 
 // Pays for one shown advert. Holds only values and handles, so it is safe after the
 // button and its scene are gone; a second call for the same advert pays nothing.
-fb::AdResultCallback Payment(fb::ClipRef clip, fb::Ref<fb::AudioSource> source) {
+fb::AdResultCallback Payment(fb::ClipRef clip, fb::Ref<fb::AudioSource> source, fb::TemplateRef toast) {
     auto paid = std::make_shared<bool>(false);
-    return [clip = std::move(clip), source = std::move(source), paid](fb::AdResult) {
+    return [clip = std::move(clip), source = std::move(source), toast = std::move(toast), paid](fb::AdResult) {
         if (*paid) return;
         *paid = true;
         GameGlobals::PlayerData.MainCurrency = fb::SaturatingAdd(GameGlobals::PlayerData.MainCurrency, EarnButton::Reward);
@@ -41,6 +43,7 @@ fb::AdResultCallback Payment(fb::ClipRef clip, fb::Ref<fb::AudioSource> source) 
         }
         fb::Ref<fb::AudioSource> to = source ? source : GlobalSound::InstanceSource();
         GlobalSoundPlayer::PlaySound(to, clip);
+        Toast::Show(fb::Engine::Current(), toast, "+" + std::to_string(EarnButton::Reward) + " coins");
     };
 }
 
@@ -52,6 +55,7 @@ const fb::TypeInfo& EarnButton::StaticType() {
                                          .Field("NotReadyImage", &EarnButton::NotReadyImage)
                                          .Field("PickUpSound", &EarnButton::PickUpSound)
                                          .Field("SceneMessageTextObject", &EarnButton::SceneMessageTextObject)
+                                         .Field("RewardToast", &EarnButton::RewardToast)
                                          .Private("_mainCanvasInstance", &EarnButton::_mainCanvasInstance)
                                          .Private("_audioSource", &EarnButton::_audioSource)
                                          .Private("_showsReady", &EarnButton::_showsReady)
@@ -123,7 +127,7 @@ void EarnButton::ButtonPressed() {
     if (engine.TimeScale() == 0 && !OnTopModalPanel()) return;
     fb::AdService* ads = Ads(engine);
     if (_isAdReady && ads && ads->IsReady()) {
-        ads->Show(Payment(PickUpSound, _audioSource));
+        ads->Show(Payment(PickUpSound, _audioSource, RewardToast));
         _lastAdDisplay = Time().Now();
         _isAdReady = false;
         HandleAdReady();
@@ -134,6 +138,8 @@ void EarnButton::ButtonPressed() {
 
 void EarnButton::ShowNoAdsMessage() {
     if (!SceneMessageTextObject) return;
+    // In the toasts' place: the newest word is the one that shows.
+    Toast::Clear(GetEngine());
     fb::GameObject* message = GetEngine().Instantiate(SceneMessageTextObject);
     if (!message) return;
     if (fb::GameObject* canvas = _mainCanvasInstance.get()) message->SetParent(canvas, false);

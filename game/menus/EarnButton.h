@@ -12,6 +12,8 @@
 // Presses while the game is paused are ignored, except on the pausing panel itself
 // (the end-of-run panel) while no other panel is open over it; such a button gets
 // no steps while it shows, so it polls as the panel opens.
+//
+// A paid reward shows the RewardToast ("+100 coins") on whatever scene is showing then.
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
@@ -31,6 +33,7 @@ public:
     fb::Ref<fb::GameObject> NotReadyImage;
     fb::ClipRef PickUpSound;
     fb::TemplateRef SceneMessageTextObject;
+    fb::TemplateRef RewardToast;  // may be left empty
 
     void ButtonPressed();
 

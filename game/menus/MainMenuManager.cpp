@@ -1,9 +1,9 @@
 #include "game/menus/MainMenuManager.h"
 
 #include "game/audio/GlobalMusic.h"
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
 #include "game/menus/MainMenuButton.h"
-#include "game/menus/MenuKeys.h"
 #include "game/menus/MenuObjects.h"
 #include "game/menus/OKCancelPanel.h"
 #include "game/menus/SettingsPanel.h"

@@ -15,6 +15,7 @@
 #include "game/menus/OKCancelPanel.h"
 #include "game/menus/PadMenuFocus.h"
 #include "game/menus/SettingsPanel.h"
+#include "game/menus/Toast.h"
 
 namespace game {
 
@@ -36,6 +37,7 @@ void RegisterMenuTypes() {
     r.Add<OKCancelPanel>();
     r.Add<PadMenuFocus>();
     r.Add<SettingsPanel>();
+    r.Add<Toast>();
 }
 
 }  // namespace game

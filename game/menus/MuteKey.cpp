@@ -1,8 +1,9 @@
 #include "game/menus/MuteKey.h"
 
 #include "game/audio/GlobalMusic.h"
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
-#include "game/menus/MenuKeys.h"
+#include "game/menus/Toast.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/UiSystem.h"
@@ -28,7 +29,8 @@ void ApplyMusicVolume() {
 }  // namespace
 
 const fb::TypeInfo& MuteKey::StaticType() {
-    static const fb::TypeInfo type = fb::TypeInfo::Define<MuteKey>("MuteKey");
+    static const fb::TypeInfo type =
+        fb::TypeInfo::Define<MuteKey>("MuteKey").Field("ToastTemplate", &MuteKey::ToastTemplate);
     return type;
 }
 
@@ -54,7 +56,9 @@ void MuteKey::OnUpdate() {
     fb::Engine& engine = GetEngine();
     // The letter belongs to the name being typed.
     if (const fb::UiSystem* ui = engine.GetSystem<fb::UiSystem>(); ui && ui->Focused()) return;
-    if (TakeKey(engine, "m")) Toggle();
+    if (!TakeKey(engine, "m")) return;
+    const bool muted = Toggle();
+    Toast::Show(engine, ToastTemplate, muted ? MUTED_TEXT : UNMUTED_TEXT);
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #include "game/menus/OKCancelPanel.h"
 
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
-#include "game/menus/MenuKeys.h"
 #include "game/menus/MenuObjects.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiText.h"

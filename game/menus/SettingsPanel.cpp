@@ -5,10 +5,10 @@
 #include <string>
 
 #include "game/audio/GlobalMusic.h"
+#include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
 #include "game/globals/GhostSetting.h"
 #include "game/globals/PlayerNameRule.h"
-#include "game/menus/MenuKeys.h"
 #include "game/menus/MenuObjects.h"
 #include "game/scores/SocialManagerFlags.h"
 #include "platform/audio/AudioSource.h"

@@ -21,6 +21,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ProjectSettings.h"
+#include "platform/render/DrawContext.h"
 #include "platform/render/ImageLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextInput.h"
@@ -105,8 +106,20 @@ void SocialManager::OnStart() {
     if (fb::AudioSource* music = GlobalMusic::InstanceSource().get()) {
         music->volume = static_cast<float>(GameGlobals::GameSettings.MusicVolume) / 100.0f;
     }
-    if (GameGlobals::PlayerData.PlayerName.empty()) {
+    const std::string& stored = GameGlobals::PlayerData.PlayerName;
+    if (stored.empty()) {
         ShowNameDialog();
+        return;
+    }
+    // A saved name the service would refuse (kept by an older game, or edited by hand) is
+    // never sent: the player is asked for another, told why, with the old one to mend.
+    if (const PlayerNameRule::Verdict verdict = PlayerNameRule::Check(stored); verdict != PlayerNameRule::Verdict::Accepted) {
+        fb::Log::Line("SocialManager: the saved name is refused, asking for another: " + PlayerNameRule::Explain(verdict));
+        ShowNameDialog();
+        EnterNamePanel* dialog = EnterNameDialog.get();
+        fb::TextInput* field = dialog ? dialog->NameInputField.get() : nullptr;
+        if (field) field->SetText(stored);
+        SetDialogStatus(std::string(SAVED_NAME_REFUSED) + " " + PlayerNameRule::Explain(verdict));
         return;
     }
     if (EnterNamePanel* dialog = EnterNameDialog.get()) dialog->Object().SetActive(false);
@@ -418,6 +431,11 @@ LeaderBoardEntry* SocialManager::MessageRow(fb::Engine& engine, fb::GameObject* 
     if (!entry) return nullptr;
     if (fb::UiText* t = entry->PositionText.get()) t->Object().SetActive(false);
     if (fb::UiImage* f = entry->FlagImage.get()) f->Object().SetActive(false);
+    // Without rank and flag the message has the whole row, centred.
+    if (fb::UiText* name = entry->PlayerNameText.get()) {
+        name->alignment = fb::UiTextAlign::Center;
+        if (auto* rect = name->GetComponent<fb::RectTransform>()) rect->Set({0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, rect->size.y});
+    }
     entry->PlayerName = text;
     entry->ShowTexts();
     PlaceLeaderBoardEntry(*entry, row);
@@ -487,7 +505,8 @@ LeaderBoardEntry* SocialManager::CreateLeaderboardEntry(const LeaderBoardItemDat
     LeaderBoardEntry* entry = made ? made->GetComponent<LeaderBoardEntry>() : nullptr;
     if (!entry) return nullptr;
     const std::string rank = item.Rank ? std::to_string(*item.Rank) : std::string();
-    const std::string line = ShownName(item.UserName) + " >>> " + item.ScoreFormat();
+    // A right-to-left name keeps to itself: the score after it stays on its right.
+    const std::string line = fb::IsolateDirection(ShownName(item.UserName)) + " >>> " + item.ScoreFormat();
     if (IsOwnRow(item)) {
         entry->SetOwnRow();
         entry->Position = rank.empty() ? "*" : "* " + rank + ".";

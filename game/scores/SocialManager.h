@@ -2,7 +2,8 @@
 // The score service and the application's start-up. One object "SocialManager" in the start
 // scene carries it and survives every scene change; a second one arriving with a scene removes
 // itself. At start-up: the flags, the advert service, the saved records, the music volume,
-// then the name dialog (no name yet) or the main menu.
+// then the name dialog (no name yet, or a saved one PlayerNameRule refuses, with the reason)
+// or the main menu.
 //
 // Every physics step it serves the request flags (SocialManagerFlags). A flag is cleared only
 // when its request goes out: while the service is away all four stay raised, and a name or
@@ -44,6 +45,8 @@ public:
     static constexpr double FIRST_BACKOFF = 1.0;
     static constexpr double MAX_BACKOFF = 60.0;
     static constexpr const char* NO_NAME = "NoName";
+    // Above the reason when the name saved by an earlier run is one the rule refuses.
+    static constexpr const char* SAVED_NAME_REFUSED = "Please choose a new name.";
 
     fb::Ref<EnterNamePanel> EnterNameDialog;
 

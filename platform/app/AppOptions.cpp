@@ -58,7 +58,8 @@ CommandLine AppOptions::Table(AppOptions& o) {
                    if (fit == Fit::Fits) o.seed = seed;
                    return fit;
                },
-               "seed of the random source (default: fixed when headless, from the clock otherwise)")
+               "seed of the random source (default: fixed when headless or playing a script, from the clock "
+               "otherwise)")
         .Value("--size", "WxH", {"WIDTHxHEIGHT", "between 1 and " + std::to_string(kMaxSide), "width and height"},
                [&o](const std::string& text) { return ReadSize(text, o.width, o.height); },
                "screen size in pixels (default 1280x720)")
@@ -66,11 +67,14 @@ CommandLine AppOptions::Table(AppOptions& o) {
               "play an input script (\"-\" reads standard input); works with and without --headless")
         .Whole("--frames", "N", o.frames, 0, kMaxFrames, "stop after N frames")
         .Text("--log", "FILE", o.logFile, "also write the debug log to FILE")
-        .Text("--service", "URL", o.serviceUrl,
-              "post scores to a flingball-server at URL instead of the embedded service")
+        .Url("--service", "URL", o.serviceUrl, {"http", "https"},
+             "post scores to a flingball-server at URL (http://HOST:PORT) instead of the embedded service")
         .Choice("--ads", o.ads, {"house", "test"},
                 "the rewarded adverts: our own cards (default), or a test service that is always ready and "
                 "answers \"finished\" at once")
+        .Flag("--intro", o.intro,
+              "open each level with the camera's tour from the portal back to the ball also when headless or "
+              "scripted (play always has it)")
         .Text("--content", "DIR", o.contentDir, "use another content folder")
         .Epilogue(Epilogue());
     return line;

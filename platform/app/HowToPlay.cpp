@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/data/GuardedFile.h"
+
 namespace fb {
 
 std::vector<std::string> SceneNames(const std::string& contentDir) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(contentDir) / "scenes", ec)) {
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    for (const std::string& file : GuardedFile::List(contentDir + "/scenes", ".json").files) {
+        names.push_back(std::filesystem::path(file).stem().string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -18,15 +19,17 @@ std::vector<std::string> SceneNames(const std::string& contentDir) {
 std::string HowToPlayText(const std::string& contentDir) {
     std::string text = R"(
 How to play:
-  Drag from the resting ball, like a slingshot: the dotted line shows the
-  flight; let go to launch. Reach the portal in as few jumps as you can. Faint
+  Drag from the resting ball, like a slingshot: the band shows the pull, from
+  yellow to red as the power grows, and the dotted line shows the flight; let
+  go to launch. Reach the portal in as few jumps as you can. Faint
   violet dots show your last shot's real flight (Settings turns them off).
   Leaving the window pauses a level; Resume carries on.
   Drag anywhere else to pan the view; the mouse wheel zooms.
   R in a level starts it again; M mutes and unmutes music and effects.
   F11 switches fullscreen on and off. Escape goes back (closes a panel, leaves a
-  level, asks to quit in the main menu); Quit in the main menu or closing the
-  window ends the game. Progress is saved in the data folder.
+  level, asks to quit in the main menu); Return presses a panel's main button.
+  Quit in the main menu or closing the window ends the game. Progress is saved
+  in the data folder.
   Gamepad: pull the left stick away from where the ball should fly (the same
   dotted line; further is harder); A or a trigger launches; the stick back in
   the middle drops the aim; the d-pad moves it a little at a time; B goes back.

@@ -17,7 +17,9 @@ void RegisterAudioTypes() {
     ContentCatalog::Register("clip", [](const std::string& name) {
         if (!Engine::HasCurrent()) return true;
         Engine& engine = Engine::Current();
-        if (auto* audio = engine.GetSystem<AudioSystem>()) return audio->Clips().Has(name);
+        // A clip whose recipe or folder was refused is said once, where the sounds are loaded;
+        // the scenes that name it play without it.
+        if (auto* audio = engine.GetSystem<AudioSystem>()) return audio->Clips().Has(name) || audio->Clips().Reported(name);
         // Audio not installed (tools, some tests): a recipe file must still be there.
         std::error_code ec;
         return IsSafeContentName(name) &&
@@ -36,7 +38,7 @@ AudioSystem& InstallAudio(Engine& engine, AudioBackendKind kind) {
     if (kind == AudioBackendKind::Mixer) {
         std::string error;
         backend = MixerAudioBackend::Open(error);
-        if (!backend) Log::Line("no audio device (" + error + "): sounds are recorded, not played");
+        if (!backend) Log::Line("no audio device (" + error + "): the game plays without sound");
     }
     if (!backend) backend = std::make_unique<NullAudioBackend>();
     auto system = std::make_unique<AudioSystem>(engine, std::move(backend), std::move(clips));

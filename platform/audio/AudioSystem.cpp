@@ -36,8 +36,10 @@ std::shared_ptr<const AudioClip> AudioSystem::Resolve(const ClipRef& clip) {
     // Without a device only the clip's length counts: its samples are not made for it.
     auto found = backend_->Kind() == AudioBackendKind::Null ? clips_.Describe(clip.name) : clips_.Get(clip.name);
     if (!found) {
-        // One line per name, not one per play.
-        if (reported_.insert(clip.name).second) Log::Line("no clip named '" + clip.name + "' to play");
+        // One line per name, not one per play; none where loading the sounds said it already.
+        if (!clips_.Reported(clip.name) && reported_.insert(clip.name).second) {
+            Log::Line("no clip named '" + clip.name + "' to play");
+        }
     }
     return found;
 }

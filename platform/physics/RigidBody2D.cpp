@@ -101,6 +101,26 @@ void RigidBody2D::WakeUp() {
     if (b2Body* b = Body()) b->SetAwake(true);
 }
 
+void RigidBody2D::Rest() {
+    b2Body* b = Body();
+    if (!b || b->GetType() != b2_dynamicBody) return;
+    // Box2D clears the velocities, the spin and the forces of a body it puts to sleep.
+    b->SetAwake(false);
+    *link_.dumpedVelocity = {};
+}
+
+bool RigidBody2D::TouchesSolid() {
+    b2Body* b = Body();
+    if (!b) return false;
+    for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) {
+        const b2Contact* c = e->contact;
+        if (c->IsTouching() && c->IsEnabled() && !c->GetFixtureA()->IsSensor() && !c->GetFixtureB()->IsSensor()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Vec2 RigidBody2D::WorldCenterOfMass() {
     if (b2Body* b = Body()) {
         b2Vec2 c = b->GetWorldCenter();

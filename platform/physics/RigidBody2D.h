@@ -57,6 +57,12 @@ public:
 
     bool IsAwake();
     void WakeUp();
+    // Stops the body where it is and lets it sleep: it stays put (gravity no longer pulls
+    // it down a gentle slope) until an impulse, a force, a new velocity, a moving body's
+    // touch or the loss of what it rests on wakes it.
+    void Rest();
+    // Touching a solid (not a trigger) collider at the end of the last step.
+    bool TouchesSolid();
     Vec2 WorldCenterOfMass();
 
     // The physics world's bookkeeping (platform/physics only).

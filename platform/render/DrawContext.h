@@ -114,5 +114,13 @@ using Painter = std::function<void(DrawContext&)>;
 // the same figures as DrawContext::MeasureText.
 TextSize MeasureText(std::span<const TextRun> runs, const TextStyle& style);
 TextSize MeasureText(std::string_view utf8, const TextStyle& style);
+// Where the caret in front of byte `offset` of a one-line text goes, in pixels from the
+// text's left edge: beside that character wherever the bidirectional order has put it.
+float TextCaretX(std::string_view utf8, const TextStyle& style, size_t offset);
+// Text from outside (a player's name) set among words of ours, so that its own direction
+// neither turns the words around it nor is turned by them: a name that holds right-to-left
+// letters comes back between a first-strong isolate and its pop (U+2068 ... U+2069), which
+// the layout obeys and never draws; any other text comes back as it is.
+std::string IsolateDirection(std::string_view utf8);
 
 }  // namespace fb

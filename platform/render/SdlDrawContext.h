@@ -17,6 +17,8 @@
 
 namespace fb {
 
+struct TextPiece;
+
 class SdlDrawContext : public DrawContext {
 public:
     // `surface`: the software target, whose pixels the coverage filler writes;
@@ -73,8 +75,9 @@ private:
     void AddEdgeBand(const Vec2* pts, size_t n, bool outward, SDL_Color color, int& innerStart);
     void Flush();
     void ApplyClip();
+    IntRect ClipPixels() const;  // the clip in the window's pixels, y down
     Texture* Image(std::string_view name);
-    Texture* Text(const std::string& text, int pixelSize, bool bold, int font);
+    Texture* Text(const TextPiece& piece, int pixelSize, bool bold);
 
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;

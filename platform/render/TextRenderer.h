@@ -1,5 +1,5 @@
 #pragma once
-// A text label in the world (DejaVu Sans): `text` (UTF-8, "\n" breaks lines) of
+// A text label in the world (the text layout's fonts, any script): `text` (UTF-8, "\n" breaks lines) of
 // `size` world units per em, centred vertically on its object and aligned left,
 // centred or right about it. The object's scale applies; rotation does not.
 

@@ -136,7 +136,13 @@ Window::~Window() {
 }
 
 void Window::NoteWindowedPlace() {
-    SDL_GetWindowPosition(state_->window, &windowedX_, &windowedY_);
+    // SDL gives the inner place; a window manager puts a new window's frame where it was
+    // asked to, so the frame's place is kept (or every start would open a title bar lower).
+    int x = 0, y = 0, top = 0, left = 0;
+    SDL_GetWindowPosition(state_->window, &x, &y);
+    if (SDL_GetWindowBordersSize(state_->window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    windowedX_ = x - std::max(left, 0);
+    windowedY_ = y - std::max(top, 0);
     SDL_GetWindowSize(state_->window, &windowedW_, &windowedH_);
 }
 

@@ -9,7 +9,9 @@
 // of letting the loop spin, and the sound is paused. Focus and minimising go to
 // the engine (Engine::SetWindowStatus) as they change. The window's place, size
 // and fullscreen are remembered in the data folder (WindowMemory) when it
-// closes and restored when it opens, unless the options ask for another size.
+// closes and restored when it opens, unless the options ask for another size. The
+// place kept is the frame's (the inner place less the window manager's borders): a
+// window manager puts a new window's frame where it was asked to.
 
 #include <memory>
 #include <string>

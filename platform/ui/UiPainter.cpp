@@ -125,14 +125,12 @@ void PaintTextInput(DrawContext& dc, TextInput& input, const UiRect& screen, dou
     if (!runs[0].text.empty()) PaintRuns(dc, o, runs, at, style, scale);
     bool caretOn = std::fmod(now - input.FocusTime(), 1.0) < 0.5;
     if (input.IsFocused() && caretOn) {
-        // The caret goes after the code points before it.
-        std::string before;
-        int n = 0;
-        for (size_t i = 0; i < input.text.size(); ++i) {
-            if ((static_cast<unsigned char>(input.text[i]) & 0xC0) != 0x80 && n++ == input.Caret()) break;
-            before += input.text[i];
+        // The caret goes beside the code point it stands before, wherever bidi shows that.
+        size_t offset = 0;
+        for (int n = 0; offset < input.text.size(); ++offset) {
+            if ((static_cast<unsigned char>(input.text[offset]) & 0xC0) != 0x80 && n++ == input.Caret()) break;
         }
-        float x = at.x + dc.MeasureText(before, style).width;
+        float x = at.x + TextCaretX(input.text, style, offset);
         float w = std::max(1.0f, std::round(scale * 2));
         dc.FillRect({x, at.y - lineHeight, w, lineHeight}, input.textColor);
     }

@@ -5,6 +5,11 @@
 #include "platform/app/Script.h"
 
 namespace solver {
+namespace {
+bool openMenuAtStart = false;
+}  // namespace
+
+void OpenMenuAtStart(bool open) { openMenuAtStart = open; }
 
 std::string WaitLine(int frames) {
     if (frames <= 0) return "";
@@ -34,7 +39,7 @@ std::string DragLine(int sx, int sy, int ex, int ey) {
 }
 
 std::string ScriptOf(const std::vector<Step>& steps) {
-    std::string s = kStartWait;
+    std::string s = openMenuAtStart ? kStartWaitOpeningMenu : kStartWait;
     for (const Step& step : steps) {
         s += WaitLine(step.delayFrames) + BuyLines(step.buy) + DragLine(step.sx, step.sy, step.ex, step.ey) +
              WaitLine(step.waitFrames);

@@ -13,6 +13,11 @@ namespace solver {
 constexpr double kFrame = 1.0 / 60.0;
 // The ball shows after half a second; the camera glides onto it.
 constexpr const char* kStartWait = "wait 1.5\n";
+// The same 90 frames for a level whose power-up menu starts out of the way: its toggle is
+// clicked (a tap is two frames), so that the purchases can be clicked later.
+constexpr const char* kStartWaitOpeningMenu = "wait 1\nclick SlideMenuButton\nframes 28\n";
+// Which of the two every script starts with; set once, before any fork.
+void OpenMenuAtStart(bool open);
 constexpr float kPixelsPerPower = 18;
 
 // Purchases before a launch: none (0), then a click on each of the in-level menu's buttons.

@@ -7,6 +7,7 @@
 #include "game/ball/Ball.h"
 #include "game/globals/GameGlobals.h"
 #include "game/level/MainManager.h"
+#include "game/level/SlideMenuPanel.h"
 #include "game/main/GameModules.h"
 #include "game/objects/Breakable.h"
 #include "game/objects/Dangerous.h"
@@ -58,6 +59,9 @@ LevelFacts LevelFacts::Of(fb::Engine& engine) {
         facts.useful[b] = !state || (*state == game::BallStateTypes::Fire && fire) ||
                           (*state == game::BallStateTypes::Spike && spike) ||
                           (*state == game::BallStateTypes::Electric && electric);
+    }
+    for (game::SlideMenuPanel* menu : engine.FindComponents<game::SlideMenuPanel>()) {
+        facts.menuOutOfView = facts.menuOutOfView || !menu->IsOnScreen();
     }
     // Turning things (blades, platforms), not a swirl drawn on a teleport point.
     for (game::Rotation2D* r : engine.FindComponents<game::Rotation2D>(true)) {

@@ -69,6 +69,7 @@ struct Outcome {
 struct LevelFacts {
     bool useful[kPurchaseCount] = {true, false, false, false, false};
     bool turning = false;
+    bool menuOutOfView = false;  // the power-up menu starts slid out (its purchases cannot be clicked)
 
     static LevelFacts Of(fb::Engine& engine);
 };

@@ -458,6 +458,7 @@ int Solve(const ForkedTries& forked, DistanceMap& map, const Options& o, const s
         std::cerr << level << ": the scene does not load\n";
         return 1;
     }
+    OpenMenuAtStart(facts.menuOutOfView);
     State start;
     start.at.end.x = first.x;
     start.at.end.y = first.y;

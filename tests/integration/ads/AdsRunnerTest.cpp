@@ -105,7 +105,7 @@ TEST_F(AdsRunnerTest, AnUnknownBackendIsRefused) {
 TEST_F(AdsRunnerTest, TheFailurePanelOffersAnAdvert) {
     auto r = Run("failed-run.txt", "house", "Level1");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::string button = "MainCanvas/EndGamePanel/Card/ButtonExtraLife/EarnButton";
+    const std::string button = "MainCanvas/EndGamePanel/Card/EarnButton";
     auto active = [](const json& dump, const std::string& path) {
         for (const auto& o : dump["objects"]) {
             if (o["path"] == path) return o["active"].get<bool>();
@@ -127,6 +127,25 @@ TEST_F(AdsRunnerTest, TheFailurePanelOffersAnAdvert) {
     EXPECT_EQ(paid["timeScale"], 0) << "the panel keeps the game paused";
     EXPECT_TRUE(active(paid, "MainCanvas/EndGamePanel"));
     EXPECT_TRUE(active(paid, button + "/NotReadyImage"));
+    // The panel's coins follow the reward at once, and a toast says what came in.
+    const auto text = [](const json& dump, const std::string& path) {
+        for (const auto& o : dump["objects"]) {
+            if (o["path"] != path) continue;
+            for (const auto& c : o["components"]) {
+                if (c["type"] == "UiText") return c["fields"]["text"].get<std::string>();
+            }
+        }
+        return std::string("(no " + path + ")");
+    };
+    std::string coins;  // the last tile's value (the tiles share a name)
+    for (const auto& o : paid["objects"]) {
+        if (o["path"] != "MainCanvas/EndGamePanel/Card/Figures/EndGameFigure/Value") continue;
+        for (const auto& c : o["components"]) {
+            if (c["type"] == "UiText") coins = c["fields"]["text"];
+        }
+    }
+    EXPECT_EQ(coins, std::to_string(Currency(paid))) << "the last figure is the coins";
+    EXPECT_EQ(text(paid, "MainCanvas/Toast"), "+100 coins");
 }
 
 }  // namespace

@@ -5,92 +5,28 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <spawn.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/support/DumpQuery.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
+#include "tests/support/XServer.h"
 
 namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-pid_t Spawn(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-// Stops a child and collects it; its exit status, or -1 when it had to be killed.
-int Finish(pid_t pid, std::chrono::seconds patience) {
-    const auto until = Clock::now() + patience;
-    int status = 0;
-    while (Clock::now() < until) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
-
-// The top-level window titled "Flingball", or 0.
-Window FindGameWindow(Display* display) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (std::string(name) == "Flingball") found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
+using fbtest::Finish;
+using fbtest::Spawn;
 
 class WindowFocusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // A display of our own; one whose lock is taken belongs to someone else.
-        for (int n = 300 + ::getpid() % 3000, tries = 0; tries < 50 && !display_; ++n, ++tries) {
-            if (::access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-            name_ = ":" + std::to_string(n);
-            xvfb_ = Spawn({"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-            if (xvfb_ < 0) GTEST_SKIP() << "no Xvfb";
-            for (int wait = 0; wait < 100 && !display_; ++wait) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                display_ = XOpenDisplay(name_.c_str());
-            }
-            if (!display_) Finish(xvfb_, std::chrono::seconds(0));
-        }
-        ASSERT_NE(display_, nullptr) << "no virtual X server would start";
-    }
+    void SetUp() override { ASSERT_TRUE(x_.Start("1280x800x24")) << "no virtual X server would start"; }
     void TearDown() override {
         if (game_ > 0) Finish(game_, std::chrono::seconds(0));
-        if (display_) XCloseDisplay(display_);
-        if (xvfb_ > 0) {
-            ::kill(xvfb_, SIGTERM);
-            Finish(xvfb_, std::chrono::seconds(5));
-        }
     }
 
     // The newest dump that reads whole and satisfies `wanted`, within 15 s; null otherwise.
@@ -105,13 +41,12 @@ protected:
     }
     void Desktop(const std::function<void()>& act) {
         act();
-        XSync(display_, False);
+        XSync(x_.display(), False);
     }
 
     fbtest::TempDir dir;
-    std::string name_;
-    pid_t xvfb_ = -1, game_ = -1;
-    Display* display_ = nullptr;
+    fbtest::XServer x_;
+    pid_t game_ = -1;
 };
 
 bool Paused(const json& d) {
@@ -124,7 +59,6 @@ TEST_F(WindowFocusTest, TheDesktopTakingTheFocusPausesTheLevelAndMinimisingSilen
     std::string script = "wait 1\n";
     for (int i = 0; i < 1200; ++i) script += "frames 3\ndump " + (dir / "state.json") + "\n";
     dir.Write("dumps.txt", script + "quit\n");
-    ::setenv("DISPLAY", name_.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("WAYLAND_DISPLAY");
@@ -136,27 +70,27 @@ TEST_F(WindowFocusTest, TheDesktopTakingTheFocusPausesTheLevelAndMinimisingSilen
 
     const json running = WaitForDump([](const json& d) { return d["scene"] == "Level1" && d["timeScale"] == 1.0; });
     ASSERT_FALSE(running.is_null()) << why();
-    const Window window = FindGameWindow(display_);
+    const Window window = x_.FindWindow("Flingball");
     ASSERT_NE(window, 0u);
-    Desktop([&] { XSetInputFocus(display_, window, RevertToNone, CurrentTime); });
+    Desktop([&] { XSetInputFocus(x_.display(), window, RevertToNone, CurrentTime); });
     // SDL passes a focus change on once it has held for a moment (a fifth of a second).
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double music = Music(running);
     ASSERT_GT(music, 0);
 
     // Another program takes the focus: the level pauses under its panel.
-    Desktop([&] { XSetInputFocus(display_, DefaultRootWindow(display_), RevertToNone, CurrentTime); });
+    Desktop([&] { XSetInputFocus(x_.display(), DefaultRootWindow(x_.display()), RevertToNone, CurrentTime); });
     const json away = WaitForDump([](const json& d) { return d["window"]["focused"] == false; });
     ASSERT_FALSE(away.is_null()) << why();
     EXPECT_TRUE(Paused(away));
     EXPECT_EQ(Music(away), music) << "only minimising silences";
 
     // Minimised (unmapped): silent; restored: the music is back, the level still waits.
-    Desktop([&] { XUnmapWindow(display_, window); });
+    Desktop([&] { XUnmapWindow(x_.display(), window); });
     const json down = WaitForDump([](const json& d) { return d["window"]["minimised"] == true; });
     ASSERT_FALSE(down.is_null()) << why();
     EXPECT_EQ(Music(down), 0.0);
-    Desktop([&] { XMapWindow(display_, window); });
+    Desktop([&] { XMapWindow(x_.display(), window); });
     const json up = WaitForDump([](const json& d) { return d["window"]["minimised"] == false; });
     ASSERT_FALSE(up.is_null()) << why();
     EXPECT_EQ(Music(up), music);

@@ -39,6 +39,25 @@ TEST(WindowTest, WindowedStartWithoutADisplayExitsTwoAndSuggestsHeadless) {
     }
 }
 
+// A machine without a sound device gets one line from the game and none from the sound
+// library beneath it, whether there is no card (the sound library's configuration then
+// names none) or no configuration at all.
+TEST(WindowTest, WithoutASoundDeviceTheGameSaysSoInOneLine) {
+    fbtest::TempDir dir;
+    const std::string noConfig = "ALSA_CONFIG_PATH=" + fbtest::ShellQuote(dir / "no-such.conf") + " ";
+    for (const std::string& config : {std::string(), noConfig}) {
+        auto r = fbtest::RunProcess("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=alsa " + config + "timeout 60 " +
+                                    XvfbRun("1280x720x24") + " " + Game() + " --frames 30 --data-dir " +
+                                    fbtest::ShellQuote(dir / "data"));
+        EXPECT_EQ(r.exitCode, 0) << config << r.output;
+        EXPECT_THAT(r.output, Not(HasSubstr("ALSA lib"))) << config;
+        if (config.empty() && r.output.find("no audio device") == std::string::npos) continue;  // a card here
+        EXPECT_EQ(r.output, "no audio device (ALSA: Couldn't open audio device: No such file or directory): the game "
+                            "plays without sound\n")
+            << config;
+    }
+}
+
 // Under a bare X server (no window manager) F11 must change the window itself,
 // not only what SDL believes its size is, and a second F11 must bring it back.
 // The shell watches the real X window with xwininfo while the game runs.

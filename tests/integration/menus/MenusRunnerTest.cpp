@@ -65,8 +65,8 @@ TEST_F(MenusRunnerTest, APlayerWalksFromTheMainMenuThroughLevel1AndBackAndQuits)
     const json asking = Dump("asking.json");
     EXPECT_EQ(asking["scene"], "Level1");
     EXPECT_EQ(asking["timeScale"], 0.0);
-    EXPECT_EQ(Fields(asking, "MainCanvas/OKCancelPanel/Card/PanelText", "UiText")["text"],
-              "Do you really want\nto quit?");
+    // In a level the question is about the level, not the game.
+    EXPECT_EQ(Fields(asking, "MainCanvas/OKCancelPanel/Card/PanelText", "UiText")["text"], "Leave this level?");
 
     const json back = Dump("levels-again.json");
     EXPECT_EQ(back["scene"], "LevelsScene");

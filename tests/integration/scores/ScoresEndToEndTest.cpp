@@ -98,9 +98,18 @@ std::vector<Row> Board(const json& dump) {
     return rows;
 }
 
+// A row's text as read: without the isolate around a right-to-left name (U+2068 ... U+2069),
+// which keeps the score on its right and is never drawn.
+std::string Read(std::string text) {
+    for (const char* mark : {"\xE2\x81\xA8", "\xE2\x81\xA9"}) {
+        for (size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, 3);
+    }
+    return text;
+}
+
 int IndexOf(const std::vector<Row>& rows, const std::string& namePrefix) {
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].name.rfind(namePrefix, 0) == 0) return static_cast<int>(i);
+        if (Read(rows[i].name).rfind(namePrefix, 0) == 0) return static_cast<int>(i);
     }
     return -1;
 }
@@ -160,6 +169,98 @@ TEST_F(ScoresEndToEnd, TwoGamesSeeEachOtherOnOneServer) {
         EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / picture, kSource + "/docs/screenshots/scores/" + picture,
                                              fs::path(FB_BINARY_DIR) / "scores-screenshots"));
     }
+}
+
+// A field of the first object at `path` in a dump, or null.
+json FieldOf(const json& dump, const std::string& path, const std::string& type, const std::string& field) {
+    for (const auto& o : dump["objects"]) {
+        if (o["path"] != path) continue;
+        for (const auto& c : o["components"]) {
+            if (c["type"] == type) return c["fields"].value(field, json());
+        }
+    }
+    return json();
+}
+bool ActiveIn(const json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"]) {
+        if (o["path"] == path) return o.value("activeInHierarchy", o.value("active", false));
+    }
+    return false;
+}
+
+// A server with board pages says where they are; the dialog shows the chosen board's
+// address under its rows. Without pages the line stays hidden.
+TEST_F(ScoresEndToEnd, TheBoardSaysWhereItIsOnTheWeb) {
+    Records(dir / "bob", "Bob", 45.7f);
+    const std::string script = dir.Write("web.txt",
+                                         "wait 5\nclick LeaderButton\nwait 1.5\ndump web.json\nscreenshot board-web.png\n"
+                                         "click BatSmashToggle\nwait 1.5\ndump web-smash.json\n");
+    {
+        fb::service::ServerProcess server(dir / "pages.db", {"--public-url", "https://boards.example.org/"});
+        auto r = Game("bob", script, server.Url());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    const std::string line = "LeaderPanel/WebAddress";
+    json dump = Dump("web.json");
+    const json panel = [&] {
+        for (const auto& o : dump["objects"]) {
+            const std::string path = o["path"];
+            if (path.size() >= line.size() && path.compare(path.size() - line.size(), line.size(), line) == 0) return o;
+        }
+        return json();
+    }();
+    ASSERT_FALSE(panel.is_null()) << "no web address line in the dialog";
+    const std::string path = panel["path"];
+    EXPECT_TRUE(ActiveIn(dump, path));
+    EXPECT_EQ(FieldOf(dump, path, "UiText", "text"), "On the web: https://boards.example.org/boards/distance");
+    EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / "board-web.png", kSource + "/docs/screenshots/scores/board-web.png",
+                                         fs::path(FB_BINARY_DIR) / "scores-screenshots"));
+    dump = Dump("web-smash.json");
+    EXPECT_EQ(FieldOf(dump, path, "UiText", "text"), "On the web: https://boards.example.org/boards/smash");
+
+    fb::service::ServerProcess plain(dir / "plain.db");
+    auto r = Game("bob", script, plain.Url());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(ActiveIn(Dump("web.json"), path));
+}
+
+// Names in five scripts on one board, each shaped and in its own direction, the scores
+// after them in place: compared with docs/screenshots/scores/board-scripts.png.
+TEST_F(ScoresEndToEnd, TheBoardDrawsNamesInEveryScript) {
+    fb::service::ServerProcess server(dir / "server.db");
+    const struct {
+        const char* name;
+        std::int64_t dist;
+        const char* country;
+    } seeds[] = {
+        {"\xD8\xB9\xD8\xA8\xD8\xAF \xD8\xA7\xD9\x84\xD9\x84\xD9\x87", 600, "eg"},  // Arabic, two words
+        {"\xD7\xA9\xD7\xA8\xD7\x94 \xD7\x9B\xD7\x94\xD7\x9F", 500, "il"},           // Hebrew, two words
+        {"\xE0\xA4\xAA\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBF\xE0\xA4\xAF\xE0\xA4\xBE", 400, "in"},  // Devanagari
+        {"\xE5\xB1\xB1\xE7\x94\xB0\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", 300, "jp"},  // Han and kana
+        {"\xD8\xB9\xD9\x84\xD9\x8A 7", 200, "ma"},                                     // Arabic with a digit
+    };
+    int seeded = 0;
+    for (const auto& seed : seeds) Seed(server.Url(), dir / ("s" + std::to_string(++seeded)), seed.name, seed.dist, seed.country);
+    Records(dir / "bob", "Bob", 10.0f);
+    const std::string board =
+        dir.Write("board.txt", "wait 5\nclick LeaderButton\nwait 1.5\ndump bob.json\nscreenshot board-scripts.png\n");
+    auto r = Game("bob", board, server.Url());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    const auto rows = Board(Dump("bob.json"));
+    ASSERT_EQ(rows.size(), 6u) << Dump("bob.json").dump();
+    int place = 0;
+    for (const auto& seed : seeds) {
+        const std::string score = " >>> " + std::to_string(seed.dist / 10) + ".0";
+        EXPECT_EQ(IndexOf(rows, seed.name + score), place) << seed.name;
+        // Only a name with right-to-left letters is isolated.
+        EXPECT_EQ(rows[static_cast<size_t>(place)].name != Read(rows[static_cast<size_t>(place)].name),
+                  seed.country == std::string("eg") || seed.country == std::string("il") || seed.country == std::string("ma"));
+        ++place;
+    }
+    EXPECT_EQ(IndexOf(rows, "Bob >>> 10.0"), 5);
+    EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / "board-scripts.png", kSource + "/docs/screenshots/scores/board-scripts.png",
+                                         fs::path(FB_BINARY_DIR) / "scores-screenshots"));
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <map>
 
+#include "game/globals/PlayerNameRule.h"
 #include "game/scores/EventRequests.h"
 #include "game/scores/LeaderboardRequests.h"
 #include "platform/backend/ChangeUserDetailsRequest.h"
 #include "platform/backend/DeviceAuthenticationRequest.h"
 #include "platform/backend/ServiceClient.h"
 #include "tests/integration/service/ServerProcess.h"
+#include "tests/support/NameCases.h"
 
 namespace fb::service {
 namespace {
@@ -184,6 +186,43 @@ TEST_F(ServerEndToEnd, RefusesOverHttpWithAnswersAndStopsCleanlyOnSigterm) {
     EXPECT_NE(log.find("stopping on SIGTERM"), std::string::npos) << log;
     EXPECT_NE(log.find("stopped"), std::string::npos) << log;
     EXPECT_EQ(log.find(token), std::string::npos);  // no secret in the log
+}
+
+// One table of names for both sides: the game's rule decides as the server does, and the
+// server keeps what the game would keep. Sent by the game's own client, read back from the
+// board; a name that is not UTF-8 cannot be sent as JSON, so it goes as raw bytes.
+TEST_F(ServerEndToEnd, TheGameAndTheServerHoldNamesToOneTable) {
+    ServerProcess server(Database(), {"--token-limit", "1000"});
+    auto ann = Client(server.Url(), "ann");
+    const std::string annId = Authenticate(*ann);
+    ASSERT_FALSE(Ask(*ann, LogEventRequest_POST_END_DIST().Set_DIST(10)).HasError());
+    httplib::Client http("127.0.0.1", server.Port());
+    const auto raw = http.Post("/v1/request", json{{"@class", ".DeviceAuthenticationRequest"}, {"deviceId", "raw-device-01"}}.dump(),
+                               "application/json");
+    ASSERT_TRUE(raw);
+    const httplib::Headers session{{"Authorization", "Bearer " + json::parse(raw->body).value("authToken", "")}};
+    std::string shown;
+    for (const fbtest::NameCase& c : fbtest::NameCases()) {
+        SCOPED_TRACE(c.typed + " (" + c.why + ")");
+        EXPECT_EQ(game::PlayerNameRule::Check(c.typed), c.verdict);
+        if (c.verdict == fb::NameRule::Verdict::NotUtf8) {
+            const auto res = http.Post("/v1/request", session,
+                                       R"({"@class":".ChangeUserDetailsRequest","displayName":")" + c.typed + R"("})",
+                                       "application/json");
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, 400);
+            continue;
+        }
+        const auto answer = Ask(*ann, backend::ChangeUserDetailsRequest().SetDisplayName(c.typed));
+        if (c.verdict == fb::NameRule::Verdict::Accepted) {
+            EXPECT_FALSE(answer.HasError()) << answer.Raw().dump();
+            EXPECT_EQ(answer.Raw().value("displayName", ""), c.kept);
+            shown = c.kept;
+        } else {
+            EXPECT_EQ(answer.ErrorCode(), "INVALID_NAME") << answer.Raw().dump();
+        }
+        EXPECT_EQ(DistanceBoard(*ann)[annId].first, shown);  // a refusal leaves the last name
+    }
 }
 
 TEST_F(ServerEndToEnd, TheClientRefusesAnAddressItCannotUse) {

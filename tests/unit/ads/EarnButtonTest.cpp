@@ -12,6 +12,7 @@
 #include "game/globals/GameGlobals.h"
 #include "game/main/GameModules.h"
 #include "game/menus/EarnButton.h"
+#include "game/menus/Toast.h"
 #include "platform/ads/AdService.h"
 #include "platform/ads/TestAdBackend.h"
 #include "platform/audio/AudioSystem.h"
@@ -182,6 +183,12 @@ TEST_F(EarnButtonTest, AnAdvertPaysOnceHoweverItsResultArrives) {
     EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 240);
     EXPECT_EQ(SavedCurrency(), 240);
     EXPECT_EQ(PickUpSounds(), 2) << "the effects player outlives the scene";
+    // The scene that shows when the reward comes says so, once.
+    std::vector<std::string> toasts;
+    for (game::Toast* t : engine->FindComponents<game::Toast>(true)) {
+        if (!t->Object().IsDestroyed()) toasts.push_back(t->GetComponent<fb::UiText>()->text);
+    }
+    EXPECT_EQ(toasts, std::vector<std::string>{"+100 coins"});
 }
 
 // For 300 s after an advert no poll asks the service and a press gets the notice.

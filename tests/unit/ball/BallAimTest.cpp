@@ -1,13 +1,16 @@
 // Aiming through real touches on the ball's touch area: launch power from screen
-// pixels, the aim states, the preview dots and their match with the flight, the launch
-// sound and event, the hint hand, and a ball template that lacks its optional pieces.
+// pixels at every screen size, the aim states, the preview dots (spaced or a step apart,
+// their look) and their match with the flight, the pull band, the launch sound and event,
+// the hint hand, and a ball template that lacks its optional pieces.
 
 #include <cmath>
 
+#include "game/ball/AimBand.h"
 #include "game/globals/GameGlobals.h"
 #include "platform/camera/Camera.h"
 #include "platform/gestures/TouchLayer.h"
 #include "platform/physics/RigidBody2D.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "tests/unit/ball/BallTestSupport.h"
 
@@ -246,6 +249,162 @@ TEST_F(BallAimTest, ThePreviewIsTheFlight) {
         }
         engine.reset();
     }
+}
+
+// The shipped ball spaces its dots along the flight and looks further ahead: each dot
+// still stands exactly where the ball will be after some whole number of steps, in order,
+// at least the spacing from the one before, and none is left out that would fit.
+TEST_F(BallAimTest, SpacedDotsStandOnTheFlightAtLeastTheSpacingApart) {
+    for (float spacing : {0.45f, 1.0f}) {
+        SCOPED_TRACE("spacing " + std::to_string(spacing));
+        Options o;
+        o.gravity = {0, -9.81};
+        o.linearDrag = 0.1f;
+        o.ballFields = {{"TrajectoryDotSpacing", spacing}, {"TrajectorySteps", 60}};
+        Start(json::array({Floor()}), {0, 0}, o);
+        Steps(75);
+        const fb::Vec2 s = BallOnScreen();
+        Down(s + fb::Vec2{30, 0});
+        Move(s + fb::Vec2{-120, -140});
+        Frames(1);
+        std::vector<fb::Vec2> dots;
+        size_t hidden = 0;
+        for (auto& dot : FieldOf<std::vector<fb::Ref<fb::GameObject>>>(TheBall(), "_trajectory")) {
+            if (dot->ActiveSelf()) {
+                ASSERT_EQ(hidden, 0u) << "the shown dots come first";
+                dots.push_back(dot->Position().xy());
+            } else {
+                ++hidden;
+            }
+        }
+        ASSERT_GE(dots.size(), 5u);
+        EXPECT_EQ(dots.size() + hidden, 30u);
+        std::vector<fb::Vec2> flight = {TheBall().Object().Position().xy()};
+        Up();
+        for (int n = 1; n <= 60; ++n) {
+            Steps(1);
+            flight.push_back(TheBall().Object().Position().xy());
+        }
+        size_t next = 0;
+        for (size_t d = 0; d < dots.size(); ++d) {
+            while (next < flight.size() && fb::Distance(flight[next], dots[d]) > 1e-4f) ++next;
+            ASSERT_LT(next, flight.size()) << "dot " << d << " is on no step of the flight, or out of order";
+            if (d > 0) {
+                EXPECT_GE(fb::Distance(dots[d], dots[d - 1]), spacing - 1e-4f) << "dot " << d;
+                for (size_t between = 1; fb::Distance(flight[next - between], dots[d]) > 1e-4f &&
+                                         fb::Distance(flight[next - between], dots[d - 1]) > 1e-4f;
+                     ++between) {
+                    EXPECT_LT(fb::Distance(flight[next - between], dots[d - 1]), spacing) << "a dot left out";
+                }
+            }
+            ++next;
+        }
+        if (hidden > 0) {
+            for (size_t n = next; n < flight.size(); ++n) {
+                EXPECT_LT(fb::Distance(flight[n], dots.back()), spacing) << "the preview ends early at step " << n;
+            }
+        }
+        engine.reset();
+    }
+}
+
+// Fade, strength and shrinking along the preview come from the ball's fields; the outline
+// fades with the fill.
+TEST_F(BallAimTest, TheDotsFadeAndShrinkAsTheBallSays) {
+    Options o;
+    o.ballFields = {{"TrajectoryFade", 0.6}, {"TrajectoryOpacity", 1}, {"TrajectoryShrink", 0.35}};
+    Start(json::array({Ground()}), {0, 0}, o);
+    auto& dots = FieldOf<std::vector<fb::Ref<fb::GameObject>>>(TheBall(), "_trajectory");
+    ASSERT_EQ(dots.size(), 30u);
+    for (size_t i = 0; i < dots.size(); ++i) {
+        const auto* sprite = dots[i]->GetComponent<fb::SpriteRenderer>();
+        const float alpha = 1 - 0.6f * static_cast<float>(i) / 30;
+        EXPECT_NEAR(sprite->color.a, alpha, 1e-6) << "dot " << i;
+        EXPECT_NEAR(sprite->outlineColor.a, alpha, 1e-6) << "dot " << i;
+        EXPECT_NEAR(dots[i]->LocalScale().x, 1 - 0.35f * static_cast<float>(i) / 29, 1e-6) << "dot " << i;
+    }
+    EXPECT_NEAR(dots.back()->GetComponent<fb::SpriteRenderer>()->color.a, 0.42f, 1e-6);
+}
+
+// Full power is the same share of the screen's short side everywhere: 234 pixels at the
+// runner's 1280x720, more on a larger window, and the same on a portrait phone as on
+// its landscape.
+TEST_F(BallAimTest, FullPowerIsADragThatFitsTheScreen) {
+    struct Case {
+        int width, height;
+        float fullDrag;
+    };
+    for (const Case c : {Case{1280, 720, 234}, Case{1920, 1080, 351}, Case{720, 1280, 234}, Case{2560, 1440, 468},
+                         Case{800, 600, 195}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Start(json::array({Ground()}));
+        engine->SetScreenSize(c.width, c.height);
+        Frames(1);
+        EXPECT_FLOAT_EQ(TheBall().FullPowerDrag(), c.fullDrag);
+        const fb::Vec2 s = BallOnScreen();
+        Down(s + fb::Vec2{30, 0});
+        Move(s);
+        ASSERT_EQ(AimState(), "Aiming");
+        Move(s + fb::Vec2{c.fullDrag / 2, 0});
+        EXPECT_NEAR(Power(), 6.5f, 1e-4);
+        Move(s + fb::Vec2{0, -c.fullDrag});
+        EXPECT_NEAR(Power(), 13, 1e-4);
+        Move(s + fb::Vec2{c.fullDrag * 1.5f, 0});
+        EXPECT_FLOAT_EQ(Power(), 13);
+        engine.reset();
+    }
+}
+
+// The pull band: from the ball to the finger, held at the full-power length, in the colour
+// of the power; no band while there is no pull; gone with the dots at the release.
+TEST_F(BallAimTest, ThePullBandRunsFromTheBallToTheFingerInThePowersColour) {
+    Options o;
+    o.withBand = true;
+    Start(json::array({Ground()}), {0, 0}, o);
+    fb::GameObject* band = engine->FindAny("PullBand");
+    ASSERT_NE(band, nullptr);
+    auto* aimBand = band->GetComponent<game::AimBand>();
+    auto* core = band->FindChild("Core")->GetComponent<fb::LineRenderer>();
+    auto* edge = band->FindChild("Edge")->GetComponent<fb::LineRenderer>();
+    fb::GameObject* knob = band->FindChild("Knob");
+    const fb::Vec2 s = BallOnScreen();
+    const fb::Vec3 ball = TheBall().Object().Position();
+    const float unitsPerPixel = 1 / MainCamera().PixelsPerUnit();
+    Down(s + fb::Vec2{30, 0});
+    Move(s);
+    ASSERT_EQ(AimState(), "Aiming");
+    EXPECT_TRUE(band->ActiveInHierarchy());
+    EXPECT_TRUE(core->positions.empty()) << "no pull yet";
+    EXPECT_FALSE(knob->ActiveSelf());
+
+    struct Pull {
+        fb::Vec2 finger;  // pixels from the ball
+        fb::Vec2 end;     // where the band ends, pixels from the ball
+        float power;
+    };
+    for (const Pull p : {Pull{{-117, 0}, {-117, 0}, 6.5f}, Pull{{0, -60}, {0, -60}, 60.0f / 18},
+                         Pull{{300, -400}, {140.4f, -187.2f}, 13}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>{p.finger.x, p.finger.y}));
+        Move(s + p.finger);
+        Frames(1);
+        ASSERT_EQ(core->positions.size(), 2u);
+        EXPECT_NEAR(core->positions[0].x, ball.x, 1e-4);
+        EXPECT_NEAR(core->positions[0].y, ball.y, 1e-4);
+        EXPECT_NEAR(core->positions[1].x, ball.x + p.end.x * unitsPerPixel, 1e-3);
+        EXPECT_NEAR(core->positions[1].y, ball.y + p.end.y * unitsPerPixel, 1e-3);
+        EXPECT_EQ(edge->positions, core->positions);
+        EXPECT_NEAR(edge->startWidth - core->startWidth, 2 * aimBand->edgeWidth, 1e-6) << "the edge shows round the core";
+        const fb::Color expected = aimBand->ColorAt(p.power / 13);
+        EXPECT_NEAR(core->color.r, expected.r, 1e-4);
+        EXPECT_NEAR(core->color.g, expected.g, 1e-4);
+        EXPECT_NEAR(core->color.b, expected.b, 1e-4);
+        EXPECT_TRUE(knob->ActiveSelf());
+        EXPECT_NEAR(knob->Position().x, core->positions[1].x, 1e-4);
+    }
+    EXPECT_EQ(core->color, aimBand->fullPowerColor);
+    EXPECT_NE(aimBand->ColorAt(0), aimBand->ColorAt(1));
+    Up();
+    EXPECT_FALSE(band->ActiveInHierarchy());
 }
 
 TEST_F(BallAimTest, AimedWhileMovingThePreviewStartsFromTheVelocityTheLaunchGives) {

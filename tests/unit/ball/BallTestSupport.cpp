@@ -69,9 +69,34 @@ fb::Engine& BallTest::Start(const json& objects, fb::Vec2 ballAt, const Options&
                               {"components", json::array({{{"type", "SpriteRenderer"},
                                                            {"shape", "Circle"},
                                                            {"size", {0.2, 0.2}},
-                                                           {"color", {1, 1, 1, options.dotAlpha}}}})}});
+                                                           {"color", {1, 1, 1, options.dotAlpha}},
+                                                           {"outlineWidth", 0.02},
+                                                           {"outlineColor", {0, 0, 0, 1}}}})}});
     WriteTemplate("TestBoom", {{"name", "Boom"}, {"components", json::array({Sprite()})}});
     WriteTemplate("TestDebris", {{"name", "Debris"}, {"components", json::array({Sprite("Box")})}});
+    json trajectory = {{"name", "Trajectory"}};
+    if (options.withBand) {
+        const auto line = [](const char* name) {
+            return json{{"name", name}, {"components", json::array({{{"type", "LineRenderer"}}})}};
+        };
+        trajectory["children"] = json::array(
+            {{{"name", "PullBand"},
+              {"components", json::array({{{"type", "AimBand"}}})},
+              {"children", json::array({line("Edge"), line("Core"),
+                                        {{"name", "Knob"}, {"components", json::array({Sprite()})}}})}}});
+    }
+    json ballComponent = {{"type", "Ball"},
+                          {"TrajectoryContainer", {{"object", "Trajectory"}}},
+                          {"TrajectoryPoint", {{"template", "TestDot"}}},
+                          {"BallExplosion", {{"template", "TestBoom"}}},
+                          {"HandObject", {{"object", "Hand"}}},
+                          {"ShootSound", {{"clip", "Shoot"}}},
+                          {"BounceSound", {{"clip", "Bounce"}}},
+                          {"ExplodeSound", {{"clip", "Explode"}}},
+                          {"ElectricSound", {{"clip", "ElectricLoop"}}},
+                          {"FireShootSound", {{"clip", "FireShoot"}}},
+                          {"FireSound", {{"clip", "FireLoop"}}}};
+    ballComponent.update(options.ballFields);
     json ball = {
         {"name", "Ball"},
         {"layer", "Ball"},
@@ -85,17 +110,7 @@ fb::Engine& BallTest::Start(const json& objects, fb::Vec2 ballAt, const Options&
                       {{"type", "CircleCollider2D"}, {"radius", 0.5}, {"friction", 0}, {"bounciness", 0}},
                       {{"type", "AudioSource"}},
                       Sprite(),
-                      {{"type", "Ball"},
-                       {"TrajectoryContainer", {{"object", "Trajectory"}}},
-                       {"TrajectoryPoint", {{"template", "TestDot"}}},
-                       {"BallExplosion", {{"template", "TestBoom"}}},
-                       {"HandObject", {{"object", "Hand"}}},
-                       {"ShootSound", {{"clip", "Shoot"}}},
-                       {"BounceSound", {{"clip", "Bounce"}}},
-                       {"ExplodeSound", {{"clip", "Explode"}}},
-                       {"ElectricSound", {{"clip", "ElectricLoop"}}},
-                       {"FireShootSound", {{"clip", "FireShoot"}}},
-                       {"FireSound", {{"clip", "FireLoop"}}}}})},
+                      ballComponent})},
         {"children",
          json::array({{{"name", "Fireball"}, {"active", false}, {"components", json::array({Sprite()})}},
                       {{"name", "Spikeball"}, {"active", false}, {"components", json::array({Sprite()})}},
@@ -104,7 +119,7 @@ fb::Engine& BallTest::Start(const json& objects, fb::Vec2 ballAt, const Options&
                        {"layer", "Touch"},
                        {"components", json::array({{{"type", "CircleCollider2D"}, {"radius", 1.5}, {"isTrigger", true}},
                                                    {{"type", "PanGesture"}}})}},
-                      {{"name", "Trajectory"}},
+                      trajectory,
                       {{"name", "Hand"}, {"active", false}, {"components", json::array({Sprite("Box")})}}})}};
     if (!customBall) dir.Write("content/templates/TestBall.json", ball.dump(2));
 

@@ -35,6 +35,8 @@ struct Options {
     float mass = 1;
     float dotAlpha = 1;
     bool withTerrainLayer = true;
+    json ballFields = json::object();  // more fields of the Ball component
+    bool withBand = false;             // an AimBand "Trajectory/PullBand" with its Edge, Core and Knob
 };
 
 // A box collider on its own static body, with more components.

@@ -49,6 +49,30 @@ TEST_F(LevelTest, ZoomStepsStayWithinTheLimitsAndKeepTheTouchAreaOnScreen) {
     EXPECT_FLOAT_EQ(TouchArea().radius, 2 * 1.5f);  // size 10: twice the designed radius
 }
 
+// A screen narrower than the reference shape shows as much of the level's width; zooms keep
+// their limits in those terms, and the touch area its share of the screen.
+TEST_F(LevelTest, APortraitScreenShowsTheLevelsWidthAtEveryZoom) {
+    SceneOptions options;
+    options.cameraSize = 6;
+    options.screenWidth = 720;
+    options.screenHeight = 1280;
+    Start(options);
+    const float fit = (1280.0f / 720) / (720.0f / 1280);
+    EXPECT_FLOAT_EQ(MainCamera().size, 6 * fit);
+    EXPECT_FLOAT_EQ(TouchArea().radius, 6.0f / 5 * 1.5f);
+    ReportScale(*this, 0.5f);  // (2 - 0.5) x 6 = 9
+    EXPECT_FLOAT_EQ(MainCamera().size, 9 * fit);
+    ReportScale(*this, 0.5f);  // 13.5, beyond the farthest
+    EXPECT_FLOAT_EQ(MainCamera().size, 12 * fit);
+    // Turned to landscape: the same zoom, no fit.
+    engine->SetScreenSize(1280, 720);
+    Frames(1);
+    EXPECT_FLOAT_EQ(MainCamera().size, 12);
+    engine->SetScreenSize(1920, 1080);
+    Frames(1);
+    EXPECT_FLOAT_EQ(MainCamera().size, 12) << "a wider screen already shows the width";
+}
+
 TEST_F(LevelTest, WithoutCountersTheScaleGestureChangesNothing) {
     SceneOptions options;
     options.manager = {{"ShowUICounters", false}};

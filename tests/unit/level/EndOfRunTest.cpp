@@ -6,6 +6,9 @@
 #include "game/globals/GameGlobals.h"
 #include "game/scores/SocialManagerFlags.h"
 #include "platform/base/Log.h"
+#include "platform/ui/UiText.h"
+#include "platform/ui/RectTransform.h"
+#include "tests/support/BlockedSave.h"
 #include "tests/unit/level/LevelTestSupport.h"
 
 namespace leveltest {
@@ -415,6 +418,133 @@ TEST_F(LevelTest, HideRestoresTheTimeScaleOfThePanelsCreation) {
     EXPECT_EQ(engine->TimeScale(), 1.0f);
 }
 
+// ---- the panel's figures and layout --------------------------------------------------------
+
+// The panel of the fixture with a place for the figures and their tile.
+void WriteFiguresPanel(LevelTest& t) {
+    auto rect = [](fb::Vec2 anchor, fb::Vec2 size) {
+        return json{{"type", "RectTransform"}, {"anchorMin", {anchor.x, anchor.y}}, {"anchorMax", {anchor.x, anchor.y}},
+                    {"pivot", {anchor.x, anchor.y}}, {"size", {size.x, size.y}}};
+    };
+    auto label = [&](const char* name) {
+        return json{{"name", name}, {"components", json::array({rect({0.5f, 0.5f}, {80, 20}), {{"type", "UiText"}}})}};
+    };
+    auto button = [&](const char* name) {
+        return json{{"name", name}, {"components", json::array({rect({0.5f, 0}, {100, 50}), {{"type", "Button"}}})}};
+    };
+    t.WriteTemplate("TestFigure", {{"name", "Figure"},
+                                   {"components", json::array({rect({0.5f, 1}, {120, 60})})},
+                                   {"children", json::array({{{"name", "Flourish"}, {"active", false}},
+                                                             label("Label"), label("Value")})}});
+    t.WriteTemplate("TestPanel",
+                    {{"name", "Panel"},
+                     {"components", json::array({rect({0.5f, 0.5f}, {500, 300}),
+                                                 {{"type", "EndGamePanel"},
+                                                  {"MainPanelText", {{"object", "Message"}}},
+                                                  {"ButtonNextLevel", {{"object", "Next"}}},
+                                                  {"ButtonPlayAgain", {{"object", "Again"}}},
+                                                  {"ButtonMainMenu", {{"object", "Menu"}}},
+                                                  {"ButtonExtraLife", {{"object", "Life"}}},
+                                                  {"Figures", {{"object", "Figures"}}},
+                                                  {"FigureTemplate", {{"template", "TestFigure"}}},
+                                                  {"Spacing", 10}}})},
+                     {"children", json::array({label("Message"),
+                                               {{"name", "Figures"}, {"components", json::array({rect({0.5f, 1}, {400, 60})})}},
+                                               button("Next"), button("Life"), button("Again"), button("Menu")})}});
+}
+
+struct FiguresRow {
+    std::string name;
+    json manager;
+    json objects = json::array();
+    std::function<void(LevelTest&)> play;
+    std::vector<std::string> figures;  // label=value, "*" for a flourish, the coins last
+    std::vector<std::string> row;      // the buttons that show, left to right
+    json managerComponents = json::array();  // beside the manager: the level's par
+    friend void PrintTo(const FiguresRow& r, std::ostream* out) { *out << r.name; }
+};
+
+class FiguresTest : public LevelTest, public ::testing::WithParamInterface<FiguresRow> {};
+
+TEST_P(FiguresTest, ThePanelShowsTheRunsFiguresAndItsButtonsSideBySide) {
+    const FiguresRow& r = GetParam();
+    WriteFiguresPanel(*this);
+    GameGlobals::PlayerData.MainCurrency = 35;
+    SceneOptions options;
+    options.manager = r.manager;
+    options.objects = r.objects;
+    options.managerComponents = r.managerComponents;
+    Start(options);
+    UntilBallShown();
+    r.play(*this);
+    ASSERT_TRUE(Panel()->Object().ActiveSelf());
+    auto figures = [&] {
+        std::vector<std::string> out;
+        for (fb::GameObject* tile : Canvas().FindByPath("Panel/Figures")->Children()) {
+            if (tile->IsDestroyed()) continue;
+            out.push_back(tile->FindChild("Label")->GetComponent<fb::UiText>()->text + "=" +
+                          tile->FindChild("Value")->GetComponent<fb::UiText>()->text +
+                          (tile->FindChild("Flourish")->ActiveSelf() ? "*" : ""));
+        }
+        return out;
+    };
+    EXPECT_EQ(figures(), r.figures);
+    // Side by side in the order of the card, 10 apart, the row's middle on the card's.
+    float x = -(static_cast<float>(r.row.size()) * 100 + static_cast<float>(r.row.size() - 1) * 10) / 2 + 50;
+    for (const std::string& name : r.row) {
+        EXPECT_FLOAT_EQ(Canvas().FindByPath("Panel/" + name)->GetComponent<fb::RectTransform>()->anchoredPosition.x, x)
+            << name;
+        x += 110;
+    }
+    // The coins follow the purse while the panel shows (an advert's reward).
+    GameGlobals::PlayerData.MainCurrency += 100;
+    Frames(1);
+    EXPECT_EQ(figures().back(), "Coins=" + std::to_string(GameGlobals::PlayerData.MainCurrency));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndOfRun, FiguresTest,
+    ::testing::Values(
+        FiguresRow{"LevelCompleted", {{"LevelNumber", 3}},
+                   json::array(),
+                   [](LevelTest& t) {
+                       Jumps(t, 2);
+                       t.Portal();
+                   },
+                   // A first completion is a new best; without a par, any completion is one star.
+                   {"Jumps=2", "Best=2*", "Par=-", "Stars=<color=#ffc933>\u2605</color><color=#6a6196>\u2605\u2605</color>*",
+                    "Coins=35"},
+                   {"Next", "Again", "Menu"}},
+        FiguresRow{"LevelCompletedAtPar", {{"LevelNumber", 3}},
+                   json::array(),
+                   [](LevelTest& t) {
+                       Jumps(t, 2);
+                       t.Portal();
+                   },
+                   {"Jumps=2", "Best=2*", "Par=2", "Stars=<color=#ffc933>\u2605\u2605\u2605</color>*", "Coins=35"},
+                   {"Next", "Again", "Menu"},
+                   json::array({{{"type", "NumberedLevelMode"}, {"Par", 2}}})},
+        FiguresRow{"LevelCompletedOverParAndOverItsBest", {{"LevelNumber", 3}},
+                   json::array(),
+                   [](LevelTest& t) {
+                       GameGlobals::Levels[2].BestJumpsCount = 2;
+                       Jumps(t, 3);
+                       t.Portal();
+                   },
+                   {"Jumps=3", "Best=2", "Par=2", "Stars=<color=#ffc933>\u2605\u2605</color><color=#6a6196>\u2605</color>",
+                    "Coins=35"},
+                   {"Next", "Again", "Menu"},
+                   json::array({{{"type", "NumberedLevelMode"}, {"Par", 2}}})},
+        FiguresRow{"LevelFailed", {{"LevelNumber", 3}, {"PlayerLives", 1}}, json::array(), LoseLastLife,
+                   {"Jumps=0", "Best=-", "Par=-", "Coins=35"}, {"Life", "Again", "Menu"}},
+        FiguresRow{"ArenaTimeUp", {{"IsBatSmash", true}}, Arena("Easy", 1),
+                   [](LevelTest& t) {
+                       t.MonsterKill();
+                       t.Run(1.0f);
+                   },
+                   {"Smashed=1", "Best=1", "Coins=35"}, {"Again", "Menu"}}),
+    [](const auto& info) { return info.param.name; });
+
 // ---- missing pieces ----------------------------------------------------------------------
 
 TEST_F(LevelTest, AMissingPanelLabelAndCanvasChildrenAreSkipped) {
@@ -449,9 +579,10 @@ TEST_F(LevelTest, ASaveThatFailsStillOpensThePanel) {
     options.manager = {{"LevelNumber", 3}};
     Start(options);
     UntilBallShown();
-    // A folder where the save's temporary file would go makes both saves fail.
-    std::filesystem::create_directories(dir / "data/Li.dat.tmp");
-    std::filesystem::create_directories(dir / "data/Pi.dat.tmp");
+    // A folder where the save's temporary file would go, that cannot be moved aside, makes both
+    // saves fail.
+    fbtest::BlockSaves(dir / "data/Li.dat");
+    fbtest::BlockSaves(dir / "data/Pi.dat");
     fb::Log::TakeCaptured();
     Jumps(*this, 3);
     Portal();

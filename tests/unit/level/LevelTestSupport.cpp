@@ -188,6 +188,8 @@ void WriteContent(fbtest::TempDir& dir, const SceneOptions& o) {
                     {"LifeImage", {{"template", "TestLife"}}}};
     manager.update(o.manager);
     for (auto it = manager.begin(); it != manager.end();) it = it->is_null() ? manager.erase(it) : std::next(it);
+    json managerComponents = json::array({manager});
+    for (const auto& c : o.managerComponents) managerComponents.push_back(c);
     json scene = json::array(
         {{{"name", "Main Camera"},
           {"position", {0, 0, -10}},
@@ -205,7 +207,7 @@ void WriteContent(fbtest::TempDir& dir, const SceneOptions& o) {
          {{"name", "SpawnSpot"}, {"position", {o.spawn.x, o.spawn.y, 0}}},
          {{"name", "EdgeTopLeft"}, {"position", {o.edgeTopLeft.x, o.edgeTopLeft.y, 0}}},
          {{"name", "EdgeBottomRight"}, {"position", {o.edgeBottomRight.x, o.edgeBottomRight.y, 0}}},
-         {{"name", "Manager"}, {"components", json::array({manager})}}});
+         {{"name", "Manager"}, {"components", managerComponents}}});
     for (const auto& obj : o.objects) scene.push_back(obj);
     dir.Write("content/scenes/Lab.json", json{{"objects", scene}}.dump(2));
 }

@@ -35,6 +35,7 @@ using fbtest::FieldOf;
 
 struct SceneOptions {
     json manager = json::object();   // MainManager fields over the defaults
+    json managerComponents = json::array();  // more components on the manager's object
     json objects = json::array();    // more scene objects
     bool withRecords = true;         // the default level list in memory
     float cameraSize = 5;

@@ -5,6 +5,7 @@
 
 #include "game/globals/GameGlobals.h"
 #include "game/globals/RunBooking.h"
+#include "game/level/NumberedLevelMode.h"
 #include "game/scores/SocialManagerFlags.h"
 #include "platform/camera/Camera.h"
 #include "platform/ui/Button.h"
@@ -98,6 +99,24 @@ TEST_F(LevelTest, TheModeIsChosenOnceAtSetUp) {
     EXPECT_EQ(GameGlobals::PlayerData.Checkpoint, 1);
 }
 
+
+TEST_F(LevelTest, ALevelsParComesFromTheModeTheSceneCarries) {
+    SceneOptions options;
+    options.manager = {{"LevelNumber", 3}};
+    options.managerComponents = json::array({{{"type", "NumberedLevelMode"}, {"Par", 4}}});
+    Start(options);
+    const auto modes = Manager().Object().GetComponents<game::NumberedLevelMode>();
+    ASSERT_EQ(modes.size(), 1u) << "the scene's mode is the one in use, not a second one";
+    EXPECT_EQ(Manager().Mode(), modes[0]);
+    EXPECT_EQ(modes[0]->Par, 4);
+
+    SceneOptions plain;
+    plain.manager = {{"LevelNumber", 3}};
+    Start(plain);
+    const auto* mode = dynamic_cast<const game::NumberedLevelMode*>(Manager().Mode());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->Par, 0) << "no par without one in the scene";
+}
 TEST_F(LevelTest, BookedTotalsStopAtTheLargestCount) {
     constexpr int kMax = std::numeric_limits<int>::max();
     GameGlobals::PlayerData.Smash = kMax - 2;

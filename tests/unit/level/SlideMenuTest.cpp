@@ -12,6 +12,7 @@
 #include "platform/data/JsonSceneLoader.h"
 #include "platform/physics/RigidBody2D.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/UiImage.h"
 #include "tests/unit/level/LevelTestSupport.h"
 
 namespace leveltest {
@@ -188,6 +189,50 @@ TEST_F(SlideMenuTest, TheToggleSlidesThePanelAndSaysWhichWayNext) {
     EXPECT_TRUE(panel.IsOnScreen());
     EXPECT_TRUE(animator.GetBool("IsOnScreen"));
     EXPECT_EQ(LabelText("SlideMenuButton/Text"), ">>>");
+}
+
+// A level that sells nothing new keeps the way ahead in view: the menu starts slid out.
+TEST_F(SlideMenuTest, AMenuKeptOutOfTheWayStartsOutAndComesInAtThePress) {
+    SceneOptions options;
+    options.manager = {{"SlideMenuStartsOpen", false}};
+    Start(options);
+    auto& panel = *Canvas().FindChild("SlideMenuPanel")->GetComponent<game::SlideMenuPanel>();
+    EXPECT_FALSE(panel.IsOnScreen());
+    EXPECT_FALSE(panel.GetComponent<fb::Animator>()->GetBool("IsOnScreen"));
+    EXPECT_EQ(LabelText("SlideMenuButton/Text"), "<<<");
+    Press("SlideMenuButton");
+    EXPECT_TRUE(panel.IsOnScreen());
+    EXPECT_EQ(LabelText("SlideMenuButton/Text"), ">>>");
+}
+
+TEST_F(SlideMenuTest, APurchaseTheCoinsDoNotReachIsGreyedWithItsPriceUntilTheyDo) {
+    StartGrounded();
+    auto button = [&](const std::string& name) -> game::SlideMenuPanelButton& {
+        return *Canvas().FindByPath("SlideMenuPanel/" + name)->GetComponent<game::SlideMenuPanelButton>();
+    };
+    auto colour = [&](const std::string& name) {
+        return Canvas().FindByPath("SlideMenuPanel/" + name)->GetComponent<fb::UiImage>()->color;
+    };
+    Currency() = 100;
+    Frames(1);
+    const fb::Color own = colour("Spike");
+    Currency() = 15;
+    Frames(1);
+    EXPECT_TRUE(button("Fire").IsAffordable());      // 10
+    EXPECT_TRUE(button("Electric").IsAffordable());  // exactly 15
+    EXPECT_FALSE(button("Spike").IsAffordable());    // 20
+    EXPECT_FALSE(button("Check").IsAffordable());    // 50
+    EXPECT_TRUE(button("Nothing").IsAffordable());   // no price
+    EXPECT_NE(colour("Spike"), own);
+    EXPECT_EQ(LabelText("SlideMenuPanel/Spike/Price"), "20");
+    // Still pressable: the refusal sound says why.
+    Buy("Spike");
+    EXPECT_EQ(TakeSounds(), Sounds({"Refusal"}));
+    EXPECT_EQ(Currency(), 15);
+    Currency() = 20;
+    Frames(1);
+    EXPECT_TRUE(button("Spike").IsAffordable());
+    EXPECT_EQ(colour("Spike"), own);
 }
 
 TEST_F(SlideMenuTest, PressesWhilePausedAreIgnored) {

@@ -28,9 +28,11 @@ fb::Engine& MenusTest::Start(const json& objects, int width, int height) {
                     {"gravity", {0, -9.81}}, {"layers", layers},              {"referenceResolution", {1280, 720}}};
     dir.Write("content/project.json", project.dump(2));
     const std::string source = std::string(FB_SOURCE_DIR) + "/content/templates/";
-    for (const char* t : {"OKCancelPanel", "SettingsPanel", "BackButton", "Joystick"}) {
+    for (const char* t : {"OKCancelPanel", "SettingsPanel", "BackButton", "Joystick", "Toast"}) {
         dir.Write(std::string("content/templates/") + t + ".json", fbtest::TempDir::Read(source + t + ".json"));
     }
+    dir.Write("content/animations/ToastFade.json",
+              fbtest::TempDir::Read(std::string(FB_SOURCE_DIR) + "/content/animations/ToastFade.json"));
     dir.Write("content/sounds/Tune.json",
               json{{"layers", json::array({{{"wave", "sine"}, {"frequency", 440}, {"length", 0.05}}})}}.dump());
     dir.Write("content/scenes/LoadingScene.json",

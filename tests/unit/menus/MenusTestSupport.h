@@ -1,6 +1,6 @@
 #pragma once
-// A fixture that runs a small menu scene with the game's real dialog templates (copied from
-// content/templates), physics, gestures, UI and the null audio backend: a camera of size 5 with
+// A fixture that runs a small menu scene with the game's real dialog and toast templates (copied
+// from content/templates), physics, gestures, UI and the null audio backend: a camera of size 5 with
 // the touch layer, the canvas "Canvas", a music player, and what the test adds.
 
 #include <gmock/gmock.h>

@@ -1,12 +1,14 @@
-// M mutes and unmutes music and effects: saved, heard at once, and not while typing.
+// M mutes and unmutes music and effects: saved, heard at once, said in a toast, and not while typing.
 
 #include <filesystem>
 
 #include "game/globals/GameGlobals.h"
 #include "game/menus/MuteKey.h"
 #include "game/menus/SettingsPanel.h"
+#include "game/menus/Toast.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/UiText.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/unit/menus/MenusTestSupport.h"
 
@@ -18,8 +20,17 @@ using game::GameGlobals;
 class MuteKeyTest : public MenusTest {
 protected:
     void StartScene(json objects = json::array()) {
-        objects.push_back({{"name", "Keys"}, {"components", json::array({{{"type", "MuteKey"}}})}});
+        objects.push_back({{"name", "Keys"},
+                           {"components", json::array({{{"type", "MuteKey"}, {"ToastTemplate", {{"template", "Toast"}}}}})}});
         Start(objects);
+    }
+    // The texts of the toasts on the canvas.
+    std::vector<std::string> Toasts() {
+        std::vector<std::string> out;
+        for (game::Toast* t : Object("Canvas")->GetComponentsInChildren<game::Toast>(true)) {
+            if (!t->Object().IsDestroyed()) out.push_back(t->GetComponent<fb::UiText>()->text);
+        }
+        return out;
     }
     float MusicSourceVolume() { return Object("GlobalMusic")->GetComponent<fb::AudioSource>()->volume; }
     // The volumes as the settings file holds them.
@@ -81,6 +92,20 @@ TEST_F(MuteKeyTest, MWhileTypingANameIsALetterOfTheName) {
     engine->GetSystem<fb::UiSystem>()->SetFocus(nullptr);
     Key("m");
     EXPECT_EQ(GameGlobals::GameSettings.MusicVolume, 0);
+}
+
+// One toast at a time says which way M went; it fades by itself, also under a pause.
+TEST_F(MuteKeyTest, EachPressSaysWhichWayInOneToastThatFadesEvenWhilePaused) {
+    StartScene();
+    Key("m");
+    EXPECT_EQ(Toasts(), std::vector<std::string>{game::MuteKey::MUTED_TEXT});
+    Key("m");
+    EXPECT_EQ(Toasts(), std::vector<std::string>{game::MuteKey::UNMUTED_TEXT}) << "the new one replaces the old";
+    engine->SetTimeScale(0);
+    Frames(60);
+    EXPECT_EQ(Toasts().size(), 1u) << "still showing a second later";
+    Frames(120);
+    EXPECT_TRUE(Toasts().empty());
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Rolling resistance: it stops a rolling ball, acts only while the body touches a
 // solid collider (a launch off the ground flies exactly as the preview says, and a
 // bounce keeps its speed off the ground), and the shipped ball comes to rest soon
-// after it lands.
+// after it lands; on a gentle slope it creeps until put to rest (RigidBody2D::Rest), and
+// then stays put until something should move it.
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/physics/BoxCollider2D.h"
+#include "platform/physics/EdgeCollider2D.h"
 #include "tests/unit/physics/PhysicsTestSupport.h"
 
 namespace fbtest {
@@ -229,6 +232,108 @@ TEST_F(RollingResistanceTest, TheShippedBallLandingOnFlatGroundRestsWithinThreeS
         EXPECT_LE(steps * kH, 3.0f) << "rolled " << r.ball->Position().x - x0 << " after landing";
         engine.reset();
     }
+}
+
+}  // namespace
+}  // namespace fbtest
+
+namespace fbtest {
+namespace {
+
+// The shipped ball on a gentle slope of the shipped levels (7.6 degrees: 3 across, 0.4
+// down): the resistance cannot hold it, and it creeps slower than the game's stillness
+// threshold for as long as the slope lasts. Put to rest it stays put, and anything that
+// should move it still does.
+class RestTest : public RollingResistanceTest {
+protected:
+    // The ball settled on the slope and put to rest; `ramp` is the slope's object.
+    fb::RigidBody2D* RestOnTheSlope(fb::GameObject*& ramp, fb::GameObject*& ball) {
+        Start();
+        const float a = std::atan2(0.4f, 3.0f);
+        ramp = engine->CreateObject("Ramp");
+        ramp->SetLayer(engine->LayerIndex("TerrainLayer"));
+        auto* edge = ramp->AddComponent<fb::EdgeCollider2D>();
+        edge->points.Edit().clear();
+        edge->points.Edit().push_back({-100 * std::cos(a), 100 * std::sin(a)});
+        edge->points.Edit().push_back({100 * std::cos(a), -100 * std::sin(a)});
+        edge->friction = 0.6f;
+        const nlohmann::json b = ShippedBallComponent("RigidBody2D");
+        const nlohmann::json c = ShippedBallComponent("CircleCollider2D");
+        ball = Ball("Ball", {0.5f * std::sin(a), 0.5f * std::cos(a)}, c.value("radius", 0.5f));
+        auto* body = ball->GetComponent<fb::RigidBody2D>();
+        body->rollingResistance = b.value("rollingResistance", 0.0f);
+        body->linearDrag = b.value("linearDrag", 0.0f);
+        body->angularDrag = b.value("angularDrag", 0.0f);
+        auto* collider = ball->GetComponent<fb::CircleCollider2D>();
+        collider->friction = c.value("friction", 0.0f);
+        collider->bounciness = c.value("bounciness", 0.0f);
+        Steps(150);
+        const float creep = body->Velocity().Length();
+        EXPECT_GT(creep, 0.01f) << "the slope is too gentle to show the creep";
+        EXPECT_LT(creep, 0.1f) << "the ball would not count as still";
+        EXPECT_TRUE(body->TouchesSolid());
+        body->Rest();
+        return body;
+    }
+};
+
+TEST_F(RestTest, ABallPutToRestOnAGentleSlopeStaysPut) {
+    fb::GameObject *ramp = nullptr, *ball = nullptr;
+    fb::RigidBody2D* body = RestOnTheSlope(ramp, ball);
+    EXPECT_EQ(body->Velocity(), fb::Vec2{});
+    const fb::Vec3 at = ball->Position();
+    Steps(500);  // ten seconds
+    EXPECT_EQ(ball->Position(), at);
+    EXPECT_EQ(body->Velocity(), fb::Vec2{});
+    EXPECT_TRUE(body->TouchesSolid());
+}
+
+TEST_F(RestTest, WhatShouldMoveABallAtRestStillMovesIt) {
+    struct Wake {
+        const char* what;
+        std::function<void(fb::RigidBody2D&, fb::GameObject& ramp)> act;
+    };
+    const Wake wakes[] = {
+        {"a launch", [](fb::RigidBody2D& b, fb::GameObject&) { b.AddImpulse({3, 5}); }},
+        {"a new velocity", [](fb::RigidBody2D& b, fb::GameObject&) { b.SetVelocity({2, 0}); }},
+        {"the ground taken away", [](fb::RigidBody2D&, fb::GameObject& ramp) { ramp.SetActive(false); }},
+        {"a body rolling into it",
+         [this](fb::RigidBody2D& b, fb::GameObject&) {
+             fb::GameObject* other = Ball("Other", b.Object().Position().xy() + fb::Vec2{-3, 0.3f}, 0.5f);
+             auto* rb = other->GetComponent<fb::RigidBody2D>();
+             rb->gravityScale = 0;
+             rb->SetVelocity({6, 0});
+         }},
+    };
+    for (const Wake& w : wakes) {
+        SCOPED_TRACE(w.what);
+        fb::GameObject *ramp = nullptr, *ball = nullptr;
+        fb::RigidBody2D* body = RestOnTheSlope(ramp, ball);
+        Steps(10);
+        const fb::Vec3 at = ball->Position();
+        w.act(*body, *ramp);
+        Steps(40);
+        EXPECT_GT(fb::Distance(ball->Position().xy(), at.xy()), 0.05f);
+        engine.reset();
+    }
+}
+
+// Only what the body touches solidly counts: not a trigger it sits in, not thin air.
+TEST_F(PhysicsTest, TouchingSolidIsAContactNotATriggerOrNothing) {
+    Start();
+    fb::GameObject* ball = Ball("Ball", {0, 5}, 0.5f);
+    auto* body = ball->GetComponent<fb::RigidBody2D>();
+    body->gravityScale = 0;
+    Zone("Zone", {0, 5}, {3, 3});
+    Steps(2);
+    EXPECT_FALSE(body->TouchesSolid()) << "in a trigger";
+    Ground(4.5f);
+    body->gravityScale = 1;
+    Steps(30);
+    EXPECT_TRUE(body->TouchesSolid()) << "on the ground";
+    body->AddImpulse({0, 8});
+    Steps(5);
+    EXPECT_FALSE(body->TouchesSolid()) << "in the air";
 }
 
 }  // namespace

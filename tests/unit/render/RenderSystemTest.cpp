@@ -173,6 +173,59 @@ TEST_F(RenderTest, LinesAndTerrainFillWhatTheyCover) {
     EXPECT_EQ(AtWorld(0, -3.5f), kBluePx);
 }
 
+// A backdrop band (fillsView) covers whatever the camera shows: far past both ends of its
+// points, at any zoom and window shape, and all the way down; above its line is the sky.
+// A band that ends would show the sky in a bottom corner or a side.
+TEST_F(RenderTest, ABackdropBandCoversEveryViewBelowItsLine) {
+    struct View {
+        int width, height;
+        float size;  // the camera's half height
+        Vec2 at;     // where it looks
+    };
+    const View views[] = {
+        {160, 160, 5, {0, 0}},    {320, 90, 5, {0, 0}},      {90, 320, 5, {0, 0}},     {160, 160, 60, {0, 0}},
+        {320, 90, 40, {-70, 0}},  {320, 90, 40, {90, 10}},   {160, 160, 2, {500, 0}},  {160, 160, 5, {-30, -40}},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(std::to_string(v.width) + "x" + std::to_string(v.height) + " size " + std::to_string(v.size) +
+                     " at " + std::to_string(v.at.x) + ", " + std::to_string(v.at.y));
+        StartEngine(v.width, v.height);
+        fb::Camera* camera = AddCamera();
+        camera->size = v.size;
+        camera->Object().SetPosition({v.at.x, v.at.y, -10});
+        auto* band = Add<fb::TerrainPath>("FarHills");
+        band->closed = false;
+        band->fillsView = true;
+        band->points = {{-10, 1}, {-4, 3}, {3, 0.5f}, {10, 2}};  // 20 wide, between 0.5 and 3 high
+        band->bottom = -2;
+        band->edgeWidth = 0;
+        band->color = kBlue;
+        Frame();
+        for (int x = 0; x < width; ++x) {
+            ASSERT_EQ(At(x, 0), kBluePx) << "column " << x << " at the bottom";
+            const float worldY = v.at.y + (static_cast<float>(height - 1) - height / 2.0f) * (2 * v.size / height);
+            if (worldY > 3.5f) {
+                ASSERT_EQ(At(x, height - 1), (Rgb{0, 0, 0})) << "column " << x << " at the top";
+            }
+        }
+        engine.reset();
+    }
+}
+
+// The band's line past its ends: mirrored end over end, so it joins without a step; too
+// narrow a path for the view is held level instead.
+TEST(TerrainBandTest, TheLineGoesOnMirroredPastBothEnds) {
+    fb::TerrainPath band;
+    band.points = {{0, 1}, {2, 3}, {4, 2}};
+    using P = std::vector<Vec2>;
+    EXPECT_EQ(band.ExtendedLine(1, 3), (P{{0, 1}, {2, 3}, {4, 2}})) << "inside: the points as they are";
+    EXPECT_EQ(band.ExtendedLine(-3, 9), (P{{-4, 2}, {-2, 3}, {0, 1}, {2, 3}, {4, 2}, {6, 3}, {8, 1}, {10, 3}, {12, 2}}));
+    band.points = {{4, 2}, {2, 3}, {0, 1}};  // drawn right to left: the same band
+    EXPECT_EQ(band.ExtendedLine(-3, 9).front(), (Vec2{-4, 2}));
+    band.points = {{0, 1}, {0.001f, 2}};
+    EXPECT_EQ(band.ExtendedLine(-50, 50), (P{{-50, 1}, {0, 1}, {0.001f, 2}, {50, 2}})) << "too narrow to repeat";
+}
+
 // The window draws through triangles; the software target fills outlines. Both
 // must give the same picture up to their edge fades.
 TEST_F(RenderTest, WindowTrianglePathMatchesTheSoftwarePath) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "game/globals/GameGlobals.h"
+#include "game/globals/PlayerNameRule.h"
 #include "game/scores/EnterNamePanel.h"
 #include "game/scores/SocialManager.h"
 #include "game/scores/SocialManagerFlags.h"
@@ -150,6 +151,40 @@ TEST_F(StartUp, TheNameDialog) {
         EXPECT_FALSE(DialogShown());
         EXPECT_EQ(GameGlobals::PlayerData.PlayerName, c.stored);
     }
+}
+
+// A name an earlier run kept that the rule refuses (seven U+FB2C are 21 code points in NFC,
+// the service's count) is never sent: the dialog asks again, with the old name and the reason.
+TEST_F(StartUp, ASavedNameTheRuleRefusesIsAskedForAgainAndNeverSent) {
+    using Verdict = game::PlayerNameRule::Verdict;
+    const struct {
+        std::string saved;
+        Verdict verdict;
+        std::string inField;
+    } cases[] = {
+        {"\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC", Verdict::TooLong,
+         "\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC\xEF\xAC\xAC"},
+        {"Ann\xE2\x80\xAE", Verdict::HiddenCharacter, "Ann\xE2\x80\xAE"},
+        {"\xE3\x80\x80", Verdict::NothingVisible, "\xE3\x80\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        TearDown();
+        SetUp();
+        SaveName(c.saved);
+        Start();
+        ASSERT_TRUE(DialogShown());
+        EXPECT_EQ(Dialog()->NameInputField->text, c.inField);
+        EXPECT_EQ(Status(), std::string(SocialManager::SAVED_NAME_REFUSED) + " " + game::PlayerNameRule::Explain(c.verdict));
+        ASSERT_TRUE(RunUntil([&] { return service->Count(kAuth) == 1; }, 3));
+        Run(1);
+        EXPECT_EQ(service->Count(kName), 0);
+        EXPECT_EQ(engine->SceneName(), "StartScene");
+    }
+    Type("Ann");
+    ClickUi("OKButton");
+    ASSERT_TRUE(RunUntil([&] { return service->Count(kName) == 1; }, 2));
+    EXPECT_EQ(service->Sent(kName)[0]["displayName"], "Ann");
 }
 
 TEST_F(StartUp, ASecondPressOnTheDialogIsIgnored) {

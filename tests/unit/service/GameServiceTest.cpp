@@ -79,6 +79,7 @@ TEST_P(ServiceModes, CountryComesFromTheLatestAuthentication) {
     }
 }
 
+// The whole table both sides share is in ServerEndToEnd.TheGameAndTheServerHoldNamesToOneTable.
 TEST_P(ServiceModes, DisplayNamesAreCleanedOrRefused) {
     const Device d = Authenticate("my-device-0001");
     Post(d, "POST_END_DIST", "DIST", 10);
@@ -89,8 +90,9 @@ TEST_P(ServiceModes, DisplayNamesAreCleanedOrRefused) {
     const std::vector<Case> cases = {
         {"Ann", "Ann"},
         {"e\xCC\x81", "\xC3\xA9"},                 // e + combining acute becomes one é
-        {"A\tB\x7F" "C\x1B", "ABC"},                // control characters go
-        {"   ", "   "},                             // blanks are a name
+        {"A\tB\x7F" "C\x1B", ""},                   // control characters are refused, as the game does
+        {"   ", ""},                                // blanks alone are no name
+        {"  Bob\xC2\xA0", "Bob"},                    // blanks around a name go
         {std::string(20, 'x'), std::string(20, 'x')},
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",

@@ -1,4 +1,4 @@
-#include "game/menus/MenuKeys.h"
+#include "game/globals/FrameKeys.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
-// Escape and Return for the menus. Several components may answer the same key (a dialog and
-// the menu under it); the first to take a key in a frame has it, the others see nothing, so
-// the order in which they update does not matter.
+// Keys taken once a frame (Escape, Return, the letters of the game's shortcuts). Several
+// components may answer the same key (a dialog and the menu under it); the first to take a key
+// in a frame has it, the others see nothing, so the order in which they update does not matter.
 
 #include <string_view>
 
