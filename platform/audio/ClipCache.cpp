@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/data/AtomicFile.h"
+#include "platform/data/GuardedFile.h"
 
 namespace fb {
 namespace {
@@ -35,8 +36,9 @@ uint64_t ClipCache::KeyOf(std::string_view recipeBytes) { return Fnv1a(recipeByt
 
 std::shared_ptr<const AudioClip> ClipCache::Load(const std::string& name, uint64_t key) const {
     if (!Enabled()) return nullptr;
-    std::string bytes, error;
-    if (!AtomicFile::ReadAll(PathOf(name), bytes, error) || bytes.size() < kHeader + 8) return nullptr;
+    const FileBytes file = GuardedFile::Read(PathOf(name), kHeader + 2 * kMostFrames + 8);
+    const std::string& bytes = file.bytes;
+    if (!file.Ok() || bytes.size() < kHeader + 8) return nullptr;
     const std::string_view in(bytes);
     const uint64_t frames = Get(in, 24, 8);
     const uint64_t rate = Get(in, 16, 4);

@@ -4,9 +4,9 @@
 
 #include "platform/audio/Synthesizer.h"
 #include "platform/base/Log.h"
-#include "platform/data/AtomicFile.h"
 #include "platform/data/ContentCatalog.h"
 #include "platform/data/GuardedFile.h"
+#include "platform/data/JsonFile.h"
 
 namespace fb {
 
@@ -36,8 +36,8 @@ std::vector<std::string> ClipLibrary::LoadFolder(const std::string& folder) {
         }
         try {
             SoundRecipe recipe = SoundRecipe::Load(file);
-            std::string bytes, error;
-            Add(name, std::move(recipe), AtomicFile::ReadAll(file, bytes, error) ? ClipCache::KeyOf(bytes) : 0);
+            const FileBytes bytes = GuardedFile::Read(file, JsonLimits::kMaxBytes);
+            Add(name, std::move(recipe), bytes.Ok() ? ClipCache::KeyOf(bytes.bytes) : 0);
         } catch (const RecipeError& e) {
             refused_.insert(name);
             errors.push_back(e.what());

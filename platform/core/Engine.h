@@ -125,6 +125,9 @@ public:
     // Counts the times objects or components were marked to be destroyed, so a system
     // looks for doomed ones only when there can be new ones.
     uint64_t DestroyMarks() const { return destroyMarks_; }
+    // Counts the changes to the list of objects and to any object's components, so what
+    // was found among components holds while it stays the same.
+    uint64_t ShapeVersion() const { return shape_; }
     // Keeps a root object (and its children) across scene changes.
     void SurviveSceneChanges(GameObject* object);
 
