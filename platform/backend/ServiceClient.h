@@ -84,6 +84,9 @@ public:
     // The player's identity from the last successful authentication, or empty.
     const std::string& UserId() const { return userId_; }
     const DeviceInfo& Device() const { return device_; }
+    // Where the service shows a board ("LDR_END_DIST") on the web, as it said when last
+    // reached; empty when it has no pages or has not been reached yet.
+    std::string WebAddress(const std::string& key) const { return transport_ ? transport_->WebAddress(key) : std::string(); }
 
     // For tools and tests: block until an answer waits for Poll(), or the service's
     // availability has been decided, or `limit` has passed.
