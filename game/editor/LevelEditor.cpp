@@ -27,6 +27,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
 
@@ -45,6 +46,7 @@ constexpr float kRotateStep = 15;
 constexpr float kOpeningShare = 0.62f;
 constexpr float kOpeningMargin = 2.5f;
 constexpr float kOpeningShift = 0.17f;
+constexpr float kOpeningMost = 9;  // a wide level opens at its spawn side, at a zoom that shows its pieces
 constexpr int kProblemLinesShown = 5;
 
 const char* ToolName(LevelEditor::Tool tool) {
@@ -55,6 +57,18 @@ const char* ToolName(LevelEditor::Tool tool) {
         case LevelEditor::Tool::Place: return "Place";
         case LevelEditor::Tool::Ground: return "Ground";
         case LevelEditor::Tool::Rock: return "Rock";
+    }
+    return "";
+}
+
+const char* ToolHelp(LevelEditor::Tool tool) {
+    switch (tool) {
+        case LevelEditor::Tool::Select: return "Tap to pick, drag to move; a drag on nothing pans";
+        case LevelEditor::Tool::Box: return "Drag a box around what to pick";
+        case LevelEditor::Tool::Link: return "Drag from one object to another to link them";
+        case LevelEditor::Tool::Ground: return "Tap the ground line's points; Return finishes it";
+        case LevelEditor::Tool::Rock: return "Tap the rock's corners; the first one again closes it";
+        case LevelEditor::Tool::Place: return "";
     }
     return "";
 }
@@ -105,6 +119,7 @@ const fb::TypeInfo& LevelEditor::StaticType() {
             .Field("LookCaption", &LevelEditor::LookCaption)
             .Field("GridCaption", &LevelEditor::GridCaption)
             .Field("ToolCaption", &LevelEditor::ToolCaption)
+            .Field("ChosenColor", &LevelEditor::ChosenColor)
             .Enum("_tool", &LevelEditor::_tool, "EditorTool",
                   {{"Select", 0}, {"Box", 1}, {"Link", 2}, {"Place", 3}, {"Ground", 4}, {"Rock", 5}}, false)
             .Private("_placing", &LevelEditor::_placing)
@@ -212,8 +227,11 @@ void LevelEditor::FrameLevel() {
     fb::Engine& engine = GetEngine();
     const float aspect = static_cast<float>(engine.ScreenWidth()) / static_cast<float>(std::max(1, engine.ScreenHeight()));
     const float size = std::max((hi.y - lo.y) * 0.5f, (hi.x - lo.x) * 0.5f / (aspect * kOpeningShare)) + kOpeningMargin;
-    camera->size = std::clamp(size, MinCameraSize, MaxCameraSize);
-    const fb::Vec2 centre = (lo + hi) * 0.5f;
+    camera->size = std::clamp(std::min(size, kOpeningMost), MinCameraSize, MaxCameraSize);
+    // Too wide to show whole: its left end, where the spawn spot usually is.
+    const float halfWidth = camera->size * aspect * kOpeningShare;
+    fb::Vec2 centre = (lo + hi) * 0.5f;
+    if (hi.x - lo.x > 2 * halfWidth) centre.x = lo.x + halfWidth - kOpeningMargin;
     const float shift = camera->size * aspect * kOpeningShift;
     camera->Object().SetPosition({centre.x + shift, centre.y, camera->Object().Position().z});
 }
@@ -248,6 +266,9 @@ void LevelEditor::MakePalette() {
         if (auto* label = text ? text->GetComponent<fb::UiText>() : nullptr) label->text = caption;
         if (auto* b = button->GetComponent<fb::Button>()) {
             b->Clicked.Add(Lifetime(), [this, i](fb::Button&, const fb::EventArgs&) { ChoosePlacing(i); });
+        }
+        if (auto* image = button->GetComponent<fb::UiImage>()) {
+            _marked.push_back({image->Self<fb::UiImage>(), image->color, PaletteTemplates[i].name, ""});
         }
     }
 }
@@ -290,6 +311,12 @@ void LevelEditor::WireButtons() {
             if (o->Name() != b.name) continue;
             button->Clicked.Add(Lifetime(), [this, action = b.action](fb::Button&, const fb::EventArgs&) { action(*this); });
         }
+        // The tools' buttons show which one is in use.
+        const std::string name = o->Name();
+        auto* image = o->GetComponent<fb::UiImage>();
+        if (image && name.size() > 4 && name.ends_with("Tool")) {
+            _marked.push_back({image->Self<fb::UiImage>(), image->color, "", name.substr(0, name.size() - 4)});
+        }
     }
 }
 
@@ -312,7 +339,13 @@ void LevelEditor::OnUpdate() {
 
 void LevelEditor::Keys() {
     fb::Engine& engine = GetEngine();
-    if (const fb::UiSystem* ui = engine.GetSystem<fb::UiSystem>(); ui && ui->Focused()) return;
+    // The keys of a frame in which a field was typed into are the field's, also those after the
+    // Return that ended the typing.
+    const fb::UiSystem* ui = engine.GetSystem<fb::UiSystem>();
+    const bool typing = ui && ui->Focused();
+    const bool typed = _typing;
+    _typing = typing;
+    if (typing || typed) return;
     if (LevelPicker* picker = Picker.get(); picker && picker->Showing()) {
         if (TakeKey(engine, "escape")) picker->Hide();
         return;
@@ -731,6 +764,7 @@ void LevelEditor::SetTool(Tool tool) {
     _tool = tool;
     if (tool != Tool::Place) _placing.clear();
     _pointer.Cancel(*this);
+    Status(ToolHelp(tool));
     RefreshCaptions();
 }
 
@@ -786,6 +820,11 @@ void LevelEditor::RefreshCaptions() {
     if (fb::UiText* grid = GridCaption.get()) grid->text = _grid ? "Grid on" : "Grid off";
     if (fb::UiText* tool = ToolCaption.get()) {
         tool->text = _tool == Tool::Place ? std::string("Place ") + _placing : ToolName(_tool);
+    }
+    for (const Marked& m : _marked) {
+        const bool chosen = m.placing.empty() ? !m.tool.empty() && m.tool == ToolName(_tool)
+                                              : _tool == Tool::Place && m.placing == _placing;
+        if (fb::UiImage* image = m.image.get()) image->color = chosen ? ChosenColor : m.color;
     }
 }
 

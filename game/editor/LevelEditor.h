@@ -29,6 +29,7 @@
 namespace fb {
 class Camera;
 class TextInput;
+class UiImage;
 class UiText;
 }  // namespace fb
 
@@ -66,6 +67,7 @@ public:
     fb::Ref<fb::UiText> LookCaption;
     fb::Ref<fb::UiText> GridCaption;
     fb::Ref<fb::UiText> ToolCaption;
+    fb::Color ChosenColor{1, 0.8f, 0.25f, 1};  // the palette entry and the tool in use
 
     LevelEditor();
     ~LevelEditor() override;
@@ -153,11 +155,20 @@ private:
     std::vector<LevelProblem> _problems;
     uint64_t _syncedVersion = ~0ull;
     std::vector<LevelDocument::Link> _links;
-    std::vector<std::string> _refused;  // objects the loader did not take, marked in the view
+    std::vector<std::string> _refused;
+    // Buttons that show what is chosen: a palette entry (its template) or a tool (its name).
+    struct Marked {
+        fb::Ref<fb::UiImage> image;
+        fb::Color color;
+        std::string placing;
+        std::string tool;
+    };
+    std::vector<Marked> _marked;  // objects the loader did not take, marked in the view
     std::string _pendingConfirm;
     std::string _status;
     float _timeScaleBefore = 1;
     bool _leaving = false;
+    bool _typing = false;  // a text field had the focus at the end of the last frame
 };
 
 }  // namespace game

@@ -17,7 +17,7 @@ constexpr fb::Vec2 kNewTopLeft{-10, 6};
 constexpr fb::Vec2 kNewBottomRight{30, -8};
 constexpr fb::Vec2 kNewGroundFrom{-40, -2};
 constexpr fb::Vec2 kNewGroundTo{60, -2};
-constexpr fb::Vec2 kNewPortal{24, -0.9f};
+constexpr fb::Vec2 kNewPortal{12, -0.9f};
 constexpr float kTerrainEdgeWidth = 0.3f;
 constexpr float kTerrainFriction = 0.6f;
 
