@@ -958,8 +958,17 @@ void LevelEditor::OnPropertyChanged(const PropertyArgs& args) {
         RefreshPanel();
         return;
     }
-    // The loader is the judge of a value: what it refuses is not taken.
-    if (const std::string error = _view->Probe(edit.changes.front().after); !error.empty()) {
+    // The loader is the judge of a value: what it refuses is not taken. The set-up is judged by
+    // the component alone, as it stands apart from the level it sets up.
+    json judged = edit.changes.front().after;
+    if (LevelDocument::KindOf(judged) == LevelPartKind::Setup) {
+        json alone = json::array();
+        for (const json& c : judged.value("components", json::array())) {
+            if (c.is_object() && c.value("type", json()) == FieldRows::ParseKey(key)->component) alone.push_back(c);
+        }
+        judged = {{"name", LevelDocument::NameOf(judged)}, {"components", alone}};
+    }
+    if (const std::string error = _view->Probe(judged); !error.empty()) {
         Status("Not taken: " + error);
         RefreshPanel();
         return;
