@@ -154,11 +154,7 @@ void EditorView::Sync(const LevelDocument& doc) {
         if (built || refusedAsIs) {
             Piece& piece = old->second;
             // Moved, or shown moved by a drag: where the document has it.
-            fb::GameObject* root = piece.root.get();
-            if (root && root->LocalPosition() != PlacedAt(object)) {
-                root->SetLocalPosition(PlacedAt(object));
-                piece.bounds = Measure(*root, piece.kind);
-            }
+            MoveTo(piece, PlacedAt(object));
             if (piece.builtFrom != object) piece.builtFrom = object;
             kept.emplace(name, std::move(piece));
             pieces_.erase(old);
@@ -340,8 +336,28 @@ void EditorView::Offset(const std::vector<std::string>& names, fb::Vec2 by) {
         fb::GameObject* root = it->second.root.get();
         if (!root) continue;
         const fb::Vec3 base = PlacedAt(it->second.builtFrom);
-        root->SetLocalPosition({base.x + by.x, base.y + by.y, base.z});
-        it->second.bounds = Measure(*root, it->second.kind);
+        MoveTo(it->second, {base.x + by.x, base.y + by.y, base.z});
+    }
+}
+
+void EditorView::MoveTo(Piece& piece, fb::Vec3 at) {
+    fb::GameObject* root = piece.root.get();
+    if (!root || root->LocalPosition() == at) return;
+    // The container sits at the origin: a local move is a world move, and the bounds go along
+    // (a switched-off piece has no renderers to measure).
+    const fb::Vec3 was = root->LocalPosition();
+    root->SetLocalPosition(at);
+    piece.bounds.center += fb::Vec2{at.x - was.x, at.y - was.y};
+}
+
+void EditorView::ShowWithin(const fb::Box2& area) {
+    for (auto& [name, piece] : pieces_) {
+        fb::GameObject* root = piece.root.get();
+        if (!root || (piece.kind != LevelPartKind::Object && piece.kind != LevelPartKind::Marker)) continue;
+        const fb::Box2& b = piece.bounds;
+        const bool inside = std::fabs(b.center.x - area.center.x) <= b.extents.x + area.extents.x &&
+                            std::fabs(b.center.y - area.center.y) <= b.extents.y + area.extents.y;
+        if (root->ActiveSelf() != inside) root->SetActive(inside);
     }
 }
 

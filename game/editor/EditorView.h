@@ -81,6 +81,10 @@ public:
     // Shows the objects moved by `by` (a drag under way); the next Sync puts them where the
     // document says.
     void Offset(const std::vector<std::string>& names, fb::Vec2 by);
+    // Switches off the objects whose bounds lie outside `area` (the camera's view with a margin)
+    // and on again those inside: a level of a thousand objects draws only what can be seen.
+    // Terrain and the backdrop always show (their fill reaches past their lines).
+    void ShowWithin(const fb::Box2& area);
 
     // An object of the view made from `object` and kept switched off, for reading its fields (the
     // level's settings); replaced by the next call.
@@ -98,6 +102,8 @@ private:
     fb::GameObject* Build(const nlohmann::json& object, bool active, std::string& error);
     void Drop(Piece& piece);
     static fb::Box2 Measure(fb::GameObject& root, LevelPartKind kind);
+    // Puts a built piece at `at` (its root's local position), its bounds going along.
+    static void MoveTo(Piece& piece, fb::Vec3 at);
 
     fb::Engine& engine_;
     fb::Ref<fb::GameObject> container_;

@@ -48,6 +48,8 @@ constexpr float kOpeningMargin = 2.5f;
 constexpr float kOpeningShift = 0.17f;
 constexpr float kOpeningMost = 9;  // a wide level opens at its spawn side, at a zoom that shows its pieces
 constexpr int kProblemLinesShown = 5;
+// Objects this far past the view (a share of its size) stay switched on, so a pan shows them at once.
+constexpr float kShownBeyondView = 1.25f;
 
 const char* ToolName(LevelEditor::Tool tool) {
     switch (tool) {
@@ -333,6 +335,9 @@ void LevelEditor::OnUpdate() {
         Session().hasView = true;
         Session().cameraAt = camera->Object().Position().xy();
         Session().cameraSize = camera->size;
+        fb::Box2 seen = camera->VisibleArea();
+        seen.extents = seen.extents * kShownBeyondView;
+        _view->ShowWithin(seen);
     }
     FillOverlay();
 }

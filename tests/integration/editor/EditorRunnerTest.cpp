@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -73,7 +74,8 @@ protected:
     static json Scene(const json& dump) { return json::parse(dump["editor"]["scene"].get<std::string>()); }
     static const json* Named(const json& scene, const std::string& name) {
         for (const json& o : scene["objects"]) {
-            if (o.value("name", o.value("template", "")) == name) return &o;
+            const json& id = o.contains("name") ? o["name"] : o.contains("template") ? o["template"] : json();
+            if (id == name) return &o;
         }
         return nullptr;
     }
@@ -253,6 +255,53 @@ TEST_F(EditorRunnerTest, ACopyStartsFromAnUnlockedShippedLevelOnly) {
     EXPECT_EQ(mode["type"], "PlayerLevelMode");
     EXPECT_EQ(mode["Maker"], "Ann");
     EXPECT_EQ(mode["Par"], game::LevelPars::Of(kSource + "/content", 1));
+}
+
+TEST_F(EditorRunnerTest, HostileLevelFilesAreNamedAndNeitherStopNorHangTheGame) {
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += "[";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Deep", "{\"objects\": " + deep},
+        {"Types", R"({"objects": [{"template": 5, "position": "here"}]})"},
+        {"Huge", "{\"objects\": [" + std::string(9u << 20, ' ') + "]}"},
+        {"Strange", R"({"objects": [{"template": "LevelManager", "components": [{"type": "NoSuchComponent"}]}]})"},
+    };
+    for (const auto& [name, text] : files) dir.Write("data/levels/" + name + ".json", text);
+    ASSERT_EQ(::mkfifo((dir / "data/levels/Pipe.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "data/levels/Endless.json");
+    auto r = Run("wait 0.5\ndump levels.json\n", "LevelsScene");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const json levels = Dump("levels.json");
+    std::vector<std::string> shown;
+    for (const json& o : levels["objects"]) {
+        if (o["path"] == "PlayerLevelTile/Progress") shown.push_back(fbtest::DumpFields(levels, o["path"], "TextRenderer")["text"]);
+    }
+    EXPECT_THAT(shown, ::testing::Each("damaged"));
+    EXPECT_EQ(shown.size(), 6u);
+    const std::string log = fbtest::TempDir::Read(dir / "game.log");
+    for (const char* name : {"Deep", "Types", "Huge", "Strange", "Pipe", "Endless"}) {
+        EXPECT_THAT(log, HasSubstr(std::string("my level ") + name + " cannot be played")) << log;
+    }
+    // The editor refuses to open what it cannot read, saying why, and goes on; a level it can
+    // read opens with what the loader refuses left out of the view, to be mended.
+    std::string steps = "wait 0.2\n";
+    const std::vector<std::string> unreadable = {"Deep", "Huge", "Pipe", "Endless"};
+    for (const std::string& name : unreadable) {
+        steps += "click OpenButton\nframes 1\nclick Pick_mine_" + name + "\nframes 1\ndump open-" + name + ".json\n";
+    }
+    steps += "click OpenButton\nframes 1\nclick Pick_mine_Types\nframes 1\ndump open-Types.json\n";
+    r = Run(steps);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const std::string& name : unreadable) {
+        const json open = Dump("open-" + name + ".json");
+        EXPECT_EQ(open["editor"]["name"], "") << name << ": still the new level";
+        EXPECT_THAT(fbtest::DumpFields(open, "EditorCanvas/StatusText", "UiText")["text"].get<std::string>(),
+                    HasSubstr("Cannot open it")) << name;
+    }
+    const json types = Dump("open-Types.json");
+    EXPECT_EQ(types["editor"]["name"], "Types");
+    EXPECT_TRUE(Named(Scene(types), "Object1")) << "kept in the level, named";
+    EXPECT_FALSE(fbtest::FindDumpObject(types, "EditorLevel/Object1")) << "left out of the view";
 }
 
 TEST_F(EditorRunnerTest, PicturesOfThePaletteAndOfASelectionWithItsProperties) {
