@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/editor/EditorSession.h"
+#include "game/globals/GameGlobals.h"
 #include "game/globals/PlayerLevels.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/LevelTexts.h"
@@ -20,7 +21,8 @@ const fb::TypeInfo& PlayerLevelMode::StaticType() {
                                          .Private("_name", &PlayerLevelMode::_name)
                                          .Private("_file", &PlayerLevelMode::_file)
                                          .Private("_testPlay", &PlayerLevelMode::_testPlay)
-                                         .Private("_best", &PlayerLevelMode::_best);
+                                         .Private("_best", &PlayerLevelMode::_best)
+                                         .Private("_purseBefore", &PlayerLevelMode::_purseBefore);
     return type;
 }
 
@@ -32,6 +34,14 @@ void PlayerLevelMode::OnCreate() {
     const std::string& data = engine.Config().dataDir;
     _file = _testPlay ? session.testPlayFile : PlayerLevels::FileOf(data, _name);
     _best = _testPlay ? 0 : PlayerLevels::Best(data, _name);
+    _purseBefore = GameGlobals::PlayerData.MainCurrency;
+}
+
+void PlayerLevelMode::OnDestroyed() {
+    PlayerInfo& player = GameGlobals::PlayerData;
+    if (player.MainCurrency == _purseBefore) return;
+    player.MainCurrency = _purseBefore;
+    GameGlobals::SavePlayerInfo();  // a failed save is logged there
 }
 
 std::string PlayerLevelMode::Greeting() const {

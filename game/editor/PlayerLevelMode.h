@@ -5,6 +5,9 @@
 // tells that it is one). Menu and Play Again lead back where the level was opened from: the
 // editor for a test play, the level list otherwise.
 //
+// Coins count for the run only: what the player holds on leaving is what they held on coming, so
+// a level made of coins pays nothing and nothing bought in one is lost.
+//
 // A player's level carries it on its level manager's object with the maker and the par:
 // `{"type": "PlayerLevelMode", "Maker": "Ann", "Par": 3}` (game/globals/PlayerLevels.h reads
 // the same fields for the level list).
@@ -34,6 +37,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnDestroyed() override;
 
 private:
     std::vector<EndFigure> Figures(int jumps) const;
@@ -42,6 +46,7 @@ private:
     std::string _file;   // the scene file it was loaded from
     bool _testPlay = false;
     int _best = 0;
+    int _purseBefore = 0;  // the player's coins when the level began
 };
 
 }  // namespace game

@@ -196,6 +196,7 @@ TEST_F(EditorRunnerTest, ALevelBuiltByScriptIsPlayedToItsPortalAndEscapeComesBac
     EXPECT_EQ(fbtest::DumpObject(back, "Main Camera")["position"], fbtest::DumpObject(editing, "Main Camera")["position"]);
     EXPECT_EQ(fbtest::DumpFields(back, "Main Camera", "Camera")["size"], fbtest::DumpFields(editing, "Main Camera", "Camera")["size"]);
     EXPECT_EQ(back["timeScale"], 0.0) << "the level stands still again";
+    EXPECT_EQ(back["globals"]["PlayerData"]["MainCurrency"], 0) << "a player's level pays nothing to keep";
 }
 
 TEST_F(EditorRunnerTest, ASavedLevelIsASceneFileTheLoaderPlaysAndTheLevelListShows) {
