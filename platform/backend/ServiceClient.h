@@ -45,7 +45,8 @@ struct ClientOptions {
     std::chrono::milliseconds reconnectInterval{2000};
     // Sent at authentication; none: taken from the locale.
     std::optional<std::string> country;
-    // Lines from the client and the embedded service; none: silent.
+    // Lines from the client and the embedded service; none: silent, but for a problem with the
+    // device id in the data folder, which goes to the debug log.
     std::function<void(std::string_view)> log;
     // For tests: the clock of the time-outs.
     std::function<ClientClock::time_point()> clock;

@@ -300,6 +300,60 @@ CommandLine& CommandLine::Number(std::string name, std::string placeholder, doub
                  std::move(help));
 }
 
+CommandLine::Fit CommandLine::ReadUrl(std::string_view text, const std::vector<std::string>& schemes) {
+    const size_t colonSlashes = text.find("://");
+    if (colonSlashes == std::string_view::npos) return Fit::NotTheForm;
+    const std::string_view scheme = text.substr(0, colonSlashes);
+    if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return Fit::NotTheForm;
+    const std::string_view rest = text.substr(colonSlashes + 3);
+    const std::string_view authority = rest.substr(0, rest.find('/'));
+    auto nameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_';
+    };
+    auto hexOrColon = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+    };
+    std::string_view host, port;
+    bool hasPort = false;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return Fit::NotTheForm;
+        host = authority.substr(1, close - 1);
+        if (host.empty() || !std::all_of(host.begin(), host.end(), hexOrColon)) return Fit::NotTheForm;
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return Fit::NotTheForm;
+        hasPort = !after.empty();
+        if (hasPort) port = after.substr(1);
+    } else {
+        const size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (host.empty() || !std::all_of(host.begin(), host.end(), nameChar)) return Fit::NotTheForm;
+        hasPort = colon != std::string_view::npos;
+        if (hasPort) port = authority.substr(colon + 1);
+    }
+    const std::string_view path = rest.substr(authority.size());
+    if (path.find_first_of(" ?#") != std::string_view::npos) return Fit::NotTheForm;
+    if (!hasPort) return Fit::Fits;
+    if (port.empty() || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return Fit::NotTheForm;
+    }
+    int number = 0;
+    return ReadWhole(port, 1, 65535, number);
+}
+
+CommandLine& CommandLine::Url(std::string name, std::string placeholder, std::string& into, std::vector<std::string> schemes,
+                              std::string help) {
+    std::string form = "a URL such as " + schemes.front() + "://HOST:PORT";
+    return Value(std::move(name), std::move(placeholder), {std::move(form), "between 1 and 65535", "the port"},
+                 [&into, schemes](const std::string& text) {
+                     const Fit fit = ReadUrl(text, schemes);
+                     if (fit == Fit::Fits) into = text;
+                     return fit;
+                 },
+                 std::move(help));
+}
+
 CommandLine& CommandLine::Value(std::string name, std::string placeholder, Needs needs, Reader read, std::string help) {
     return Add({std::move(name), std::move(placeholder), std::move(needs), std::move(help), std::move(read), nullptr});
 }

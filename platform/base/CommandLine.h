@@ -57,6 +57,11 @@ public:
     CommandLine& Whole(std::string name, std::string placeholder, long& into, long least, long most, std::string help);
     // A finite number above `above`.
     CommandLine& Number(std::string name, std::string placeholder, double& into, double above, std::string help);
+    // An address "SCHEME://HOST[:PORT][/PATH]" with one of `schemes` ("http"), a host (a name,
+    // an IPv4 or a bracketed IPv6 address) and, if given, a port from 1 to 65535; no user or
+    // password, query or fragment.
+    CommandLine& Url(std::string name, std::string placeholder, std::string& into, std::vector<std::string> schemes,
+                     std::string help);
     // Anything else.
     CommandLine& Value(std::string name, std::string placeholder, Needs needs, Reader read, std::string help);
     // A bare argument, in the order declared; every one is required.
@@ -77,6 +82,8 @@ public:
     // Reads `text` as a whole number of type T within [least, most], for readers of compound values.
     template <class T>
     static Fit ReadWhole(std::string_view text, T least, T most, T& out);
+    // The rule of Url(), for readers of compound values.
+    static Fit ReadUrl(std::string_view text, const std::vector<std::string>& schemes);
 
     enum class Outcome { Run, Help, Refused };
     // Reads every argument (so `--help` still sees the others); stops at the first refusal.

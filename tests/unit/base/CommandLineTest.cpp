@@ -72,6 +72,32 @@ TEST(CommandLine, SharedRules) {
     EXPECT_EQ(Parse({""}).refusal, "LEVEL must not be empty");
 }
 
+// An address: a scheme of its list, a host, and a port from 1 to 65535 where one is given.
+TEST(CommandLine, UrlsNeedAHostAndAPortThatFits) {
+    using Fit = fb::CommandLine::Fit;
+    const std::vector<std::string> http = {"http", "https"};
+    const std::pair<const char*, Fit> cases[] = {
+        {"http://127.0.0.1:8080", Fit::Fits},     {"https://scores.example:443/v1/", Fit::Fits},
+        {"http://[::1]:1", Fit::Fits},            {"http://localhost", Fit::Fits},
+        {"http://h:65535", Fit::Fits},            {"http://h:0", Fit::OutOfRange},
+        {"http://h:65536", Fit::OutOfRange},      {"http://h:99999999999", Fit::OutOfRange},
+        {"http://h:-1", Fit::NotTheForm},         {"http://h:", Fit::NotTheForm},
+        {"http://:80", Fit::NotTheForm},          {"http://", Fit::NotTheForm},
+        {"ftp://h:21", Fit::NotTheForm},          {"127.0.0.1:8080", Fit::NotTheForm},
+        {"http://user:pw@h:1", Fit::NotTheForm},  {"http://h:1/a b", Fit::NotTheForm},
+        {"http://h:1?x=1", Fit::NotTheForm},      {"http://[::1", Fit::NotTheForm},
+    };
+    for (const auto& [url, fit] : cases) EXPECT_EQ(fb::CommandLine::ReadUrl(url, http), fit) << url;
+
+    std::string into;
+    fb::CommandLine line("tool", "A tool.");
+    line.Url("--service", "URL", into, http, "where");
+    const char* args[] = {"tool", "--service", "http://127.0.0.1:99999999999"};
+    EXPECT_EQ(line.Parse(3, args), Outcome::Refused);
+    EXPECT_EQ(line.Refusal(), "--service: the port must be between 1 and 65535, got \"http://127.0.0.1:99999999999\"");
+    EXPECT_TRUE(into.empty());
+}
+
 TEST(CommandLine, HelpIsBuiltFromTheTable) {
     int n = 0;
     bool b = false;

@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/ui/UiText.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/BlockedSave.h"
 #include "tests/unit/level/LevelTestSupport.h"
 
 namespace leveltest {
@@ -578,9 +579,10 @@ TEST_F(LevelTest, ASaveThatFailsStillOpensThePanel) {
     options.manager = {{"LevelNumber", 3}};
     Start(options);
     UntilBallShown();
-    // A folder where the save's temporary file would go makes both saves fail.
-    std::filesystem::create_directories(dir / "data/Li.dat.tmp");
-    std::filesystem::create_directories(dir / "data/Pi.dat.tmp");
+    // A folder where the save's temporary file would go, that cannot be moved aside, makes both
+    // saves fail.
+    fbtest::BlockSaves(dir / "data/Li.dat");
+    fbtest::BlockSaves(dir / "data/Pi.dat");
     fb::Log::TakeCaptured();
     Jumps(*this, 3);
     Portal();
