@@ -1,6 +1,7 @@
 #include "game/globals/PlayerLevels.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/DamagedFile.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
 
@@ -53,34 +55,25 @@ enum class BestsRead { Read, Missing, Damaged, Unreadable };
 // The bests as the file holds them; a damaged file is moved aside (logged) and reads as none.
 BestsRead ReadBests(const std::string& file, json& bests, std::string& why) {
     bests = json::object();
-    std::error_code ec;
     if (file.empty()) return BestsRead::Missing;
-    if (!fs::exists(file, ec)) {
-        if (!ec) return BestsRead::Missing;
-        why = ec.message();
-        return BestsRead::Unreadable;
-    }
-    if (!fb::IsReadableRegularFile(file, why)) return BestsRead::Unreadable;
-    const auto size = fs::file_size(file, ec);
-    if (ec) {
-        why = ec.message();
-        return BestsRead::Unreadable;
-    }
-    std::string bytes;
+    const fb::FileBytes read = fb::GuardedFile::Read(file, kMaxBestsBytes);
     std::string damage;
-    if (size > kMaxBestsBytes) {
-        damage = "larger than " + std::to_string(kMaxBestsBytes) + " bytes";
-    } else if (!fb::AtomicFile::ReadAll(file, bytes, why)) {
-        return BestsRead::Unreadable;
-    } else {
-        json read = json::parse(bytes, nullptr, false);
-        if (!read.is_object()) {
-            damage = read.is_discarded() ? "not JSON" : "not a JSON object";
-        } else {
-            for (const auto& [name, value] : read.items()) {
-                if (value.is_number_integer() && value.get<long long>() > 0) bests[name] = value;
+    switch (read.status) {
+        case fb::FileBytes::Status::Missing: return BestsRead::Missing;
+        case fb::FileBytes::Status::Unreadable: why = read.why; return BestsRead::Unreadable;
+        case fb::FileBytes::Status::TooLarge: damage = read.why; break;
+        case fb::FileBytes::Status::Read: {
+            const json parsed = json::parse(read.bytes, nullptr, false);
+            if (parsed.is_object()) {
+                for (const auto& [name, value] : parsed.items()) {
+                    if (value.is_number_integer() && value.get<long long>() > 0 && value.get<long long>() <= INT_MAX) {
+                        bests[name] = value;
+                    }
+                }
+                return BestsRead::Read;
             }
-            return BestsRead::Read;
+            damage = parsed.is_discarded() ? "not JSON" : "not a JSON object";
+            break;
         }
     }
     std::string keptAs, error;
@@ -117,13 +110,19 @@ std::string FileOf(const std::string& dataFolder, const std::string& name) {
 std::vector<Entry> List(const std::string& dataFolder) {
     std::vector<Entry> entries;
     const std::string folder = FolderIn(dataFolder);
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return entries;
+    if (folder.empty()) return entries;
+    const fb::FolderEntries files = fb::GuardedFile::List(folder, ".json");
+    if (!files.Ok()) {
+        if (files.status == fb::FolderEntries::Status::Unreadable) {
+            fb::Log::Line("cannot list " + folder + " (" + files.why + "); no levels of yours are shown");
+        }
+        return entries;
+    }
     json bests;
     std::string unread;
     ReadBests(BestsFile(dataFolder), bests, unread);
-    for (const auto& file : fs::directory_iterator(folder, ec)) {
-        const fs::path path = file.path();
+    for (const std::string& file : files.files) {
+        const fs::path path(file);
         std::string why;
         if (path.extension() != ".json" || !IsGoodName(path.stem().string(), why)) continue;
         Entry entry;
