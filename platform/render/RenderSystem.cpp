@@ -76,14 +76,17 @@ void RenderSystem::SetTarget(RenderTarget target) {
     target_ = std::move(target);
     drewOnce_ = false;
     std::string contentDir = Engine::HasCurrent() ? Engine::Current().Config().contentDir : FB_CONTENT_DIR;
-    if (target_.window) {
+    if (target_.window && !target_.window->software) {
         if (target_.window->renderer) {
             context_ = std::make_unique<SdlDrawContext>(target_.window->renderer, nullptr, contentDir);
         }
         return;
     }
     int w = target_.width, h = target_.height;
-    if ((w <= 0 || h <= 0) && Engine::HasCurrent()) {
+    if (target_.window) {
+        // The window's own software frame: the headless surface at the window's size.
+        target_.window->PixelSize(w, h);
+    } else if ((w <= 0 || h <= 0) && Engine::HasCurrent()) {
         w = Engine::Current().ScreenWidth();
         h = Engine::Current().ScreenHeight();
     }
@@ -112,8 +115,17 @@ void RenderSystem::RemoveOverlay(int id) {
 void RenderSystem::OnRender(Engine& engine) {
     if (!context_) return;
     if (target_.window && target_.window->minimised) return;
+    if (target_.window && target_.window->software) {
+        int w = 0, h = 0;
+        target_.window->PixelSize(w, h);
+        SDL_Surface* frame = surface_ ? surface_->surface : nullptr;
+        if (frame && w > 0 && h > 0 && (frame->w != w || frame->h != h)) {
+            SetTarget(target_);  // resized: a frame of the new size
+            if (!context_) return;
+        }
+    }
     DrawFrame(engine);
-    if (target_.window) target_.window->Present();
+    if (target_.window) target_.window->Present(surface_ ? surface_->surface : nullptr);
 }
 
 void RenderSystem::DrawFrame(Engine& engine) {

@@ -20,8 +20,27 @@ WindowState::~WindowState() {
     if (window) SDL_DestroyWindow(window);
 }
 
-void WindowState::Present() {
-    SDL_RenderPresent(renderer);
+void WindowState::PixelSize(int& width, int& height) const {
+    width = height = 0;
+    if (renderer) {
+        SDL_GetRendererOutputSize(renderer, &width, &height);
+    } else {
+        SDL_GetWindowSizeInPixels(window, &width, &height);
+    }
+}
+
+void WindowState::Present(SDL_Surface* frame) {
+    if (software) {
+        // The surface is made again after a resize: asked for each frame.
+        SDL_Surface* screen = SDL_GetWindowSurface(window);
+        if (frame && screen && screen->w == frame->w && screen->h == frame->h &&
+            SDL_ConvertPixels(frame->w, frame->h, frame->format->format, frame->pixels, frame->pitch,
+                              screen->format->format, screen->pixels, screen->pitch) == 0) {
+            SDL_UpdateWindowSurface(window);
+        }
+    } else {
+        SDL_RenderPresent(renderer);
+    }
     const uint64_t freq = SDL_GetPerformanceFrequency();
     int refresh = 60;
     SDL_DisplayMode mode;
@@ -102,18 +121,34 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
     }
-    Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    state->renderer = SDL_CreateRenderer(state->window, -1, rflags);
-    if (!state->renderer) {
-        // No GPU: SDL's software renderer in the window still works.
-        state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_SOFTWARE);
+    // SDL_RENDER_DRIVER names one of SDL's renderers: whoever set it wants that one.
+    const char* sdlRenderer = SDL_getenv("SDL_RENDER_DRIVER");
+    const bool software = options.presenter == FramePresenter::Software ||
+                          (options.presenter == FramePresenter::Auto && !(sdlRenderer && *sdlRenderer) &&
+                           GlWouldBeSoftware(state->window));
+    if (software) {
+        // Our own frame (the headless one) copied to the window's surface. Without the hint
+        // SDL would back that surface with a GL texture: the very stack this avoids.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(state->window)) {
+            error = std::string("cannot draw into the window: ") + SDL_GetError();
+            return nullptr;
+        }
+        state->software = true;
+    } else {
+        Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        state->renderer = SDL_CreateRenderer(state->window, -1, rflags);
+        if (!state->renderer) {
+            // No GPU: SDL's software renderer in the window still works.
+            state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!state->renderer) {
+            error = std::string("cannot make a renderer: ") + SDL_GetError();
+            return nullptr;
+        }
+        SDL_RendererInfo info;
+        state->vsync = SDL_GetRendererInfo(state->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
-    if (!state->renderer) {
-        error = std::string("cannot make a renderer: ") + SDL_GetError();
-        return nullptr;
-    }
-    SDL_RendererInfo info;
-    state->vsync = SDL_GetRendererInfo(state->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
 
     std::unique_ptr<Window> w(new Window());
     w->state_ = std::move(state);
@@ -164,15 +199,17 @@ void Window::PauseSound(bool pause) {
 
 int Window::PixelWidth() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(state_->renderer, &w, &h);
+    state_->PixelSize(w, h);
     return w;
 }
 
 int Window::PixelHeight() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(state_->renderer, &w, &h);
+    state_->PixelSize(w, h);
     return h;
 }
+
+bool Window::ShowsSoftwareFrame() const { return state_->software; }
 
 bool Window::IsFullscreen() const {
     return coversDisplay_ || (SDL_GetWindowFlags(state_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -207,7 +244,7 @@ void Window::ToggleFullscreen() {
 
 void Window::ReportSize(Engine& engine) {
     int pw = 0, ph = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(state_->renderer, &pw, &ph);
+    state_->PixelSize(pw, ph);
     SDL_GetWindowSize(state_->window, &ww, &wh);
     if (pw > 0 && ph > 0 && (pw != engine.ScreenWidth() || ph != engine.ScreenHeight())) engine.SetScreenSize(pw, ph);
     pointsToPixels = {ww > 0 ? static_cast<float>(pw) / ww : 1.0f, wh > 0 ? static_cast<float>(ph) / wh : 1.0f};
