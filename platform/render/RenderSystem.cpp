@@ -1,6 +1,7 @@
 #include "platform/render/RenderSystem.h"
 
 #include <SDL_image.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <string>
@@ -125,7 +126,16 @@ void RenderSystem::OnRender(Engine& engine) {
         }
     }
     DrawFrame(engine);
-    if (target_.window) target_.window->Present(surface_ ? surface_->surface : nullptr);
+    if (!target_.window) return;
+    target_.window->Present(surface_ ? surface_->surface : nullptr);
+    HandBackFreePages();
+}
+
+void RenderSystem::HandBackFreePages() {
+    if (--framesToHeapCheck_ > 0) return;
+    framesToHeapCheck_ = 60;
+    constexpr size_t kWorthHandingBack = size_t{4} << 20;
+    if (mallinfo2().fordblks >= kWorthHandingBack) malloc_trim(0);
 }
 
 void RenderSystem::DrawFrame(Engine& engine) {

@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -20,6 +23,25 @@ WindowState::~WindowState() {
     if (window) SDL_DestroyWindow(window);
 }
 
+namespace {
+
+// The frame (ARGB) into the window's surface. An X server's usual surface is the same
+// but for the unused top byte: rows are copied as they are.
+bool CopyFrame(const SDL_Surface& frame, SDL_Surface& screen) {
+    const Uint32 from = frame.format->format, to = screen.format->format;
+    if (from == to || (from == SDL_PIXELFORMAT_ARGB8888 && to == SDL_PIXELFORMAT_RGB888)) {
+        const size_t row = static_cast<size_t>(frame.w) * 4;
+        for (int y = 0; y < frame.h; ++y) {
+            std::memcpy(static_cast<uint8_t*>(screen.pixels) + static_cast<ptrdiff_t>(y) * screen.pitch,
+                        static_cast<const uint8_t*>(frame.pixels) + static_cast<ptrdiff_t>(y) * frame.pitch, row);
+        }
+        return true;
+    }
+    return SDL_ConvertPixels(frame.w, frame.h, from, frame.pixels, frame.pitch, to, screen.pixels, screen.pitch) == 0;
+}
+
+}  // namespace
+
 void WindowState::PixelSize(int& width, int& height) const {
     width = height = 0;
     if (renderer) {
@@ -33,9 +55,7 @@ void WindowState::Present(SDL_Surface* frame) {
     if (software) {
         // The surface is made again after a resize: asked for each frame.
         SDL_Surface* screen = SDL_GetWindowSurface(window);
-        if (frame && screen && screen->w == frame->w && screen->h == frame->h &&
-            SDL_ConvertPixels(frame->w, frame->h, frame->format->format, frame->pixels, frame->pitch,
-                              screen->format->format, screen->pixels, screen->pitch) == 0) {
+        if (frame && screen && screen->w == frame->w && screen->h == frame->h && CopyFrame(*frame, *screen)) {
             SDL_UpdateWindowSurface(window);
         }
     } else {
