@@ -4,9 +4,10 @@
 # window's in the same run (bare_window, SDL's default renderer). Release build.
 #   first frame  wall time of a start that draws one frame and ends (--frames 1; the data
 #                folder warm, as at a player's second start), median of ROUNDS (5)
-#   resident     VmRSS 6 s into the main menu and into Level20
-#   CPU          the process's user + system time over 10 s of the main menu (after 2 s),
-#                as a share of one core, at 60 frames a second
+#   resident     VmRSS 10 s into the main menu and into Level20
+#   CPU          the process's user + system time over 10 s of the main menu (after 8 s:
+#                the loading scene is over), as a share of one core, at 60 frames a second
+# The game plays as a player who has given a name (the welcome dialog is not over the menu).
 # The game is measured with its default renderer (auto) and with --renderer gl beside it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -47,22 +48,22 @@ first_frame() {
   done | median
 }
 
-# resident CMD...: VmRSS in MiB 6 s after the start.
+# resident CMD...: VmRSS in MiB 10 s after the start.
 resident() {
   "$@" >/dev/null 2>&1 &
   pid=$!
-  sleep 6
+  sleep 10
   awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status"
   kill "$pid"; wait "$pid" 2>/dev/null || true
   pid=
 }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# cpu CMD...: the share of one core (%) over 10 s, after 2 s.
+# cpu CMD...: the share of one core (%) over 10 s, after 8 s.
 cpu() {
   "$@" >/dev/null 2>&1 &
   pid=$!
-  sleep 2
+  sleep 8
   local a; a=$(cpu_ticks "$pid")
   sleep 10
   local b; b=$(cpu_ticks "$pid")
@@ -71,8 +72,12 @@ cpu() {
   pid=
 }
 
-data="$work/data"
-ours=("$game" --data-dir "$data")
+# A player with a name, then a copy of that data folder for each way of drawing.
+printf 'wait 1\ntext Bench\nkey return\nwait 1\nquit\n' >"$work/name.txt"
+"$game" --headless --data-dir "$work/player" --script "$work/name.txt" >/dev/null 2>&1
+cp -r "$work/player" "$work/data"
+cp -r "$work/player" "$work/data-gl"
+ours=("$game" --data-dir "$work/data")
 gl=("$game" --renderer gl --data-dir "$work/data-gl")
 echo "figure,ours,ours with --renderer gl,bare SDL window"
 echo "first frame (ms),$(first_frame ours "${ours[@]}"),$(first_frame gl "${gl[@]}"),$(first_frame bare "$bare")"

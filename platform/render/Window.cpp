@@ -25,9 +25,10 @@ WindowState::~WindowState() {
 
 namespace {
 
-// The frame (ARGB) into the window's surface. An X server's usual surface is the same
-// but for the unused top byte: rows are copied as they are.
+// The frame (ARGB) into the window's surface, unless it was drawn there. An X server's
+// usual surface is the same but for the unused top byte: rows are copied as they are.
 bool CopyFrame(const SDL_Surface& frame, SDL_Surface& screen) {
+    if (frame.pixels == screen.pixels) return true;  // drawn on the window's surface itself
     const Uint32 from = frame.format->format, to = screen.format->format;
     if (from == to || (from == SDL_PIXELFORMAT_ARGB8888 && to == SDL_PIXELFORMAT_RGB888)) {
         const size_t row = static_cast<size_t>(frame.w) * 4;
