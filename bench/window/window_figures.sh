@@ -2,8 +2,9 @@
 # bench/window/window_figures.sh [ROUNDS]: the game in a window on a virtual X server of its
 # own (Xvfb: OpenGL there is Mesa's, drawn by the processor), each figure beside a bare SDL
 # window's in the same run (bare_window, SDL's default renderer). Release build.
-#   first frame  wall time of a start that draws one frame and ends (--frames 1; the data
-#                folder warm, as at a player's second start), median of ROUNDS (5)
+#   first frame  from the start until the centre of the screen shows something (first_frame,
+#                which looks at the X server; the data folder warm, as at a player's second
+#                start), median of ROUNDS (5)
 #   resident     VmRSS 10 s into the main menu and into Level20
 #   CPU          the process's user + system time over 10 s of the main menu (after 8 s:
 #                the loading scene is over), as a share of one core, at 60 frames a second
@@ -15,7 +16,8 @@ rounds=${1:-5}
 build="$root/build/release"
 game="$build/flingball"
 bare="$build/bench/window/bare_window"
-[ -x "$game" ] && [ -x "$bare" ] || { echo "build the Release tree first (scripts/build release)" >&2; exit 2; }
+probe="$build/bench/window/first_frame"
+[ -x "$game" ] && [ -x "$bare" ] && [ -x "$probe" ] || { echo "build the Release tree first (scripts/build release)" >&2; exit 2; }
 work=$(mktemp -d)
 xvfb=
 pid=
@@ -34,18 +36,12 @@ export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER SDL_RENDER_DRIVER WAYLAND_DISPLAY
 ticks=$(getconf CLK_TCK)
 
-now_ms() { date +%s%3N; }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# first_frame NAME CMD...: the median wall time of CMD --frames 1 in ms.
+# first_frame CMD...: the median time in ms until CMD shows its first frame.
 first_frame() {
-  local name=$1; shift
-  "$@" --frames 1 >/dev/null 2>&1 || true  # warms the data folder and the page cache
-  for _ in $(seq "$rounds"); do
-    local t0; t0=$(now_ms)
-    "$@" --frames 1 >/dev/null 2>&1
-    echo $(( $(now_ms) - t0 ))
-  done | median
+  "$probe" "$@" >/dev/null 2>&1 || true  # warms the data folder and the page cache
+  for _ in $(seq "$rounds"); do "$probe" "$@" 2>/dev/null; done | median
 }
 
 # resident CMD...: VmRSS in MiB 10 s after the start.
@@ -80,7 +76,7 @@ cp -r "$work/player" "$work/data-gl"
 ours=("$game" --data-dir "$work/data")
 gl=("$game" --renderer gl --data-dir "$work/data-gl")
 echo "figure,ours,ours with --renderer gl,bare SDL window"
-echo "first frame (ms),$(first_frame ours "${ours[@]}"),$(first_frame gl "${gl[@]}"),$(first_frame bare "$bare")"
+echo "first frame (ms),$(first_frame "${ours[@]}"),$(first_frame "${gl[@]}"),$(first_frame "$bare")"
 echo "resident in the main menu (MiB),$(resident "${ours[@]}"),$(resident "${gl[@]}"),$(resident "$bare")"
 echo "resident in Level20 (MiB),$(resident "${ours[@]}" --scene Level20),$(resident "${gl[@]}" --scene Level20),"
 echo "CPU in the main menu (% of a core),$(cpu "${ours[@]}"),$(cpu "${gl[@]}"),$(cpu "$bare")"
