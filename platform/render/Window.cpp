@@ -148,15 +148,18 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
                           (options.presenter == FramePresenter::Auto && !(sdlRenderer && *sdlRenderer) &&
                            GlWouldBeSoftware(state->window));
     if (software) {
-        // Our own frame (the headless one) copied to the window's surface. Without the hint
-        // SDL would back that surface with a GL texture: the very stack this avoids.
+        // Our own frame (the headless one) on the window's surface. Without the hint SDL
+        // would back that surface with a GL texture: the very stack this avoids.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!SDL_GetWindowSurface(state->window)) {
+        if (SDL_GetWindowSurface(state->window)) {
+            state->software = true;
+        } else if (options.presenter == FramePresenter::Software) {
             error = std::string("cannot draw into the window: ") + SDL_GetError();
             return nullptr;
         }
-        state->software = true;
-    } else {
+        // Otherwise a desktop whose windows have no surface of their own: SDL's renderer.
+    }
+    if (!state->software) {
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         state->renderer = SDL_CreateRenderer(state->window, -1, rflags);
         if (!state->renderer) {
