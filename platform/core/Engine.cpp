@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/base/Log.h"
@@ -21,6 +22,11 @@ constexpr int kMaxStepsPerFrame = 100;
 constexpr float kMaxTimeScale = 100.0f;
 
 }  // namespace
+
+uint64_t Engine::NewSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),

@@ -128,6 +128,8 @@ public:
     // Counts the changes to the list of objects and to any object's components, so what
     // was found among components holds while it stays the same.
     uint64_t ShapeVersion() const { return shape_; }
+    // Told apart from every other engine of the process, even one made where a freed one was.
+    uint64_t Serial() const { return serial_; }
     // Keeps a root object (and its children) across scene changes.
     void SurviveSceneChanges(GameObject* object);
 
@@ -267,6 +269,8 @@ private:
     uint64_t nextObjectId_ = 1;
     uint64_t objectsFreed_ = 0;  // counts the times objects left objects_
     uint64_t shape_ = 0;         // counts the changes to objects_ and to any object's components
+    static uint64_t NewSerial();
+    const uint64_t serial_ = NewSerial();
     CallList steppers_, updaters_, afterUpdaters_;
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     bool destroyQueued_ = false;

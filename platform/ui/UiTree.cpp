@@ -53,7 +53,7 @@ UiParts PartsOf(const GameObject& o) {
 // stay as they were (nothing made, added, marked to go or freed), and then finds each
 // one's parts where it left them.
 struct Remembered {
-    const Engine* engine = nullptr;
+    uint64_t engine = 0;  // its serial: a new engine may stand where a freed one was
     const GameObject* object = nullptr;
     uint64_t shape = 0, marks = 0;
     UiParts parts;
@@ -68,11 +68,11 @@ struct Walker {
 
     UiParts PartsAt(GameObject& o) {
         const Engine& engine = o.GetEngine();
-        const uint64_t shape = engine.ShapeVersion(), marks = engine.DestroyMarks();
+        const uint64_t serial = engine.Serial(), shape = engine.ShapeVersion(), marks = engine.DestroyMarks();
         if (next == remembered.size()) remembered.emplace_back();
         Remembered& r = remembered[next++];
-        if (r.engine != &engine || r.object != &o || r.shape != shape || r.marks != marks) {
-            r = {&engine, &o, shape, marks, PartsOf(o)};
+        if (r.engine != serial || r.object != &o || r.shape != shape || r.marks != marks) {
+            r = {serial, &o, shape, marks, PartsOf(o)};
         }
         return r.parts;
     }
