@@ -242,7 +242,7 @@ void Animator::ApplyPose() {
 // one tell a change; which are on their way out changes only with a destroy mark.
 void Animator::FindTargets() {
     const auto& components = Object().Components();
-    const uint64_t marks = GetEngine().DestroyMarks();
+    const uint64_t marks = Object().ComponentChanges();
     if (targetsKnown_ && targetsCount_ == components.size() && targetsMarks_ == marks &&
         (components.empty() ||
          (!targetsLast_.owner_before(components.back()) && !components.back().owner_before(targetsLast_)))) {
