@@ -75,9 +75,7 @@ private:
     // components, or which of them are on their way out, changed.
     AnimationTransformTarget* poseTarget_ = nullptr;
     std::vector<AnimationTarget*> colourTargets_;
-    size_t targetsCount_ = 0;
-    std::weak_ptr<Component> targetsLast_;
-    uint64_t targetsMarks_ = 0;
+    uint64_t targetsChanges_ = 0;
     bool targetsKnown_ = false;
     std::vector<std::string> reportedOps_;
 
