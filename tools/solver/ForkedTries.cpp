@@ -103,12 +103,12 @@ std::vector<size_t> Readable(std::vector<pollfd>& fds) {
 
 }  // namespace
 
-ForkedTries::ForkedTries(const Setup& setup, const DistanceMap& map, fs::path work, int jobs)
-    : setup_(setup), map_(map), work_(std::move(work)), jobs_(jobs) {}
+ForkedTries::ForkedTries(const Setup& setup, const DistanceMap& map, const Pace& pace, fs::path work, int jobs)
+    : setup_(setup), map_(map), pace_(pace), work_(std::move(work)), jobs_(jobs) {}
 
 void ForkedTries::Holder(const Job& job, const fs::path& data, int channel) const {
     LevelPlay level(setup_, map_);
-    const bool stands = level.Start(data) && level.Play(ScriptOf(*job.steps));
+    const bool stands = level.Start(data) && level.Play(ScriptOf(*job.steps, pace_));
     Report hello;
     hello.kind = stands ? Report::Ready : Report::Unplayable;
     bool open = Send(channel, &hello, sizeof hello) && stands;
@@ -143,7 +143,18 @@ void ForkedTries::Holder(const Job& job, const fs::path& data, int channel) cons
                     GameGlobals::FilePathLevelInfo = (data / ("Li" + own)).string();
                     GameGlobals::FilePathSettingsInfo = (data / ("Si" + own)).string();
                     GameGlobals::FilePathPlayerInfo = (data / ("Pi" + own)).string();
-                    const Outcome o = Try(level, (*job.actions)[static_cast<size_t>(action)], job.checkpoint);
+                    const Action& a = (*job.actions)[static_cast<size_t>(action)];
+                    Outcome o;
+                    if (job.tail) {
+                        std::vector<Step> steps(1);
+                        steps[0].action = a;
+                        steps[0].waitFrames = job.waitFrames;
+                        steps.insert(steps.end(), job.tail->begin(), job.tail->end());
+                        o.launched = true;
+                        o.completed = PlaySteps(level, steps, pace_);
+                    } else {
+                        o = Try(level, a, pace_, job.checkpoint);
+                    }
                     WriteAll(out[1], &o, sizeof o);
                     std::error_code ec;
                     for (const std::string* f : {&GameGlobals::FilePathLevelInfo, &GameGlobals::FilePathSettingsInfo,
