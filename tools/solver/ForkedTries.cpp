@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <list>
 #include <map>
 #include <system_error>
@@ -352,13 +353,21 @@ void ForkedTries::Expand(const std::vector<Job>& jobs, const std::function<bool(
     while (!holders.empty()) reap(holders.begin());
 }
 
-Check ForkedTries::PlayHere(const std::string& script, DistanceMap* map, LevelFacts* facts) const {
+Check ForkedTries::PlayHere(const std::string& script, DistanceMap* map, LevelFacts* facts, const std::string& trace) const {
     Check c;
     LevelPlay level(setup_, map ? *map : map_);
     c.loaded = level.Start(work_ / "fresh");
     if (!c.loaded) return c;
     level.ResetEvents();
-    level.Play(script);
+    std::ofstream path;
+    if (!trace.empty()) path.open(trace, std::ios::trunc);
+    bool shown = false;
+    level.Play(script, [&] {
+        if (!path.is_open()) return;
+        if (shown && !level.BallShown()) path << "\n";
+        shown = level.BallShown();
+        if (shown) path << level.Position().x << "," << level.Position().y << " ";
+    });
     if (facts) *facts = LevelFacts::Of(level.Engine());
     if (map) {
         // Turning things (blades, platforms) stand anywhere later: the map goes around
@@ -379,14 +388,14 @@ Check ForkedTries::PlayHere(const std::string& script, DistanceMap* map, LevelFa
     return c;
 }
 
-Check ForkedTries::PlayInChild(const std::string& script) const {
+Check ForkedTries::PlayInChild(const std::string& script, const std::string& trace) const {
     Check c;
     int fds[2];
     if (::pipe(fds) != 0) return c;
     const pid_t pid = ForkChild();
     if (pid == 0) {
         ::close(fds[0]);
-        const Check r = PlayHere(script);
+        const Check r = PlayHere(script, nullptr, nullptr, trace);
         WriteAll(fds[1], &r, sizeof r);
         ::_exit(0);
     }

@@ -50,10 +50,12 @@ public:
     void Expand(const std::vector<Job>& jobs, const std::function<bool(size_t, const std::vector<Outcome>&)>& done) const;
 
     // In this process. With `map` and `facts`, also learns them from the level where
-    // the script leaves it (that play is spoilt for anything else).
-    Check PlayHere(const std::string& script, DistanceMap* map = nullptr, LevelFacts* facts = nullptr) const;
+    // the script leaves it (that play is spoilt for anything else); with `trace`, writes
+    // the ball's place after every frame there ("x,y" apart by blanks, a line a life).
+    Check PlayHere(const std::string& script, DistanceMap* map = nullptr, LevelFacts* facts = nullptr,
+                   const std::string& trace = "") const;
     // In a child of its own, so this process keeps no engine.
-    Check PlayInChild(const std::string& script) const;
+    Check PlayInChild(const std::string& script, const std::string& trace = "") const;
 
 private:
     // The holder's side: plays the job's script, says whether it stands, then forks a try

@@ -37,7 +37,7 @@ using namespace solver;
 struct Options {
     Setup setup{"", FB_CONTENT_DIR, {}};
     bool ownContent = false;  // --content given: the header hashes that folder
-    std::string outFile, playFile;
+    std::string outFile, playFile, traceFile;
     std::string recordFile = FB_SOURCE_DIR "/tests/levels/findings.json";
     std::string idea;
     std::vector<std::string> without;
@@ -71,6 +71,8 @@ fb::CommandLine OptionsTable(Options& o) {
         .Number("--budget", "SECONDS", o.budget, -1, "stop the search after SECONDS (default 0: never)")
         .Text("--play", "SCRIPT", o.playFile,
               "play SCRIPT in-process instead (twice) and say whether it completes the level")
+        .Text("--trace", "FILE", o.traceFile,
+              "with --play: write the ball's place after every frame to FILE (\"x,y\" apart by blanks, a line a life)")
         .Flag("--dead-ends", o.deadEnds,
               "list the places from which neither the portal nor a loss can be reached; exit 1 with any")
         .Text("--record", "FILE", o.recordFile, "the findings record (default: the source tree's tests/levels/findings.json)")
@@ -194,7 +196,7 @@ int PlayScript(const Options& o, const fs::path& work) {
     text << in.rdbuf();
     const LevelAtPace level(o.setup, o.tight ? kTightPace : kHumanPace, o.jobs, work);
     for (int i = 0; i < 2; ++i) {
-        const Check c = level.Forked().PlayInChild(text.str());
+        const Check c = level.Forked().PlayInChild(text.str(), o.traceFile);
         std::cout << o.setup.level << ": " << (c.completed ? "completed" : "not completed") << ", ball at " << c.x << ", "
                   << c.y << "\n";
     }
