@@ -1,27 +1,35 @@
 #include "server/BoardMemory.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
 namespace fb::service {
 
-BoardMemory::BoardMemory() : boards_(kBoards.size()) {}
+BoardMemory::BoardMemory() : boards_(kBoards.size()), changedAtMs_(kBoards.size(), WallClockMs()) {}
+
+void BoardMemory::Writer::Touched() {
+    const std::int64_t now = WallClockMs();
+    for (auto& at : memory_.changedAtMs_) at = now;
+}
 
 bool BoardMemory::Writer::SetPlayer(std::int64_t playerId, const std::string& name,
                                     const std::optional<std::string>& country, std::uint64_t seq) {
     PlayerTable::Player& p = memory_.players_.At(playerId);
     if (seq != 0 && seq < p.seq) return false;
-    p.name = name;
+    memory_.players_.SetName(playerId, name);
     p.seq = seq;
     memory_.players_.SetCountry(playerId, country);
+    Touched();
     return true;
 }
 
 void BoardMemory::Writer::SetName(std::int64_t playerId, const std::string& name, std::uint64_t seq) {
     PlayerTable::Player& p = memory_.players_.At(playerId);
     if (seq != 0 && seq < p.seq) return;
-    p.name = name;
+    memory_.players_.SetName(playerId, name);
     p.seq = seq;
+    Touched();
 }
 
 void BoardMemory::Writer::SetCountry(std::int64_t playerId, const std::optional<std::string>& country,
@@ -30,6 +38,7 @@ void BoardMemory::Writer::SetCountry(std::int64_t playerId, const std::optional<
     if (seq != 0 && seq < p.seq) return;
     p.seq = seq;
     memory_.players_.SetCountry(playerId, country);
+    Touched();
 }
 
 void BoardMemory::Load(std::vector<std::vector<RankIndex::Entry>> boards, PlayerTable players) {
@@ -38,10 +47,12 @@ void BoardMemory::Load(std::vector<std::vector<RankIndex::Entry>> boards, Player
     for (BoardId b = 0; b < kBoards.size() && b < boards.size(); ++b) {
         sorters.emplace_back([&built, &boards, b] { built[b].Load(std::move(boards[b])); });
     }
+    sorters.emplace_back([&players] { players.IndexNames(); });
     for (auto& t : sorters) t.join();
     std::unique_lock lock(mutex_);
     boards_ = std::move(built);
     players_ = std::move(players);
+    changedAtMs_.assign(kBoards.size(), WallClockMs());
 }
 
 std::vector<BoardRow> BoardMemory::ToRows(const std::vector<RankIndex::Entry>& entries) const {
@@ -83,6 +94,25 @@ std::optional<std::int64_t> BoardMemory::Best(BoardId board, std::int64_t player
 std::int64_t BoardMemory::BoardSize(BoardId board) const {
     std::shared_lock lock(mutex_);
     return boards_.at(board).Size();
+}
+
+std::vector<BoardRow> BoardMemory::FindByName(BoardId board, const std::string& searchForm, std::size_t most) const {
+    // Enough namesakes to find the best of any name that is not one of thousands.
+    constexpr std::size_t kNamesakes = 1000;
+    std::shared_lock lock(mutex_);
+    const RankIndex& index = boards_.at(board);
+    std::vector<RankIndex::Entry> found;
+    for (std::int64_t id : players_.FindByName(searchForm, kNamesakes)) {
+        if (auto e = index.Find(id)) found.push_back(*e);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.rank < b.rank; });
+    if (found.size() > most) found.resize(most);
+    return ToRows(found);
+}
+
+std::int64_t BoardMemory::ChangedAtMs(BoardId board) const {
+    std::shared_lock lock(mutex_);
+    return changedAtMs_.at(board);
 }
 
 std::int64_t BoardMemory::PlayerCount() const {

@@ -27,7 +27,9 @@ public:
     public:
         // Raises a player's best (see RankIndex::Offer).
         bool Offer(BoardId board, std::int64_t playerId, std::int64_t value, std::uint64_t reachedSeq) {
-            return memory_.boards_.at(board).Offer(playerId, value, reachedSeq);
+            if (!memory_.boards_.at(board).Offer(playerId, value, reachedSeq)) return false;
+            memory_.changedAtMs_.at(board) = WallClockMs();
+            return true;
         }
         // Takes a player's name and country as of change `seq`, unless a later one is in.
         bool SetPlayer(std::int64_t playerId, const std::string& name, const std::optional<std::string>& country,
@@ -38,6 +40,8 @@ public:
     private:
         friend class BoardMemory;
         explicit Writer(BoardMemory& memory) : memory_(memory) {}
+        // A name or country shows on every board.
+        void Touched();
         BoardMemory& memory_;
     };
 
@@ -58,12 +62,18 @@ public:
     std::optional<std::int64_t> Best(BoardId board, std::int64_t playerId) const;
     std::int64_t BoardSize(BoardId board) const;
     std::int64_t PlayerCount() const;
+    // The rows of the players on the board whose name has this search form, best first.
+    std::vector<BoardRow> FindByName(BoardId board, const std::string& searchForm, std::size_t most) const;
+    // When what the board shows last changed here (wall-clock ms): a raise, a name or a
+    // country of anyone, or the load.
+    std::int64_t ChangedAtMs(BoardId board) const;
 
 private:
     std::vector<BoardRow> ToRows(const std::vector<RankIndex::Entry>& entries) const;
 
     mutable std::shared_mutex mutex_;
     std::vector<RankIndex> boards_;
+    std::vector<std::int64_t> changedAtMs_;
     PlayerTable players_;
 };
 

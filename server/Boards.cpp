@@ -16,4 +16,11 @@ std::optional<BoardId> FindBoardByEvent(std::string_view eventKey) {
     return std::nullopt;
 }
 
+std::optional<BoardId> FindBoardByPage(std::string_view page) {
+    for (BoardId i = 0; i < kBoards.size(); ++i) {
+        if (kBoards[i].page == page) return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace fb::service

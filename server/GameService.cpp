@@ -174,6 +174,20 @@ std::string BearerToken(std::string_view authorization) {
     return std::string(token);
 }
 
+// What the request asks for, from its class alone, before anything else of it is checked.
+RequestKind KindOfRequest(const json& request) {
+    const json* c = Member(request, "@class");
+    if (!c || !c->is_string()) return RequestKind::Invalid;
+    const std::string& name = c->get_ref<const std::string&>();
+    if (name == ".DeviceAuthenticationRequest") return RequestKind::Authenticate;
+    if (name == ".ChangeUserDetailsRequest") return RequestKind::Rename;
+    if (name == ".LogEventRequest") return RequestKind::Post;
+    if (name == ".LeaderboardDataRequest") return RequestKind::Leaderboard;
+    if (name == ".AroundMeLeaderboardRequest") return RequestKind::AroundMe;
+    if (name == ".LogChallengeEventRequest") return RequestKind::ChallengeEvent;
+    return RequestKind::Invalid;
+}
+
 BoardId RequiredBoard(const json& request) {
     auto board = FindBoardByLeaderboard(RequiredString(request, "leaderboardShortCode"));
     if (!board) throw Refusal{400, "UNKNOWN_LEADERBOARD", "no such leaderboard"};
@@ -202,7 +216,12 @@ std::string GameService::FormatUserId(std::int64_t playerId) {
     return text;
 }
 
-void GameService::NoteRefusal(std::string_view code) { refusals_.Refused(code, options_.clock()); }
+void GameService::NoteRefusal(std::string_view code) { Refused(code, options_.clock()); }
+
+void GameService::Refused(std::string_view code, Clock::time_point now) {
+    refusals_.Refused(code, now);
+    if (options_.metrics) options_.metrics->Refused(code);
+}
 
 void GameService::FlushLog() { refusals_.Flush(); }
 
@@ -217,11 +236,12 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
     std::string answerClass = ".ErrorResponse";
     std::optional<std::string> requestId;
     const auto now = options_.clock();
+    RequestKind kind = RequestKind::Invalid;
     auto failed = [&](int status, const std::string& code, const std::string& message, int retryAfter) {
-        refusals_.Refused(code, now);
+        Refused(code, now);
         json answer{{"@class", answerClass}, {"error", {{"code", code}, {"message", message}}}};
         if (requestId) answer["requestId"] = *requestId;
-        done(ServiceReply{status, std::move(answer), retryAfter});
+        done(ServiceReply{status, std::move(answer), retryAfter, kind});
     };
     std::optional<Pending> pending;
     json answer;
@@ -236,6 +256,7 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
         }
         const json request = ParseRequest(in.body);
         if (!request.is_object()) throw Refusal{400, "BAD_REQUEST", "the request is not a JSON object"};
+        kind = KindOfRequest(request);
 
         // A request with a live session is limited by its session; anything else that got
         // this far by its address.
@@ -303,11 +324,11 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
     if (!pending) {
         answer["@class"] = answerClass;
         if (requestId) answer["requestId"] = *requestId;
-        done(ServiceReply{200, std::move(answer), 0});
+        done(ServiceReply{200, std::move(answer), 0, kind});
         return;
     }
     store_.Submit(std::move(pending->change),
-                  [this, answerClass, requestId, now, makeAnswer = std::move(pending->answer),
+                  [this, answerClass, requestId, now, kind, makeAnswer = std::move(pending->answer),
                    done = std::move(done)](const StoreResult& result) {
                       json a;
                       if (result.error) {
@@ -323,20 +344,20 @@ void GameService::Handle(const ServiceRequest& in, ReplyDone done) {
                               if (options_.log) options_.log(std::string("request failed: ") + e.what());
                           }
                           const char* code = unavailable ? "UNAVAILABLE" : "INTERNAL";
-                          refusals_.Refused(code, now);
+                          Refused(code, now);
                           a = json{{"@class", answerClass},
                                    {"error",
                                     {{"code", code},
                                      {"message", unavailable ? "the service cannot answer now; try again shortly"
                                                              : "the service failed"}}}};
                           if (requestId) a["requestId"] = *requestId;
-                          done(ServiceReply{unavailable ? 503 : 500, std::move(a), retryAfter});
+                          done(ServiceReply{unavailable ? 503 : 500, std::move(a), retryAfter, kind});
                           return;
                       }
                       a = makeAnswer(result);
                       a["@class"] = answerClass;
                       if (requestId) a["requestId"] = *requestId;
-                      done(ServiceReply{200, std::move(a), 0});
+                      done(ServiceReply{200, std::move(a), 0, kind});
                   });
 }
 
@@ -348,7 +369,7 @@ int GameService::RetryAfter(const StoreUnavailable& e) {
 std::optional<int> GameService::AdmitUnmetered(std::string_view address) {
     const auto now = options_.clock();
     auto wait = Take(perAddress_, "address", std::string(address), options_.limits.requestsPerMinutePerAddress, now);
-    if (wait) refusals_.Refused("RATE_LIMITED", now);
+    if (wait) Refused("RATE_LIMITED", now);
     return wait;
 }
 
@@ -384,9 +405,15 @@ ServiceReply GameService::Health() const {
         // Answers that may be more than a moment old are flagged.
         ok = ok && f.behindMs <= kFreshEnoughMs;
     }
+    json answer{{"status", h.starting ? "starting" : ok ? "ok" : "degraded"}, {"storage", std::move(storage)}};
+    if (!options_.publicUrl.empty()) {
+        json web{{"home", options_.publicUrl + "/"}};
+        for (const BoardDefinition& b : kBoards) web[std::string(b.leaderboard)] = options_.publicUrl + "/boards/" + std::string(b.page);
+        answer["web"] = std::move(web);
+    }
     // A node still loading answers health, but not as one to send players to.
-    if (h.starting) return ServiceReply{503, json{{"status", "starting"}, {"storage", std::move(storage)}}, 2};
-    return ServiceReply{200, json{{"status", ok ? "ok" : "degraded"}, {"storage", std::move(storage)}}, 0};
+    if (h.starting) return ServiceReply{503, std::move(answer), 2, RequestKind::Health};
+    return ServiceReply{200, std::move(answer), 0, RequestKind::Health};
 }
 
 GameService::Pending GameService::Authenticate(const json& request) {

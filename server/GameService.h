@@ -19,6 +19,7 @@
 #include "server/RateLimiter.h"
 #include "server/RefusalLog.h"
 #include "server/ScoreStore.h"
+#include "server/ServerMetrics.h"
 
 namespace fb::service {
 
@@ -45,6 +46,10 @@ struct ServiceOptions {
     std::size_t maxBodyBytes = 16 * 1024;
     LogSink log;                               // refusals and storage failures; none: silent
     std::function<Clock::time_point()> clock;  // none: the steady clock
+    ServerMetrics* metrics = nullptr;          // counts refusals by code; none: not counted
+    // Where the boards are on the web ("https://boards.example.org"), said in the health
+    // answer for the game's leaderboard dialog; empty: not said.
+    std::string publicUrl;
 };
 
 struct ServiceRequest {
@@ -57,6 +62,7 @@ struct ServiceReply {
     int status = 200;        // the HTTP status that fits the answer
     nlohmann::json body;     // the answer object
     int retryAfterSeconds = 0;
+    RequestKind kind = RequestKind::Invalid;  // what was asked, as far as it could be read
 };
 
 class GameService {
@@ -72,7 +78,8 @@ public:
     ServiceReply Handle(const ServiceRequest& request);
     // {"status": "ok" | "degraded" | "starting", "storage": {...}}: degraded while writes
     // fail, an engine is unreachable or the memory is behind the record by more than a
-    // second; starting (HTTP 503) until the store serves.
+    // second; starting (HTTP 503) until the store serves. With a public address,
+    // "web": {"home": URL, "LDR_END_DIST": URL of its page, ...}.
     ServiceReply Health() const;
     static constexpr double kFreshEnoughMs = 1000;
     // Spends one from the address's budget for a request the service does not see (health,
@@ -96,6 +103,7 @@ private:
     };
 
     static int RetryAfter(const StoreUnavailable& e);
+    void Refused(std::string_view code, Clock::time_point now);
     std::optional<int> Take(RateLimiter& local, std::string_view kind, const std::string& key, int perMinute,
                             Clock::time_point now);
     Pending Authenticate(const nlohmann::json& request);

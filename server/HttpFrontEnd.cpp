@@ -100,6 +100,7 @@ struct HttpFrontEnd::Impl {
     net::io_context& NextLoop() { return *loops[nextLoop.fetch_add(1) % loops.size()]; }
 
     void Accept();
+    void AcceptMetrics();
     bool Admit(const net::ip::address& peer);
     void Leave(const net::ip::address& peer);
     std::string ClientAddress(const net::ip::address& peer, std::string_view forwarded) const;
@@ -129,9 +130,12 @@ struct HttpFrontEnd::Impl {
     // loop for good, so no loop's queue is fought over and no strand is needed.
     std::vector<std::unique_ptr<net::io_context>> loops;
     std::atomic<std::size_t> nextLoop{0};
-    net::io_context io{1};  // the acceptor's
+    net::io_context io{1};  // the acceptors'
     tcp::acceptor acceptor;
+    tcp::acceptor metricsAcceptor{io};
+    std::atomic<int> metricsOpen{0};
     std::optional<net::steady_timer> retryAccept;
+    std::optional<net::steady_timer> retryMetrics;
     std::atomic<bool> running{false};
     std::atomic<bool> stopped{false};
     std::optional<net::thread_pool> requests;  // see HttpOptions::requestThreads
@@ -139,16 +143,36 @@ struct HttpFrontEnd::Impl {
 
 namespace {
 
+// The headers every page and file carries: no script at all, styles and images from
+// here only, not framed, not sniffed, no address of ours handed on.
+constexpr const char* kContentSecurity =
+    "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
+    "frame-ancestors 'none'";
+
+// What a path asks for, before it is answered (for the counts of refused requests too).
+RequestKind KindOfPath(std::string_view path, const HttpFrontEnd::Impl& front);
+
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(HttpFrontEnd::Impl& front, tcp::socket socket, net::ip::address peer)
-        : front_(front), stream_(std::move(socket)), peer_(peer), buffer_(front.options.maxHeaderBytes + front.options.maxBodyBytes + 4096) {}
-    ~Connection() { front_.Leave(peer_); }
+    Connection(HttpFrontEnd::Impl& front, tcp::socket socket, net::ip::address peer, bool metricsOnly)
+        : front_(front),
+          stream_(std::move(socket)),
+          peer_(peer),
+          buffer_(front.options.maxHeaderBytes + front.options.maxBodyBytes + 4096),
+          metricsOnly_(metricsOnly) {}
+    ~Connection() {
+        if (metricsOnly_) {
+            front_.metricsOpen.fetch_sub(1);
+        } else {
+            front_.Leave(peer_);
+        }
+    }
 
     void Start() { WaitForRequest(); }
 
 private:
     using Parser = http::request_parser<http::string_body>;
+    using SteadyClock = std::chrono::steady_clock;
 
     // Between requests only the idle time-out runs; the header's own deadline starts
     // with the request's first byte.
@@ -187,6 +211,9 @@ private:
 
     // A request that could not be read whole.
     void Refused(beast::error_code ec) {
+        began_ = SteadyClock::now();
+        kind_ = RequestKind::Unreadable;
+        client_ = peer_.to_string();
         if (ec == http::error::header_limit) {
             return Fail(http::status::request_header_fields_too_large, "HEADER_TOO_LARGE",
                         "the request's header is larger than " + std::to_string(front_.options.maxHeaderBytes) + " bytes");
@@ -195,7 +222,10 @@ private:
             return Fail(http::status::payload_too_large, "TOO_LARGE",
                         "the request is larger than " + std::to_string(front_.options.maxBodyBytes) + " bytes");
         }
-        if (ec == beast::error::timeout) front_.service.NoteRefusal("TOO_SLOW");
+        if (ec == beast::error::timeout) {
+            front_.service.NoteRefusal("TOO_SLOW");
+            if (front_.options.accessLog) front_.options.accessLog->RefusedConnection(client_, "TOO_SLOW");
+        }
         if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::eof ||
             ec == net::error::connection_reset || ec == net::error::operation_aborted) {
             return Close();
@@ -210,8 +240,13 @@ private:
 
     void Dispatch() {
         stream_.expires_never();
+        began_ = SteadyClock::now();
         const auto& req = parser_->get();
         const std::string_view target(req.target().data(), req.target().size());
+        const std::size_t mark = target.find('?');
+        const std::string_view path = target.substr(0, mark);
+        const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+        if (metricsOnly_) return ServeMetrics(path, req.method());
         // Every X-Forwarded-For line, in order, as one list: a client's own line must not
         // hide the one our proxy appended.
         std::string forwarded;
@@ -220,7 +255,9 @@ private:
             forwarded.append(at->value().data(), at->value().size());
         }
         const std::string address = front_.ClientAddress(peer_, forwarded);
+        client_ = address;
         if (target == "/v1/request" && req.method() == http::verb::post) {
+            kind_ = RequestKind::Invalid;
             const auto authorization = req[http::field::authorization];
             auto self = shared_from_this();
             if (front_.requests) {
@@ -254,8 +291,9 @@ private:
             }
             return;
         }
-        // Health and unknown paths cost the caller's address like any request without a
-        // session, so that neither is a free way to keep the service busy.
+        kind_ = KindOfPath(path, front_);
+        // Health, pages, files and unknown paths cost the caller's address like any
+        // request without a session, so that none is a free way to keep the service busy.
         if (auto wait = front_.service.AdmitUnmetered(address)) {
             return Respond(429, Dump(GameService::ErrorAnswer("RATE_LIMITED", "too many requests from this address")),
                            *wait, !req.keep_alive());
@@ -274,14 +312,41 @@ private:
                 return;
             }
             const ServiceReply health = front_.service.Health();
-            return Respond(health.status, Dump(health.body), 0, !req.keep_alive());
+            return Respond(health.status, Dump(health.body), health.retryAfterSeconds, !req.keep_alive());
         }
+        if (req.method() == http::verb::get || req.method() == http::verb::head) {
+            std::optional<WebAnswer> web;
+            if (front_.options.files) web = front_.options.files->Answer(path, query);
+            if (!web && front_.options.pages) web = front_.options.pages->Answer(path, query);
+            if (web) return RespondWeb(std::move(*web), req);
+        }
+        kind_ = RequestKind::NotFound;
         front_.service.NoteRefusal("NOT_FOUND");
         Respond(404, Dump(GameService::ErrorAnswer("NOT_FOUND", "use POST /v1/request or GET /v1/health")), 0,
                 !req.keep_alive());
     }
 
+    void ServeMetrics(std::string_view path, http::verb method) {
+        kind_ = RequestKind::Metrics;
+        client_ = peer_.to_string();
+        const bool close = !parser_->get().keep_alive();
+        if (path != "/metrics" || method != http::verb::get || !front_.options.metrics) {
+            kind_ = RequestKind::NotFound;
+            return Respond(404, Dump(GameService::ErrorAnswer("NOT_FOUND", "use GET /metrics")), 0, close);
+        }
+        response_ = {};
+        response_.result(http::status::ok);
+        response_.version(parser_->get().version());
+        response_.set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
+        response_.set(http::field::cache_control, "no-store");
+        response_.body() = front_.options.metrics->Text();
+        response_.keep_alive(!close);
+        response_.prepare_payload();
+        Send(close);
+    }
+
     void Answer(const ServiceReply& reply) {
+        kind_ = reply.kind;
         Respond(reply.status, Dump(reply.body), reply.retryAfterSeconds, !parser_->get().keep_alive());
     }
 
@@ -294,12 +359,60 @@ private:
         response_.body() = std::move(body);
         response_.keep_alive(!close);
         response_.prepare_payload();
+        Send(close);
+    }
+
+    // A page or file: 304 when the client's copy is still good, no body for HEAD.
+    void RespondWeb(WebAnswer answer, const http::request<http::string_body>& req) {
+        kind_ = answer.kind;
+        const bool close = !req.keep_alive();
+        const auto header = [&req](http::field f) {
+            const auto v = req[f];
+            return std::string_view(v.data(), v.size());
+        };
+        const bool notModified = StillFresh(answer, header(http::field::if_none_match), header(http::field::if_modified_since));
+        response_ = {};
+        response_.result(static_cast<unsigned>(notModified ? 304 : answer.status));
+        response_.version(req.version());
+        if (!notModified) {
+            response_.set(http::field::content_type, std::string(answer.contentType));
+        }
+        if (!answer.etag.empty()) response_.set(http::field::etag, answer.etag);
+        if (!answer.lastModified.empty()) response_.set(http::field::last_modified, answer.lastModified);
+        if (!answer.cacheControl.empty()) response_.set(http::field::cache_control, std::string(answer.cacheControl));
+        if (answer.retryAfter > 0) response_.set(http::field::retry_after, std::to_string(answer.retryAfter));
+        response_.set("Content-Security-Policy", kContentSecurity);
+        response_.set("X-Content-Type-Options", "nosniff");
+        response_.set("X-Frame-Options", "DENY");
+        response_.set("Referrer-Policy", "no-referrer");
+        response_.keep_alive(!close);
+        if (notModified) {
+            // No body and no length: a 304's length would be the 200's.
+        } else if (req.method() == http::verb::head) {
+            response_.content_length(answer.body.size());
+        } else {
+            response_.body() = std::move(answer.body);
+            response_.prepare_payload();
+        }
+        Send(close);
+    }
+
+    void Send(bool close) {
         stream_.expires_after(front_.options.writeTimeout);
         http::async_write(stream_, response_, [self = shared_from_this(), close](beast::error_code ec, std::size_t) {
+            self->Written();
             if (ec) return self->Close();
             if (close) return self->Linger();
             self->WaitForRequest();
         });
+    }
+
+    // One answer done: counted and logged.
+    void Written() {
+        const auto took = SteadyClock::now() - began_;
+        const int status = static_cast<int>(response_.result_int());
+        if (front_.options.metrics) front_.options.metrics->Answered(kind_, status, took);
+        if (front_.options.accessLog) front_.options.accessLog->Answered(client_, kind_, status, took);
     }
 
     // Closes after an answer while the client may still be sending: reads what it sends
@@ -332,7 +445,18 @@ private:
     http::response<http::string_body> response_;
     std::array<char, 4096> scratch_{};
     std::size_t drained_ = 0;
+    const bool metricsOnly_;
+    RequestKind kind_ = RequestKind::Invalid;
+    SteadyClock::time_point began_{};
+    std::string client_;
 };
+
+RequestKind KindOfPath(std::string_view path, const HttpFrontEnd::Impl& front) {
+    if (path == "/v1/health") return RequestKind::Health;
+    if (front.options.files && (path.starts_with("/static/") || path.starts_with("/flags/"))) return RequestKind::Static;
+    if (front.options.pages && (path == "/" || path.starts_with("/boards/"))) return RequestKind::Page;
+    return RequestKind::NotFound;
+}
 
 }  // namespace
 
@@ -401,12 +525,34 @@ void HttpFrontEnd::Impl::Accept() {
         const auto peer = Plain(socket.remote_endpoint(peerError).address());
         if (!peerError && Admit(peer)) {
             socket.set_option(tcp::no_delay(true), peerError);
-            std::make_shared<Connection>(*this, std::move(socket), peer)->Start();
+            std::make_shared<Connection>(*this, std::move(socket), peer, false)->Start();
         } else {
             service.NoteRefusal("TOO_MANY_CONNECTIONS");
+            if (options.accessLog && !peerError) options.accessLog->RefusedConnection(peer.to_string(), "TOO_MANY_CONNECTIONS");
             socket.close(peerError);
         }
         Accept();
+    });
+}
+
+void HttpFrontEnd::Impl::AcceptMetrics() {
+    metricsAcceptor.async_accept(NextLoop(), [this](beast::error_code ec, tcp::socket socket) {
+        if (stopped) return;
+        if (ec) {
+            if (ec == net::error::operation_aborted) return;
+            retryMetrics.emplace(io, std::chrono::milliseconds(50));
+            retryMetrics->async_wait([this](beast::error_code) { AcceptMetrics(); });
+            return;
+        }
+        beast::error_code peerError;
+        const auto peer = Plain(socket.remote_endpoint(peerError).address());
+        if (!peerError && metricsOpen.fetch_add(1) < options.maxMetricsConnections) {
+            std::make_shared<Connection>(*this, std::move(socket), peer, true)->Start();
+        } else {
+            if (!peerError) metricsOpen.fetch_sub(1);
+            socket.close(peerError);
+        }
+        AcceptMetrics();
     });
 }
 
@@ -419,13 +565,14 @@ HttpFrontEnd::HttpFrontEnd(GameService& service, HttpOptions options)
 
 HttpFrontEnd::~HttpFrontEnd() = default;
 
-int HttpFrontEnd::Bind(const std::string& host, int port) {
-    auto& a = impl_->acceptor;
+namespace {
+
+int OpenAcceptor(tcp::acceptor& a, net::io_context& io, const std::string& host, int port) {
     try {
         boost::system::error_code ec;
         net::ip::address address = net::ip::make_address(host, ec);
         if (ec) {
-            tcp::resolver resolver(impl_->io);
+            tcp::resolver resolver(io);
             auto found = resolver.resolve(host, std::to_string(port));
             if (found.empty()) return -1;
             address = found.begin()->endpoint().address();
@@ -443,10 +590,24 @@ int HttpFrontEnd::Bind(const std::string& host, int port) {
     }
 }
 
+}  // namespace
+
+int HttpFrontEnd::Bind(const std::string& host, int port) { return OpenAcceptor(impl_->acceptor, impl_->io, host, port); }
+
+int HttpFrontEnd::BindMetrics(const std::string& host, int port) {
+    return OpenAcceptor(impl_->metricsAcceptor, impl_->io, host, port);
+}
+
+int HttpFrontEnd::OpenConnections() const {
+    std::lock_guard lock(impl_->connectionsMutex);
+    return impl_->open;
+}
+
 bool HttpFrontEnd::Run() {
     auto& f = *impl_;
     if (!f.acceptor.is_open()) return false;
     f.Accept();
+    if (f.metricsAcceptor.is_open()) f.AcceptMetrics();
     std::vector<std::thread> threads;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> keep;
     for (auto& loop : f.loops) {
@@ -476,6 +637,7 @@ void HttpFrontEnd::Stop() {
     net::post(f.io, [&f] {
         boost::system::error_code ignored;
         f.acceptor.close(ignored);
+        f.metricsAcceptor.close(ignored);
         f.io.stop();
     });
 }

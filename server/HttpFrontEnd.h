@@ -1,8 +1,13 @@
 #pragma once
 // The service over HTTP: POST /v1/request carries one request object, GET /v1/health
-// says how the service is. Event-driven: a few I/O threads serve any number of
+// says how the service is, GET (or HEAD) of a board page or of a file it links to is
+// answered by BoardPages and StaticFiles, with the same connection caps, time-outs and
+// address budget as every request. Event-driven: a few I/O threads serve any number of
 // connections, and no connection holds a thread while it is slow, idle or waiting
 // for a commit. Everything else about a request is GameService's.
+//
+// Every answer is counted (ServerMetrics) and logged (AccessLog) once written. The
+// metrics are served only on a listener of their own (BindMetrics), never on the public one.
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "server/AccessLog.h"
+#include "server/BoardPages.h"
 #include "server/GameService.h"
+#include "server/ServerMetrics.h"
+#include "server/StaticFiles.h"
 
 namespace fb::service {
 
@@ -35,6 +44,12 @@ struct HttpOptions {
     int requestThreads = 0;
     // Peers (addresses, or networks as ADDRESS/BITS) whose X-Forwarded-For is believed.
     std::vector<std::string> trustedProxies;
+    // Each may be none: no pages, no files, nothing counted, no access log.
+    const BoardPages* pages = nullptr;
+    const StaticFiles* files = nullptr;
+    ServerMetrics* metrics = nullptr;
+    AccessLog* accessLog = nullptr;
+    int maxMetricsConnections = 16;  // on the metrics listener, at once
 };
 
 class HttpFrontEnd {
@@ -48,6 +63,10 @@ public:
     // Binds the address (the listen backlog at the system's maximum); port 0 picks a
     // free one. Returns the port, or -1. Throws std::invalid_argument for a bad proxy entry.
     int Bind(const std::string& host, int port);
+    // The metrics listener (GET /metrics and nothing else, no budgets): the port, or -1.
+    int BindMetrics(const std::string& host, int port);
+    // Connections open now on the public listener.
+    int OpenConnections() const;
     // Serves until Stop(); returns false if serving could not start.
     bool Run();
     bool IsRunning() const;

@@ -363,6 +363,7 @@ void PostgresScoreStore::CommitGroup(std::vector<Job>& group) {
             }
         }
     }
+    RecordGroup(results, !groupError);
     {
         std::lock_guard health(healthMutex_);
         const auto failed = std::find_if(results.begin(), results.end(), [](const StoreResult& r) { return r.error; });
@@ -487,6 +488,14 @@ std::vector<BoardRow> PostgresScoreStore::Around(BoardId board, std::int64_t pla
 }
 
 std::int64_t PostgresScoreStore::BoardSize(BoardId board) const { return memory_.BoardSize(board); }
+
+std::vector<BoardRow> PostgresScoreStore::FindByName(BoardId board, const std::string& searchForm,
+                                                     std::size_t most) const {
+    NeedsServing();
+    return memory_.FindByName(board, searchForm, most);
+}
+
+std::int64_t PostgresScoreStore::ChangedAtMs(BoardId board) const { return memory_.ChangedAtMs(board); }
 
 std::int64_t PostgresScoreStore::PlayerCount() const { return memory_.PlayerCount(); }
 

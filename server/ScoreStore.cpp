@@ -1,8 +1,39 @@
 #include "server/ScoreStore.h"
 
+#include <algorithm>
 #include <future>
 
 namespace fb::service {
+
+void StoreActivity::Record(std::size_t changes, bool committed, std::size_t failedChanges) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    failedChanges_.fetch_add(static_cast<std::int64_t>(failedChanges), relaxed);
+    if (!committed) {
+        failedCommits_.fetch_add(1, relaxed);
+        return;
+    }
+    commits_.fetch_add(1, relaxed);
+    committedChanges_.fetch_add(static_cast<std::int64_t>(changes), relaxed);
+    const auto size = static_cast<std::int64_t>(changes);
+    const auto bucket = std::lower_bound(kGroupBounds.begin(), kGroupBounds.end(), size) - kGroupBounds.begin();
+    groups_[static_cast<std::size_t>(bucket)].fetch_add(1, relaxed);
+}
+
+StoreActivity::Totals StoreActivity::Read() const {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    Totals t;
+    t.commits = commits_.load(relaxed);
+    t.committedChanges = committedChanges_.load(relaxed);
+    for (std::size_t i = 0; i < groups_.size(); ++i) t.groups[i] = groups_[i].load(relaxed);
+    t.failedCommits = failedCommits_.load(relaxed);
+    t.failedChanges = failedChanges_.load(relaxed);
+    return t;
+}
+
+void ScoreStore::RecordGroup(const std::vector<StoreResult>& results, bool committed) {
+    const auto failed = std::count_if(results.begin(), results.end(), [](const StoreResult& r) { return r.error != nullptr; });
+    activity_.Record(results.size(), committed, static_cast<std::size_t>(failed));
+}
 
 StoreResult ScoreStore::SubmitAndWait(StoreChange change) {
     std::promise<StoreResult> promise;

@@ -4,7 +4,10 @@
 // Reads answer from memory at once; changes go to the store's writer, which commits
 // them in groups and reports each one only once its group is committed.
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -102,6 +105,30 @@ struct StoreHealth {
     std::optional<StoreFreshness> freshness;
 };
 
+// What a store's writer has done since start, for the metrics; read from any thread.
+class StoreActivity {
+public:
+    // Upper bounds of the group size buckets (changes per commit); one more for the rest.
+    static constexpr std::array<std::int64_t, 11> kGroupBounds{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+
+    // One group done: committed (with those of its changes that failed on their own) or
+    // not at all (every change failed).
+    void Record(std::size_t changes, bool committed, std::size_t failedChanges);
+
+    struct Totals {
+        std::int64_t commits = 0;
+        std::int64_t committedChanges = 0;  // the sum of the group sizes
+        std::array<std::int64_t, kGroupBounds.size() + 1> groups{};  // commits per size bucket
+        std::int64_t failedCommits = 0;
+        std::int64_t failedChanges = 0;  // changes answered with a storage error
+    };
+    Totals Read() const;
+
+private:
+    std::atomic<std::int64_t> commits_{0}, committedChanges_{0}, failedCommits_{0}, failedChanges_{0};
+    std::array<std::atomic<std::int64_t>, kGroupBounds.size() + 1> groups_{};
+};
+
 class ScoreStore {
 public:
     using ChangeDone = std::function<void(const StoreResult&)>;
@@ -126,13 +153,24 @@ public:
     virtual std::vector<BoardRow> Around(BoardId board, std::int64_t playerId, std::int64_t n) const = 0;
     virtual std::int64_t BoardSize(BoardId board) const = 0;
     virtual std::int64_t PlayerCount() const = 0;
+    // The rows of the players on the board whose name has this search form (NameRule::SearchForm),
+    // best first, at most `most`.
+    virtual std::vector<BoardRow> FindByName(BoardId board, const std::string& searchForm, std::size_t most) const = 0;
+    // When what the board shows last changed in this store's memory (wall-clock ms).
+    virtual std::int64_t ChangedAtMs(BoardId board) const = 0;
     virtual StoreHealth Health() const = 0;
+    const StoreActivity& Activity() const { return activity_; }
     // Whether the store serves, waiting up to `timeout` for it (at once for most; a node
     // of many once its boards are loaded and caught up).
     virtual bool WaitUntilReady(std::chrono::milliseconds) { return true; }
 
+protected:
+    // The writer's count of one group and what became of its changes.
+    void RecordGroup(const std::vector<StoreResult>& results, bool committed);
+
 private:
     StoreResult SubmitAndWait(StoreChange change);
+    StoreActivity activity_;
 };
 
 }  // namespace fb::service

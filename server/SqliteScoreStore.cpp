@@ -352,6 +352,7 @@ void SqliteScoreStore::CommitGroup(std::vector<Job>& group) {
             });
         }
     }
+    RecordGroup(results, !groupError);
     {
         std::lock_guard health(healthMutex_);
         const auto failed = std::find_if(results.begin(), results.end(), [](const StoreResult& r) { return r.error; });
@@ -418,6 +419,12 @@ std::vector<BoardRow> SqliteScoreStore::Around(BoardId board, std::int64_t playe
 }
 
 std::int64_t SqliteScoreStore::BoardSize(BoardId board) const { return boards_.BoardSize(board); }
+
+std::vector<BoardRow> SqliteScoreStore::FindByName(BoardId board, const std::string& searchForm, std::size_t most) const {
+    return boards_.FindByName(board, searchForm, most);
+}
+
+std::int64_t SqliteScoreStore::ChangedAtMs(BoardId board) const { return boards_.ChangedAtMs(board); }
 
 std::int64_t SqliteScoreStore::PlayerCount() const { return boards_.PlayerCount(); }
 

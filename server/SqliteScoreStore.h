@@ -54,6 +54,8 @@ public:
     std::vector<BoardRow> Around(BoardId board, std::int64_t playerId, std::int64_t n) const override;
     std::int64_t BoardSize(BoardId board) const override;
     std::int64_t PlayerCount() const override;
+    std::vector<BoardRow> FindByName(BoardId board, const std::string& searchForm, std::size_t most) const override;
+    std::int64_t ChangedAtMs(BoardId board) const override;
     StoreHealth Health() const override;
     // Transactions the writer has committed (for tests and benchmarks of grouping).
     std::int64_t Commits() const { return commits_.load(); }

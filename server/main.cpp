@@ -18,10 +18,14 @@
 #include <vector>
 
 #include "platform/base/CommandLine.h"
+#include "server/AccessLog.h"
+#include "server/BoardPages.h"
 #include "server/GameService.h"
 #include "server/HttpFrontEnd.h"
 #include "server/PostgresScoreStore.h"
+#include "server/ServerMetrics.h"
 #include "server/SqliteScoreStore.h"
+#include "server/StaticFiles.h"
 
 namespace {
 
@@ -29,8 +33,12 @@ namespace service = fb::service;
 
 constexpr const char* kNotes =
     "Times: a number with ms, s, m, h or d (seconds when bare), e.g. 500ms, 30s, 30d.\n"
-    "Requests: POST /v1/request with one JSON request object; health: GET /v1/health.\n"
-    "Stops cleanly on SIGTERM or SIGINT.\n";
+    "Requests: POST /v1/request with one JSON request object; health: GET /v1/health;\n"
+    "the boards as web pages: GET / and /boards/distance, /boards/smash.\n"
+    "Metrics (Prometheus text): GET /metrics on --metrics-listen only.\n"
+    "Config file: the options without their dashes, one NAME = VALUE a line (TOML);\n"
+    "the command line wins.\n"
+    "Stops cleanly on SIGTERM or SIGINT; SIGHUP opens the access log file again.\n";
 
 // Everything the command line sets.
 struct Settings {
@@ -41,6 +49,11 @@ struct Settings {
     service::ServiceOptions service;
     service::SqliteScoreStore::Options store;
     std::string storeUrl, ranksUrl, storePasswordFile, ranksPasswordFile;
+    std::string metricsHost;
+    int metricsPort = -1;  // none
+    std::string accessLog;
+    std::string flagsFolder = service::StaticFiles::kSystemFlags;
+    bool checkOnly = false;
 };
 
 void Log(std::string_view line) {
@@ -88,6 +101,24 @@ Fit ReadListen(const std::string& text, std::string& host, int& port) {
     return Fit::Fits;
 }
 
+// "https://boards.example.org" or "http://host:8080/flingball": shown in the game as it
+// stands, so nothing that could be markup, a space or a query.
+Fit ReadPublicUrl(const std::string& text, std::string& into) {
+    std::string url = text;
+    while (url.size() > 1 && url.back() == '/') url.pop_back();
+    const std::size_t scheme = url.starts_with("https://") ? 8 : url.starts_with("http://") ? 7 : 0;
+    if (scheme == 0 || url.size() == scheme || url.size() > 200) return Fit::NotTheForm;
+    for (std::size_t i = scheme; i < url.size(); ++i) {
+        const char c = url[i];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view("-._~:/[]%").find(c) != std::string_view::npos;
+        if (!plain) return Fit::NotTheForm;
+    }
+    if (url[scheme] == '/' || url[scheme] == ':') return Fit::NotTheForm;
+    into = url;
+    return Fit::Fits;
+}
+
 // "scheme://user:secret@host": a password where `ps` and the log would show it.
 bool UrlHasPassword(const std::string& url) {
     const auto scheme = url.find("://");
@@ -118,7 +149,9 @@ fb::CommandLine OptionsTable(Settings& s) {
     };
     auto& limits = s.service.limits;
     fb::CommandLine line("flingball-server", "flingball-server: the game-services service over HTTP.");
-    line.Value("--listen", "HOST:PORT", {"HOST:PORT", "between 0 and 65535", "the port"},
+    line.ConfigFile("--config", "FILE", "read options from FILE (NAME = VALUE lines, TOML); the command line wins")
+        .Flag("--check-config", s.checkOnly, "check the options and the config file, say so, and exit (0: good)")
+        .Value("--listen", "HOST:PORT", {"HOST:PORT", "between 0 and 65535", "the port"},
                [&s](const std::string& text) { return ReadListen(text, s.host, s.port); },
                "address to serve on (default 127.0.0.1:8080; port 0 picks a free one, IPv6 as [::1]:8080)")
         .Text("--db", "FILE", s.dbPath, "SQLite database file (default flingball-service.db; made if missing)")
@@ -151,6 +184,18 @@ fb::CommandLine OptionsTable(Settings& s) {
         .Value("--session-idle", "T", time, duration(s.store.sessionIdle),
                "a session unused for T is gone (default 30d)")
         .Flag("--no-group-commit", [&s] { s.store.groupCommit = false; }, "one transaction per change (for comparisons)")
+        .Value("--metrics-listen", "HOST:PORT", {"HOST:PORT", "between 0 and 65535", "the port"},
+               [&s](const std::string& text) { return ReadListen(text, s.metricsHost, s.metricsPort); },
+               "serve GET /metrics (Prometheus text) on this address only, apart from the public one (default: off)")
+        .Text("--access-log", "FILE", s.accessLog,
+              "one JSON line per request (time, client, kind, code, ms) to FILE, or - for standard error "
+              "(default: off); refusals at most 20 a second")
+        .Value("--public-url", "URL", {"an http:// or https:// address without a query", "", ""},
+               [&s](const std::string& text) { return ReadPublicUrl(text, s.service.publicUrl); },
+               "where players reach the board pages (https://boards.example.org); said in the health answer, "
+               "which the game shows under its boards")
+        .Text("--flags", "FOLDER", s.flagsFolder,
+              "the country flags for the pages (default /usr/share/flags/countries/16x11, as the game)")
         .Epilogue(kNotes);
     return line;
 }
@@ -164,6 +209,9 @@ std::string Inconsistency(const Settings& s) {
     }
     if (!s.ranksUrl.empty() && s.storeUrl.empty()) return "--ranks needs --store";
     if (UrlHasPassword(s.storeUrl)) return "no password in --store: use PGPASSWORD or --store-password-file";
+    if (s.metricsPort >= 0 && s.metricsPort == s.port && s.port != 0 && s.metricsHost == s.host) {
+        return "--metrics-listen must differ from --listen: the metrics stay off the public address";
+    }
     return "";
 }
 
@@ -173,6 +221,7 @@ sigset_t TakeStopSignals() {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
     // A file size limit is a failed write, answered and reported, not the end.
@@ -228,30 +277,72 @@ OpenedStore OpenStore(Settings& s) {
 
 // Serves until a stop signal: true when serving ended cleanly, false when it failed; nothing
 // when the address cannot be had.
+std::string Shown(const std::string& host, int port) {
+    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 std::optional<bool> Serve(const Settings& s, service::ScoreStore& store, const std::string& shownStore, sigset_t stopSignals,
           std::chrono::steady_clock::time_point startedAt) {
+    service::ServerMetrics metrics;
+    std::unique_ptr<service::AccessLog> accessLog;
+    if (!s.accessLog.empty()) {
+        try {
+            service::AccessLog::Options logOptions;
+            logOptions.where = s.accessLog;
+            accessLog = std::make_unique<service::AccessLog>(logOptions);
+        } catch (const std::exception& e) {
+            Log(std::string("cannot start: ") + e.what());
+            return std::nullopt;
+        }
+    }
+    const service::StaticFiles files(s.flagsFolder);
+    if (files.FlagCount() == 0) Log("no flags in " + s.flagsFolder + ": every flag shows as unknown");
+    const service::BoardPages pages(store, files);
+
     service::ServiceOptions options = s.service;
     options.log = Log;
+    options.metrics = &metrics;
     service::GameService game(store, options);
-    service::HttpFrontEnd front(game, s.http);
+    service::HttpOptions http = s.http;
+    http.pages = &pages;
+    http.files = &files;
+    http.metrics = &metrics;
+    http.accessLog = accessLog.get();
+    service::HttpFrontEnd front(game, http);
     const int bound = front.Bind(s.host, s.port);
     if (bound < 0) {
-        Log("cannot start: cannot listen on " + s.host + ":" + std::to_string(s.port));
+        Log("cannot start: cannot listen on " + Shown(s.host, s.port));
         return std::nullopt;
     }
+    if (s.metricsPort >= 0) {
+        const int metricsBound = front.BindMetrics(s.metricsHost, s.metricsPort);
+        if (metricsBound < 0) {
+            Log("cannot start: cannot listen for metrics on " + Shown(s.metricsHost, s.metricsPort));
+            return std::nullopt;
+        }
+        Log("metrics on " + Shown(s.metricsHost, metricsBound));
+    }
+    metrics.AddCollector([&front](service::MetricsText& m) {
+        m.Family("flingball_open_connections", "gauge", "Connections open on the public listener.");
+        m.Sample("flingball_open_connections", front.OpenConnections());
+    });
+    metrics.WatchStore(store);
 
     std::atomic<bool> finished{false};
     std::thread stopper([&] {
         int sig = 0;
-        sigwait(&stopSignals, &sig);
-        if (finished) return;
+        for (;;) {
+            sigwait(&stopSignals, &sig);
+            if (finished) return;
+            if (sig != SIGHUP) break;
+            if (accessLog) accessLog->Reopen();
+        }
         Log(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT"));
         // The signal may come before serving has begun; stop only counts once it has.
         while (!front.IsRunning() && !finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         front.Stop();
     });
 
-    const std::string shownHost = s.host.find(':') != std::string::npos ? "[" + s.host + "]" : s.host;
     // Health is answered ("starting") while a node of many loads its boards; "started"
     // once it serves.
     std::thread ready([&] {
@@ -261,7 +352,7 @@ std::optional<bool> Serve(const Settings& s, service::ScoreStore& store, const s
         char took[32];
         std::snprintf(took, sizeof took, "%.2f",
                       std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count());
-        Log("started on " + shownHost + ":" + std::to_string(bound) + " with " + shownStore + " (" +
+        Log("started on " + Shown(s.host, bound) + " with " + shownStore + " (" +
             std::to_string(store.PlayerCount()) + " players) in " + took + " s");
     });
     const bool served = front.Run();
@@ -280,6 +371,11 @@ int main(int argc, char** argv) {
     fb::CommandLine line = OptionsTable(settings);
     if (const auto stop = line.ParseOrStop(argc, argv)) return *stop;
     if (const std::string wrong = Inconsistency(settings); !wrong.empty()) return line.PrintRefusal(wrong);
+    if (settings.checkOnly) {
+        std::printf("flingball-server: the options%s are good\n",
+                    line.ConfigPath().empty() ? "" : (" and " + line.ConfigPath()).c_str());
+        return 0;
+    }
 
     const sigset_t stopSignals = TakeStopSignals();
     const auto startedAt = std::chrono::steady_clock::now();

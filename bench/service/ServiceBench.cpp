@@ -10,6 +10,7 @@
 #include <thread>
 #include <random>
 
+#include "server/BoardPages.h"
 #include "server/GameService.h"
 #include "server/RankIndex.h"
 #include "server/SqliteScoreStore.h"
@@ -181,6 +182,34 @@ void BM_ServiceAroundMe(benchmark::State& state) {
     Request(state, R"({"@class":".AroundMeLeaderboardRequest","leaderboardShortCode":"LDR_END_DIST","entryCount":2,"requestId":"8"})");
 }
 BENCHMARK(BM_ServiceAroundMe)->Threads(1)->Threads(4)->UseRealTime();
+
+// A board page as the front end gets it, without HTTP: 50 rows of HTML at a random page.
+void BM_BoardPage(benchmark::State& state) {
+    Filled& f = Service();
+    static const StaticFiles files;
+    const BoardPages pages(*f.store, files);
+    std::mt19937_64 random(11);
+    for (auto _ : state) {
+        const std::string query = "page=" + std::to_string(1 + random() % (kPlayers / BoardPages::kPageRows));
+        auto page = pages.Answer("/boards/distance", query);
+        benchmark::DoNotOptimize(page->body.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BoardPage)->Threads(1)->Threads(4)->UseRealTime();
+
+// A search by name: every player's key looked at, then the 21 rows around the one found.
+void BM_BoardSearch(benchmark::State& state) {
+    Filled& f = Service();
+    static const StaticFiles files;
+    const BoardPages pages(*f.store, files);
+    for (auto _ : state) {
+        auto page = pages.Answer("/boards/distance", "name=player+500000");
+        benchmark::DoNotOptimize(page->body.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BoardSearch)->Threads(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace fb::service

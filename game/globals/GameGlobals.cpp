@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <set>
@@ -11,6 +10,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "game/globals/LevelStars.h"
 #include "game/globals/PowerUps.h"
 #include "game/globals/RecordXml.h"
 #include "platform/core/Component.h"
@@ -20,7 +20,7 @@
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"
 #include "platform/data/DamagedFile.h"
-#include "platform/data/JsonFile.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/data/Utf8.h"
 
 namespace game {
@@ -109,7 +109,10 @@ void ClampRecord(const std::string& file, PlayerInfo& p) {
 }
 
 void ClampRecord(const std::string& file, std::vector<LevelInfo>& levels) {
-    for (LevelInfo& level : levels) ClampField(file, "BestJumpsCount", level.BestJumpsCount, 0, kIntMax);
+    for (LevelInfo& level : levels) {
+        ClampField(file, "Stars", level.Stars, 0, LevelStars::MAX_STARS);
+        ClampField(file, "BestJumpsCount", level.BestJumpsCount, 0, kIntMax);
+    }
 }
 
 bool HasDataFolder(const std::string& filePath) {
@@ -135,6 +138,7 @@ void GameGlobals::Initialise(const std::string& dataFolder) {
     DistanceTemp = 0;
     SmashTemp = 0;
     ServiceUserID.clear();
+    PlayLevelIntros = false;
     SceneToLoad.reset();
 }
 
@@ -150,7 +154,7 @@ void GameGlobals::LoadAllData() {
     ReadStatus status;
     // A repaired record is written back at once: its old file is aside now.
     if (LoadInto(FilePathLevelInfo, Levels, &status)) {
-        if (status == ReadStatus::Repaired) {
+        if (status == ReadStatus::Repaired || status == ReadStatus::Salvaged) {
             PadLevels(Levels);
             Levels.front().IsEnabled = true;
             SaveLevelInfo();
@@ -168,7 +172,8 @@ void GameGlobals::LoadAllData() {
     Levels.front().IsEnabled = true;
 
     auto needsSave = [](bool loaded, ReadStatus s) {
-        return loaded ? s == ReadStatus::Repaired : (s == ReadStatus::Missing || s == ReadStatus::Damaged);
+        return loaded ? (s == ReadStatus::Repaired || s == ReadStatus::Salvaged)
+                      : (s == ReadStatus::Missing || s == ReadStatus::Damaged);
     };
     bool loaded = LoadInto(FilePathSettingsInfo, GameSettings, &status);
     if (needsSave(loaded, status)) SaveSettingsInfo();
@@ -187,32 +192,47 @@ template <class Data>
 bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus* status) {
     Data loaded{};
     ReadResult result = LoadFileData(filePath, loaded);
+    // A file left alone at an earlier load is said again only once it has changed its state.
+    const bool saidBefore = UnreadableFiles().count(filePath) != 0;
     if (result.status != ReadStatus::Unreadable) UnreadableFiles().erase(filePath);
     switch (result.status) {
         case ReadStatus::Loaded:
             ClampRecord(filePath, loaded);
             target = std::move(loaded);
             break;
-        case ReadStatus::Repaired: {
+        case ReadStatus::Repaired:
+        case ReadStatus::Salvaged: {
             ClampRecord(filePath, loaded);
             target = std::move(loaded);
+            const std::string what = result.status == ReadStatus::Repaired
+                                         ? " has values that do not parse (" + result.reason +
+                                               "): they take their defaults, the rest is kept"
+                                         : " is damaged (" + result.reason + ")";
             std::string keptAs, error;
             if (fb::DamagedFile::MoveAside(filePath, keptAs, error)) {
-                fb::Log::Line("data file " + filePath + " has values that do not parse (" + result.reason +
-                              "): they take their defaults, the rest is kept; the file is kept aside as " + keptAs);
+                fb::Log::Line("data file " + filePath + what + "; the file is kept aside as " + keptAs);
             } else {
-                fb::Log::Line("data file " + filePath + " has values that do not parse (" + result.reason +
-                              "): they take their defaults; the file is left in place: " + error);
+                // Its bytes are all there is of the original: never written over.
+                if (!saidBefore) {
+                    fb::Log::Line("data file " + filePath + what + "; the file is left in place: " + error +
+                                  "; the record is kept in memory only");
+                }
+                UnreadableFiles().insert(filePath);
+                RefusedSaveSaid().insert(filePath);
+                result.status = ReadStatus::Loaded;
             }
             break;
         }
         case ReadStatus::Missing:
             break;
         case ReadStatus::Unreadable:
-            fb::Log::Line("cannot load data file " + filePath + ": " + result.reason +
-                          "; it is left as it is and this record is kept in memory only");
+            // Said when it becomes unreadable, not at every load that finds it so again.
             UnreadableFiles().insert(filePath);
-            RefusedSaveSaid().erase(filePath);
+            if (!saidBefore) {
+                fb::Log::Line("cannot load data file " + filePath + ": " + result.reason +
+                              "; it is left as it is and this record is kept in memory only");
+                RefusedSaveSaid().erase(filePath);
+            }
             break;
         case ReadStatus::Damaged: {
             std::string keptAs, error;
@@ -220,8 +240,10 @@ bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus
                 fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + "); kept aside as " +
                               keptAs);
             } else {
-                fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + ") and left in place: " +
-                              error);
+                if (!saidBefore) {
+                    fb::Log::Line("data file " + filePath + " is damaged (" + result.reason + ") and left in place: " +
+                                  error);
+                }
                 result.status = ReadStatus::Unreadable;
                 UnreadableFiles().insert(filePath);
             }
@@ -229,7 +251,8 @@ bool GameGlobals::LoadInto(const std::string& filePath, Data& target, ReadStatus
         }
     }
     if (status) *status = result.status;
-    return result.status == ReadStatus::Loaded || result.status == ReadStatus::Repaired;
+    return result.status == ReadStatus::Loaded || result.status == ReadStatus::Repaired ||
+           result.status == ReadStatus::Salvaged;
 }
 
 bool GameGlobals::LoadLevelInfo() {
@@ -279,29 +302,23 @@ bool GameGlobals::SavePlayerInfo() {
 
 template <class Data>
 GameGlobals::ReadResult GameGlobals::LoadFileData(const std::string& filePath, Data& data) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(filePath, ec);
-    if (ec) return {ReadStatus::Unreadable, ec.message()};
-    if (!exists) return {ReadStatus::Missing, "no such file"};
-
-    // Only a regular file: a device or a FIFO would never end or never answer.
-    std::string error;
-    if (!fb::IsReadableRegularFile(filePath, error)) return {ReadStatus::Unreadable, error};
-    const auto size = std::filesystem::file_size(filePath, ec);
-    if (ec) return {ReadStatus::Unreadable, ec.message()};
-    if (size > kMaxDataFileBytes) {
-        return {ReadStatus::Damaged, "larger than " + std::to_string(kMaxDataFileBytes >> 10) + " KiB"};
+    // Only a regular file of at most the cap: a device or a FIFO would never end or never answer.
+    fb::FileBytes read = fb::GuardedFile::Read(filePath, kMaxDataFileBytes);
+    switch (read.status) {
+        case fb::FileBytes::Status::Missing: return {ReadStatus::Missing, "no such file"};
+        case fb::FileBytes::Status::Unreadable: return {ReadStatus::Unreadable, read.why};
+        case fb::FileBytes::Status::TooLarge: return Salvaged(read.why, read.bytes, data);
+        case fb::FileBytes::Status::Read: break;
     }
-    std::string bytes;
-    if (!fb::AtomicFile::ReadAll(filePath, bytes, error)) return {ReadStatus::Unreadable, error};
-
+    const std::string& bytes = read.bytes;
+    std::string error;
     std::string_view line = bytes;
     if (line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
     line = line.substr(0, line.find_first_of("\r\n"));
     if (line.empty()) return {ReadStatus::Damaged, bytes.empty() ? "the file is empty" : "the first line is empty"};
 
     std::string xml;
-    if (!Base64Decode(line, xml, error)) return {ReadStatus::Damaged, error};
+    if (!Base64Decode(line, xml, error)) return Salvaged(error, bytes, data);
 
     std::string_view text = xml;
     if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
@@ -312,13 +329,31 @@ GameGlobals::ReadResult GameGlobals::LoadFileData(const std::string& filePath, D
     } else {
         ok = RecordXml::Read(text, data, error, &badFields);
     }
-    if (!ok) return {ReadStatus::Damaged, error};
+    if (!ok) return Salvaged(error, bytes, data);
     if (!badFields.empty()) {
         std::string reason;
         for (const std::string& b : badFields) reason += (reason.empty() ? "" : "; ") + b;
         return {ReadStatus::Repaired, reason};
     }
     return {ReadStatus::Loaded, {}};
+}
+
+template <class Data>
+GameGlobals::ReadResult GameGlobals::Salvaged(const std::string& reason, std::string_view bytes, Data& data) {
+    // The first line as far as it goes, decoded whatever its damage, and the bad bytes replaced.
+    std::string_view line = bytes;
+    if (line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+    line = line.substr(0, line.find_first_of("\r\n"));
+    const std::string xml = fb::Utf8::Repaired(fb::Base64::DecodeTolerant(line));
+    size_t values;
+    if constexpr (kIsLevelList<Data>) {
+        values = RecordXml::SalvageList(xml, data);
+    } else {
+        values = RecordXml::Salvage(xml, data);
+    }
+    if (values == 0) return {ReadStatus::Damaged, reason};
+    return {ReadStatus::Salvaged, reason + "; the " + std::to_string(values) + " value" + (values == 1 ? "" : "s") +
+                                      " that could still be read are kept, the rest take their defaults"};
 }
 
 template <class Data>
@@ -370,6 +405,7 @@ nlohmann::json GameGlobals::DumpJson() {
     out["DistanceTemp"] = DistanceTemp;
     out["SmashTemp"] = SmashTemp;
     out["ServiceUserID"] = JsonText(ServiceUserID);
+    out["PlayLevelIntros"] = PlayLevelIntros;
     return out;
 }
 

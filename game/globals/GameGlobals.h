@@ -80,6 +80,9 @@ public:
     static inline float DistanceTemp = 0;  // current endless run, world units
     static inline int SmashTemp = 0;       // current arena run
     static inline std::string ServiceUserID;
+    // Whether a numbered level opens with the camera's tour from its portal back to the ball. The
+    // boot sets it: on for play, off for headless and scripted runs unless asked for (--intro).
+    static inline bool PlayLevelIntros = false;
 
     // Points the three paths into `dataFolder` and puts every mutable field back to its initial
     // value. The game calls it once at boot; tests call it for each fresh folder. An empty folder
@@ -98,8 +101,10 @@ public:
     // Each replaces its record only when the whole file was read; otherwise it logs the file and
     // the reason, moves a damaged file aside, and returns false. Only a regular file of at most
     // kMaxDataFileBytes is read. A value that does not parse takes its default while the other
-    // values are kept (the file still goes aside, the log names the field); values outside their
-    // sense are clamped (volumes 0..100, counts and lives 0 or more, a finite distance), logged.
+    // values are kept (the file still goes aside, the log names the field); a file damaged as a
+    // whole (broken markup, a bad byte, cut short, too large) keeps every value that can still be
+    // read, element by element, the same way; values outside their sense are clamped (volumes
+    // 0..100, counts and lives 0 or more, a finite distance), logged.
     static constexpr size_t kMaxDataFileBytes = 1u << 20;
     static bool LoadLevelInfo();
     static bool LoadSettingsInfo();
@@ -138,7 +143,8 @@ public:
 
 private:
     // Repaired: loaded, but some values did not parse and took their defaults (`reason` names them).
-    enum class ReadStatus { Loaded, Repaired, Missing, Damaged, Unreadable };
+    // Salvaged: the file is damaged as a whole, but some values could still be read from it.
+    enum class ReadStatus { Loaded, Repaired, Salvaged, Missing, Damaged, Unreadable };
     struct ReadResult {
         ReadStatus status = ReadStatus::Loaded;
         std::string reason;
@@ -148,6 +154,9 @@ private:
 
     template <class Data>
     static ReadResult LoadFileData(const std::string& filePath, Data& data);
+    // What a damaged file still holds, value by value: Salvaged into `data`, or Damaged.
+    template <class Data>
+    static ReadResult Salvaged(const std::string& reason, std::string_view bytes, Data& data);
     template <class Data>
     static bool SaveFileData(const std::string& filePath, const Data& data);
     template <class Data>

@@ -1,13 +1,12 @@
 #include "game/globals/GhostSetting.h"
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "platform/base/Log.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/DamagedFile.h"
-#include "platform/data/JsonFile.h"
+#include "platform/data/GuardedFile.h"
 
 namespace game {
 namespace {
@@ -34,26 +33,22 @@ void SetAside(const std::string& file, const std::string& why) {
 
 // Reads the file into `c`; a missing file leaves the default.
 void Read(const std::string& file, Current& c) {
-    auto unreadable = [&](const std::string& why) {
-        c.unreadable = true;
-        fb::Log::Line("cannot read " + file + " (" + why + "); the last shot's ghost shows");
-    };
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) {
-        if (ec) unreadable(ec.message());
-        return;
-    }
-    std::string bytes, error;
+    if (file.empty()) return;
     // Only a regular file: a device or a FIFO would never end or never answer.
-    if (!fb::IsReadableRegularFile(file, error)) return unreadable(error);
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) return unreadable(ec.message());
-    if (size > GhostSetting::kMaxFileBytes) {
-        SetAside(file, "larger than " + std::to_string(GhostSetting::kMaxFileBytes) + " bytes");
-        return;
+    const fb::FileBytes read = fb::GuardedFile::Read(file, GhostSetting::kMaxFileBytes);
+    switch (read.status) {
+        case fb::FileBytes::Status::Missing:
+            return;
+        case fb::FileBytes::Status::Unreadable:
+            c.unreadable = true;
+            fb::Log::Line("cannot read " + file + " (" + read.why + "); the last shot's ghost shows");
+            return;
+        case fb::FileBytes::Status::TooLarge:
+            return SetAside(file, read.why);
+        case fb::FileBytes::Status::Read:
+            break;
     }
-    if (!fb::AtomicFile::ReadAll(file, bytes, error)) return unreadable(error);
-    const nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
+    const nlohmann::json j = nlohmann::json::parse(read.bytes, nullptr, false);
     if (!j.is_object() || !j.contains(kKey) || !j[kKey].is_boolean()) {
         SetAside(file, j.is_discarded() ? "not JSON" : std::string("no true or false \"") + kKey + "\"");
         return;

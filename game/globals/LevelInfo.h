@@ -7,7 +7,7 @@ namespace game {
 
 struct LevelInfo {
     int LevelNumber = 0;
-    int Stars = 1;  // always 1; kept in the file only
+    int Stars = 1;  // the most stars the level has earned (LevelStars.h); 1 in files from before stars
     bool IsEnabled = false;
     int BestJumpsCount = 0;  // 0: never completed
 

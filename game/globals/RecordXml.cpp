@@ -207,7 +207,121 @@ bool OpenDocument(std::string_view xml, std::string_view rootName, pugi::xml_doc
     return true;
 }
 
+// Where `<name` opens an element in `text` from `from` on (not a longer name that starts alike).
+size_t FindOpening(std::string_view text, std::string_view name, size_t from) {
+    for (size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        if (at == 0 || text[at - 1] != '<') continue;
+        const size_t after = at + name.size();
+        if (after < text.size() && (text[after] == '>' || text[after] == '/' || IsXmlSpace(text[after]))) return at - 1;
+    }
+    return std::string_view::npos;
+}
+
+// Character data with XML's escapes undone; false for markup or an escape that is none.
+bool Unescaped(std::string_view raw, std::string& text) {
+    text.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '<') return false;
+        if (c != '&') {
+            text += c;
+            continue;
+        }
+        const size_t end = raw.find(';', i);
+        if (end == std::string_view::npos || end - i > 10) return false;
+        const std::string_view entity = raw.substr(i + 1, end - i - 1);
+        if (entity == "lt") text += '<';
+        else if (entity == "gt") text += '>';
+        else if (entity == "amp") text += '&';
+        else if (entity == "quot") text += '"';
+        else if (entity == "apos") text += '\'';
+        else if (entity.size() > 1 && entity[0] == '#') {
+            const bool hex = entity[1] == 'x';
+            unsigned code = 0;
+            const std::string_view digits = entity.substr(hex ? 2 : 1);
+            auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+            if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || code == 0 || code > 0x10FFFF) {
+                return false;
+            }
+            // UTF-8 of the code point.
+            if (code < 0x80) {
+                text += static_cast<char>(code);
+            } else if (code < 0x800) {
+                text += static_cast<char>(0xC0 | (code >> 6));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                text += static_cast<char>(0xE0 | (code >> 12));
+                text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                text += static_cast<char>(0xF0 | (code >> 18));
+                text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            }
+        } else {
+            return false;
+        }
+        i = end;
+    }
+    return fb::Utf8::IsValid(text);
+}
+
+// The fields of one record found in `text`; how many values parsed.
+template <class Record>
+size_t SalvageFields(std::string_view text, Record& record) {
+    size_t found = 0;
+    ForEachField<Record>([&](const auto& field) {
+        const size_t open = FindOpening(text, field.name, 0);
+        if (open == std::string_view::npos) return;
+        const size_t close = text.find('>', open);
+        if (close == std::string_view::npos) return;
+        std::string value;
+        if (text[close - 1] == '/') {
+            value.clear();  // <Name /> is the empty value
+        } else {
+            const std::string end = "</" + std::string(field.name) + ">";
+            const size_t stop = text.find(end, close + 1);
+            if (stop == std::string_view::npos || !Unescaped(text.substr(close + 1, stop - close - 1), value)) return;
+        }
+        auto parsed = Record().*field.member;
+        std::string error;
+        if (!ParseValue(value, parsed, error)) return;
+        record.*field.member = std::move(parsed);
+        ++found;
+    });
+    return found;
+}
+
 }  // namespace
+
+template <class Record>
+size_t RecordXml::Salvage(std::string_view xml, Record& record) {
+    if (FindOpening(xml, RecordTraits<Record>::ElementName, 0) == std::string_view::npos) return 0;
+    Record result;
+    const size_t found = SalvageFields(xml, result);
+    if (found > 0) record = std::move(result);
+    return found;
+}
+
+template <class Record>
+size_t RecordXml::SalvageList(std::string_view xml, std::vector<Record>& records) {
+    const std::string_view name = RecordTraits<Record>::ElementName;
+    if (FindOpening(xml, "ArrayOf" + std::string(name), 0) == std::string_view::npos) return 0;
+    std::vector<Record> result;
+    size_t found = 0;
+    // An entry runs from its opening tag to its closing one, or to the next entry where that is lost.
+    const std::string end = "</" + std::string(name) + ">";
+    for (size_t at = FindOpening(xml, name, 0); at != std::string_view::npos;) {
+        const size_t next = FindOpening(xml, name, at + 1 + name.size());
+        const size_t stop = std::min(xml.find(end, at), next);
+        found += SalvageFields(xml.substr(at, stop == std::string_view::npos ? std::string_view::npos : stop - at),
+                               result.emplace_back());
+        at = next;
+    }
+    if (found > 0) records = std::move(result);
+    return found;
+}
 
 std::string RecordXml::FormatFloat(float value) {
     if (std::isnan(value)) return "NaN";
@@ -376,5 +490,8 @@ template bool RecordXml::Read(std::string_view, SettingsInfo&, std::string&, std
 template bool RecordXml::Read(std::string_view, PlayerInfo&, std::string&, std::vector<std::string>*);
 template bool RecordXml::Read(std::string_view, LevelInfo&, std::string&, std::vector<std::string>*);
 template bool RecordXml::ReadList(std::string_view, std::vector<LevelInfo>&, std::string&, std::vector<std::string>*);
+template size_t RecordXml::Salvage(std::string_view, SettingsInfo&);
+template size_t RecordXml::Salvage(std::string_view, PlayerInfo&);
+template size_t RecordXml::SalvageList(std::string_view, std::vector<LevelInfo>&);
 
 }  // namespace game

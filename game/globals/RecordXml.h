@@ -31,6 +31,16 @@ public:
     static bool ReadList(std::string_view xml, std::vector<Record>& records, std::string& error,
                          std::vector<std::string>* badFields = nullptr);
 
+    // What can still be read from text that is no whole record (cut short, an element inside a
+    // value, markup broken anywhere): every field element found in it (the first of each name;
+    // in a list, each entry's), whose text parses as its value. Nothing else is required of the
+    // text but that it mentions the root element. Builds from the defaults and returns how many
+    // values were read; with none, `record` is untouched.
+    template <class Record>
+    static size_t Salvage(std::string_view xml, Record& record);
+    template <class Record>
+    static size_t SalvageList(std::string_view xml, std::vector<Record>& records);
+
     // Value forms. Floats are written in the shortest form that reads back to the same value,
     // without exponent (0, 12.5, 100000002004087734272), NaN and INF/-INF for the odd ones.
     // Readers also take what other writers produce: surrounding white space, "+", exponents,

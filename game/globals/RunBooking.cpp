@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/globals/LevelStars.h"
 #include "game/globals/PlayerInfo.h"
 #include "platform/base/Math.h"
 
@@ -42,12 +43,13 @@ int LevelBest(int levelNumber) {
     return record ? record->BestJumpsCount : 0;
 }
 
-void BookLevel(int levelNumber, bool completed, int jumps) {
+void BookLevel(int levelNumber, bool completed, int jumps, int par) {
     // A level without a record (records not loaded, a number past the list) books nothing.
     if (LevelInfo* record = completed ? LevelRecord(levelNumber) : nullptr) {
         // A completion counts at least one jump, so it is never stored as "none".
         const int counted = std::max(1, jumps);
         if (IsNewLevelBest(record->BestJumpsCount, counted)) record->BestJumpsCount = counted;
+        record->Stars = LevelStars::Earned(*record, par);
         if (LevelInfo* next = levelNumber < GameGlobals::MAX_LEVEL ? LevelRecord(levelNumber + 1) : nullptr) {
             next->IsEnabled = true;
         }

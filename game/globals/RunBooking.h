@@ -32,9 +32,10 @@ bool IsNewLevelBest(int best, int jumps);
 bool HasLevelRecord(int levelNumber);
 // The record's best of numbered level `levelNumber`, 0 without a record.
 int LevelBest(int levelNumber);
-// A completion stores the best and unlocks the next level, saving the level list; the
-// player record is saved either way (it carries the currency of the run).
-void BookLevel(int levelNumber, bool completed, int jumps);
+// A completion stores the best, the stars it has earned on a level of `par` (below 1: none) and
+// unlocks the next level, saving the level list; the player record is saved either way (it
+// carries the currency of the run).
+void BookLevel(int levelNumber, bool completed, int jumps, int par);
 
 // The run's best of `row` (0 without a row); a count above it is a new best.
 int ArenaBest(const ArenaDifficultyRow* row);

@@ -143,6 +143,7 @@ void EndGamePanel::MakeFigureTiles() {
         if (!tile) return;
         tile->SetParent(holder, false);
         if (fb::UiText* label = LabelOf(*tile, "Label")) label->text = figure.label;
+        if (fb::GameObject* flourish = tile->FindChild("Flourish")) flourish->SetActive(figure.flourish);
         if (fb::UiText* value = LabelOf(*tile, "Value")) {
             value->text = figure.value;
             if (&figure == &figures.back()) _coinsValue = value->Self<fb::UiText>();

@@ -5,7 +5,8 @@
 // panel. The level manager creates it hidden and connects its four buttons.
 //
 // Below the message it shows the run's figures, one tile each from FigureTemplate (its
-// children "Label" and "Value"), in rows of FIGURES_PER_ROW: those the mode hands over with
+// children "Label" and "Value", and "Flourish", shown on a figure that marks a new best), in
+// rows of FIGURES_PER_ROW: those the mode hands over with
 // SetFigures before showing, then the player's coins, kept current while the panel shows (an
 // advert's reward lands at once). Each opening lays the card out from the top: the message at
 // the height its text needs, the figures, the earn button (with Extra Life only), and at the
@@ -29,7 +30,8 @@ namespace game {
 
 struct EndFigure {
     std::string label;
-    std::string value;
+    std::string value;     // may carry colour tags
+    bool flourish = false;  // a new best: the tile's "Flourish" child shows
 };
 
 class EndGamePanel : public fb::Component {

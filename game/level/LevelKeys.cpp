@@ -23,7 +23,7 @@ void LevelKeys::OnUpdate() {
         const EndGamePanel* panel = engine.FindComponent<EndGamePanel>(true);
         if (!panel || !GameGlobals::IsTopModal(*panel)) return;
     }
-    if (TakeKey(engine, "r")) manager->PlayAgainButtonPressed();
+    if (TakeKey(engine, "r")) manager->Restart();
 }
 
 }  // namespace game

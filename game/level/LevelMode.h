@@ -53,6 +53,8 @@ public:
     // The last life is gone and the run has ended: book and show the failure.
     virtual void Failed(LevelRun& run, EndGamePanel& panel) = 0;
     virtual std::string PlayAgainTarget() const = 0;
+    // Whether the run opens by showing where it ends (LevelIntro).
+    virtual bool ShowsGoalAtStart() const { return false; }
     // What the back button asks before it leaves the run.
     virtual std::string LeaveQuestion() const { return "Leave this level?"; }
 

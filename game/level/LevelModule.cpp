@@ -6,11 +6,13 @@
 #include "game/level/EndGamePanel.h"
 #include "game/level/MainCurrenyDisplay.h"
 #include "game/level/LevelHud.h"
+#include "game/level/LevelIntro.h"
 #include "game/level/LevelKeys.h"
 #include "game/level/MainManager.h"
 #include "game/level/MessageText.h"
 #include "game/level/NumberedLevelMode.h"
 #include "game/level/PausePanel.h"
+#include "game/level/PortalArrow.h"
 #include "game/level/SlideMenuButton.h"
 #include "game/level/SlideMenuPanel.h"
 #include "game/level/SlideMenuPanelButton.h"
@@ -24,6 +26,8 @@ void RegisterLevelTypes() {
     r.Add<MainManager>();
     r.Add<LevelHud>();
     r.Add<LevelKeys>();
+    r.Add<LevelIntro>();
+    r.Add<PortalArrow>();
     r.Add<CameraMove>();
     r.Add<EndGamePanel>();
     r.Add<PausePanel>();

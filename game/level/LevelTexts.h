@@ -31,6 +31,19 @@ inline std::string Format(std::string pattern, const std::string& value) {
     return pattern;
 }
 
+// `earned` of `of` stars, the earned ones gold and the rest faint: "★★★" in colour tags.
+inline std::string StarsText(int earned, int of) {
+    std::string out;
+    for (int k = 0; k < of; ++k) {
+        if (k == 0 && earned > 0) out += "<color=#ffc933>";
+        if (k == earned && k > 0) out += "</color>";
+        if (k == earned) out += "<color=#6a6196>";
+        out += "\u2605";
+    }
+    if (of > 0) out += "</color>";
+    return out;
+}
+
 // The failure message's second line, the same in every mode.
 inline std::string FailedText(const char* heading) { return Cat({heading, NL, "Don't give up, try again!"}); }
 

@@ -12,6 +12,7 @@
 #include "game/level/EndGamePanel.h"
 #include "game/level/PausePanel.h"
 #include "game/level/LevelHud.h"
+#include "game/level/LevelIntro.h"
 #include "game/level/LevelTexts.h"
 #include "game/level/SlideMenuButton.h"
 #include "game/level/SlideMenuPanel.h"
@@ -19,6 +20,7 @@
 #include "game/menus/BackButton.h"
 #include "game/menus/MenuCameraFit.h"
 #include "game/objects/PickUpObject.h"
+#include "game/objects/Portal.h"
 #include "game/objects/TeleportPoint.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Math.h"
@@ -103,6 +105,7 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Private("_runOver", &MainManager::_runOver)
             .Private("_mainCamera", &MainManager::_mainCamera)
             .Private("_hud", &MainManager::_hud)
+            .Private("_intro", &MainManager::_intro)
             .Private("_widthFit", &MainManager::_widthFit)
             .Op("InitialisePlayerLives", &MainManager::InitialisePlayerLives)
             .Op("SetPickUpObjects", &MainManager::SetPickUpObjects)
@@ -111,7 +114,8 @@ const fb::TypeInfo& MainManager::StaticType() {
             .Op("NextLevelButtonPressed", &MainManager::NextLevelButtonPressed)
             .Op("ExitButtonPressed", &MainManager::ExitButtonPressed)
             .Op("PlayAgainButtonPressed", &MainManager::PlayAgainButtonPressed)
-            .Op("ExtraLifeButtonPressed", &MainManager::ExtraLifeButtonPressed);
+            .Op("ExtraLifeButtonPressed", &MainManager::ExtraLifeButtonPressed)
+            .Op("Restart", &MainManager::Restart);
     return type;
 }
 
@@ -166,6 +170,13 @@ void MainManager::OnCreate() {
         if (SlideMenuPanel* panel = slider ? slider->MenuPanel.get() : nullptr; panel && !SlideMenuStartsOpen) {
             panel->PutOut();
             slider->ShowCaption();
+        }
+    }
+
+    if (fb::GameObject* restart = canvas->FindChild("RestartButton")) {
+        restart->SetActive(ShowUICounters);
+        if (auto* button = restart->GetComponent<fb::Button>()) {
+            button->Clicked.Add(Lifetime(), [this](fb::Button&, const fb::EventArgs&) { Restart(); });
         }
     }
 
@@ -283,6 +294,26 @@ void MainManager::OnStart() {
     }
 
     if (LevelMode* mode = _mode.get()) mode->Start(*this);
+    BeginIntro();
+}
+
+void MainManager::BeginIntro() {
+    LevelIntro* intro = GetComponent<LevelIntro>();
+    const LevelMode* mode = _mode.get();
+    const fb::Camera* camera = MainCamera();
+    const Portal* portal = GetEngine().FindComponent<Portal>();
+    const fb::GameObject* spawn = BallSpawnSpot.get();
+    if (!GameGlobals::PlayLevelIntros || !ShowUICounters || !intro || !mode || !mode->ShowsGoalAtStart() || !camera ||
+        !portal || !spawn) {
+        return;
+    }
+    const fb::Vec2 start = ClampToEdges(spawn->Position().xy());
+    const fb::Vec2 goal = ClampToEdges(portal->Object().Position().xy());
+    // A portal in view from the start needs no tour.
+    const fb::Vec2 half = camera->VisibleArea().extents;
+    if (std::fabs(goal.x - start.x) < half.x * 0.8f && std::fabs(goal.y - start.y) < half.y * 0.8f) return;
+    intro->Begin(goal, start);
+    _intro = intro->Self<LevelIntro>();
 }
 
 void MainManager::InitialisePlayerLives() {
@@ -406,6 +437,10 @@ void MainManager::PlayAgainButtonPressed() {
     if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
     const LevelMode* mode = _mode.get();
     GameGlobals::LoadSceneThroughLoader(mode ? mode->PlayAgainTarget() : GetEngine().SceneName());
+}
+
+void MainManager::Restart() {
+    if (ShowUICounters) PlayAgainButtonPressed();
 }
 
 void MainManager::ExtraLifeButtonPressed() {
@@ -551,7 +586,12 @@ void MainManager::OnAfterUpdate() {
     if (!camera) return;
     fb::GameObject& cameraObject = camera->Object();
     fb::Vec3 c = cameraObject.Position();
-    if (_cameraFollow) {
+    if (LevelIntro* intro = _intro.get()) {
+        const fb::Vec2 at = intro->CameraPoint();
+        c.x = at.x;
+        c.y = at.y;
+        if (!intro->Running()) _intro = {};
+    } else if (_cameraFollow) {
         if (const fb::GameObject* ball = _ballObjectInstance.get()) {
             const float t = std::clamp(3 * Time().deltaTime, 0.0f, 1.0f);
             const fb::Vec3 b = ball->Position();
@@ -559,9 +599,13 @@ void MainManager::OnAfterUpdate() {
             c.y += (b.y - c.y) * t;
         }
     }
-    c.x = std::clamp(c.x, _levelEdgeLeft, std::max(_levelEdgeLeft, _levelEdgeRight));
-    c.y = std::clamp(c.y, _levelEdgeBottom, std::max(_levelEdgeBottom, _levelEdgeTop));
-    cameraObject.SetPosition(c);
+    const fb::Vec2 held = ClampToEdges(c.xy());
+    cameraObject.SetPosition({held.x, held.y, c.z});
+}
+
+fb::Vec2 MainManager::ClampToEdges(fb::Vec2 at) const {
+    return {std::clamp(at.x, _levelEdgeLeft, std::max(_levelEdgeLeft, _levelEdgeRight)),
+            std::clamp(at.y, _levelEdgeBottom, std::max(_levelEdgeBottom, _levelEdgeTop))};
 }
 
 }  // namespace game

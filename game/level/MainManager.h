@@ -10,6 +10,10 @@
 // the small LevelRun interface. The labels and their texts are the HUD's (LevelHud),
 // rewritten every frame. The purchases of the power-up menu follow game/globals/PowerUps.h.
 //
+// At the start of a numbered level whose portal is out of view, the camera may tour from the
+// portal back to the ball (LevelIntro on this object, when GameGlobals::PlayLevelIntros); the
+// canvas's "RestartButton" does what R does (Restart), only where the HUD shows.
+//
 // A run ends once: the portal, the arena's time-up and the failure after the last life
 // all go through one latch (`_runOver`) that only a bought extra life clears; damage
 // after the end, or while the ball is hidden, is ignored. Lives never go below 0.
@@ -34,6 +38,7 @@ namespace game {
 class Ball;
 class EndGamePanel;
 class LevelHud;
+class LevelIntro;
 class SlideMenuPanelButton;
 
 class MainManager : public fb::Component, public LevelRun {
@@ -82,6 +87,8 @@ public:
     void ExitButtonPressed();
     void PlayAgainButtonPressed();
     void ExtraLifeButtonPressed();
+    // R and the canvas's "RestartButton": Play Again, in a run that is played (ShowUICounters).
+    void Restart();
 
     // The power-up menu's purchases.
     void OnSlideMenuButtonPressed(SlideMenuPanelButton& sender, const SlideMenuPanelButtonEventArgs& e);
@@ -125,6 +132,9 @@ private:
     // Applies WidthFit() to the camera when the screen's shape asks for another one.
     void FitCameraToWidth();
     void Refuse();
+    // The camera's tour from the portal to the ball (LevelIntro), when the level asks for it.
+    void BeginIntro();
+    fb::Vec2 ClampToEdges(fb::Vec2 cameraAt) const;
 
     fb::Ref<Ball> _ball;
     fb::Ref<fb::CircleCollider2D> _ballTouchCollider;
@@ -148,6 +158,7 @@ private:
     bool _runOver = false;
     fb::Ref<fb::Camera> _mainCamera;
     fb::Ref<LevelHud> _hud;
+    fb::Ref<LevelIntro> _intro;  // while the tour runs, and the frame it ends
     fb::Ref<LevelMode> _mode;  // from the flags, at set-up; a component of this object
     float _widthFit = 1;       // what the camera's size carries of WidthFit() now
 };

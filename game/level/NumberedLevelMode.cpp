@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/globals/LevelStars.h"
 #include "game/globals/RunBooking.h"
 #include "game/level/EndGamePanel.h"
 #include "game/level/LevelTexts.h"
@@ -52,20 +53,27 @@ void NumberedLevelMode::Portal(LevelRun& run) {
                                     : Cat({"!!! You are Awesome !!!", NL, "Final Level completed!"});
     EndGamePanel* panel = run.EndPanel();
     if (!panel) return;
-    RunBooking::BookLevel(_levelNumber, true, jumpsCount);
-    panel->SetFigures(Figures(jumps));
+    const bool newBest = RunBooking::HasLevelRecord(_levelNumber) && RunBooking::IsNewLevelBest(best, jumps);
+    RunBooking::BookLevel(_levelNumber, true, jumpsCount, Par);
+    std::vector<EndFigure> figures = Figures(jumps);
+    figures[1].flourish = newBest;
+    // The stars this run earned, which the level keeps if they are its most.
+    figures.push_back({"Stars", StarsText(LevelStars::ForJumps(jumps, Par), LevelStars::MAX_STARS), newBest});
+    panel->SetFigures(std::move(figures));
     panel->ShowLevelEnd(Cat({heading, NL, NL, result}), _levelNumber, true, jumpsCount);
 }
 
 void NumberedLevelMode::Failed(LevelRun& run, EndGamePanel& panel) {
-    RunBooking::BookLevel(_levelNumber, false, run.JumpsCount());
+    RunBooking::BookLevel(_levelNumber, false, run.JumpsCount(), Par);
     panel.SetFigures(Figures(run.JumpsCount()));
     panel.ShowLevelEnd(FailedText("Level Failed..."), _levelNumber, false, run.JumpsCount());
 }
 
 std::vector<EndFigure> NumberedLevelMode::Figures(int jumps) const {
     const int best = RunBooking::LevelBest(_levelNumber);
-    return {{"Jumps", std::to_string(jumps)}, {"Best", best < 1 ? "-" : std::to_string(best)}};
+    return {{"Jumps", std::to_string(jumps)},
+            {"Best", best < 1 ? "-" : std::to_string(best)},
+            {"Par", Par < 1 ? "-" : std::to_string(Par)}};
 }
 
 std::string NumberedLevelMode::PlayAgainTarget() const { return Cat({"Level", std::to_string(_levelNumber)}); }

@@ -28,6 +28,7 @@ public:
     void Failed(LevelRun& run, EndGamePanel& panel) override;
     std::string PlayAgainTarget() const override;
     std::string LevelBest() const override { return _levelBest; }
+    bool ShowsGoalAtStart() const override { return _levelNumber >= 1; }
 
 private:
     std::vector<EndFigure> Figures(int jumps) const;

@@ -44,6 +44,8 @@ void InstallScoreClient(fb::Engine& engine, const fb::AppOptions& options) {
 bool Boot(fb::Engine& engine, const fb::AppOptions& options) {
     game::GameGlobals::Initialise(engine.Config().dataDir);
     game::GameGlobals::LoadAllData();
+    // Replays and the headless runner see the level from the ball, as they always did.
+    game::GameGlobals::PlayLevelIntros = options.intro || (!options.headless && options.script.empty());
     engine.SetDumpProvider([](nlohmann::json& out) { out = game::GameGlobals::DumpJson(); });
     const std::string& scene = options.scene.empty() ? engine.Project().firstScene : options.scene;
     // The start scene's score service starts the advert service; a run that begins in

@@ -4,6 +4,7 @@
 
 #include "game/menus/MenuObjects.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextRenderer.h"
 
 namespace game {
@@ -27,6 +28,10 @@ const fb::TypeInfo& LevelButton::StaticType() {
         WorldButtonFields(b);
         b.Field("LevelNumber", &LevelButton::LevelNumber)
             .Field("BestText", &LevelButton::BestText)
+            .Field("Stars", &LevelButton::Stars)
+            .Field("Lock", &LevelButton::Lock)
+            .Field("EarnedStarColor", &LevelButton::EarnedStarColor)
+            .Field("EmptyStarColor", &LevelButton::EmptyStarColor)
             .Private("_isLevelEnabled", &LevelButton::_isLevelEnabled)
             .Private("_textComponents", &LevelButton::_textComponents);
         // _colliders stays out of the table: a collider has no type of its own to name in a dump.
@@ -55,9 +60,18 @@ void LevelButton::DisableLevel() {
     SetOpacity();
 }
 
-void LevelButton::ShowBest(int bestJumpsCount) {
+void LevelButton::ShowProgress(int bestJumpsCount, int par, int stars) {
     if (fb::TextRenderer* text = BestText.get()) {
-        text->text = bestJumpsCount < 1 ? std::string() : "Best " + std::to_string(bestJumpsCount);
+        const std::string best = bestJumpsCount < 1 ? std::string() : "Best " + std::to_string(bestJumpsCount);
+        const std::string parText = par < 1 ? std::string() : "Par " + std::to_string(par);
+        text->text = best.empty() || parText.empty() ? best + parText : best + " \u00b7 " + parText;
+    }
+    if (fb::GameObject* holder = Stars.get()) {
+        int k = 0;
+        for (fb::GameObject* star : holder->Children()) {
+            if (auto* sprite = star->GetComponent<fb::SpriteRenderer>()) sprite->color = k < stars ? EarnedStarColor : EmptyStarColor;
+            ++k;
+        }
     }
 }
 
@@ -68,6 +82,8 @@ void LevelButton::SetOpacity() {
     for (const auto& ref : Colliders()) {
         if (fb::Collider2D* collider = ref.get()) collider->SetEnabled(_isLevelEnabled);
     }
+    if (fb::GameObject* stars = Stars.get()) stars->SetActive(_isLevelEnabled);
+    if (fb::GameObject* lock = Lock.get()) lock->SetActive(!_isLevelEnabled);
 }
 
 void LevelButton::OnButtonPressed(WorldButtonEventArgs& e) {

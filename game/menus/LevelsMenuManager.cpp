@@ -4,9 +4,12 @@
 #include <string>
 
 #include "game/globals/GameGlobals.h"
+#include "game/globals/LevelPars.h"
+#include "game/globals/LevelStars.h"
 #include "game/menus/LevelButton.h"
 #include "game/menus/MenuObjects.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/UiText.h"
 
 namespace game {
 
@@ -15,8 +18,11 @@ const fb::TypeInfo& LevelsMenuManager::StaticType() {
                                          .Field("BallSpawnSpot", &LevelsMenuManager::BallSpawnSpot)
                                          .Field("World1SpawnSpot", &LevelsMenuManager::World1SpawnSpot)
                                          .Field("World2SpawnSpot", &LevelsMenuManager::World2SpawnSpot)
+                                         .Field("StarTotalText", &LevelsMenuManager::StarTotalText)
                                          .Private("_levelButtons", &LevelsMenuManager::_levelButtons)
-                                         .Private("_highestUnlocked", &LevelsMenuManager::_highestUnlocked);
+                                         .Private("_highestUnlocked", &LevelsMenuManager::_highestUnlocked)
+                                         .Private("_starsEarned", &LevelsMenuManager::_starsEarned)
+                                         .Private("_starsPossible", &LevelsMenuManager::_starsPossible);
     return type;
 }
 
@@ -27,7 +33,10 @@ void LevelsMenuManager::OnCreate() {
         if (tile->Enabled() && ActiveInScene(tile->Object())) _levelButtons.push_back(tile->Self<LevelButton>());
     }
     const auto& levels = GameGlobals::Levels;
+    const std::string& content = GetEngine().Config().contentDir;
     int highest = 1;
+    _starsEarned = 0;
+    _starsPossible = 0;
     for (const fb::Ref<LevelButton>& ref : _levelButtons) {
         LevelButton* tile = ref.get();
         if (!tile) continue;
@@ -36,16 +45,25 @@ void LevelsMenuManager::OnCreate() {
         });
         const int n = tile->LevelNumber;
         const bool known = n >= 1 && n <= GameGlobals::MAX_LEVEL && static_cast<size_t>(n) <= levels.size();
+        const int par = known ? LevelPars::Of(content, n) : 0;
+        const int stars = known ? LevelStars::Earned(levels[static_cast<size_t>(n) - 1], par) : 0;
+        if (known) {
+            _starsEarned += stars;
+            _starsPossible += LevelStars::MostFor(par);
+        }
         if (known && levels[static_cast<size_t>(n) - 1].IsEnabled) {
             tile->EnableLevel();
-            tile->ShowBest(levels[static_cast<size_t>(n) - 1].BestJumpsCount);
+            tile->ShowProgress(levels[static_cast<size_t>(n) - 1].BestJumpsCount, par, stars);
             highest = std::max(highest, n);
         } else {
             tile->DisableLevel();
-            tile->ShowBest(0);
+            tile->ShowProgress(0, 0, 0);
         }
     }
     _highestUnlocked = highest;
+    if (fb::UiText* total = StarTotalText.get()) {
+        total->text = "\u2605 " + std::to_string(_starsEarned) + " / " + std::to_string(_starsPossible);
+    }
 
     fb::GameObject* target = nullptr;
     if (highest >= 1 && highest <= 10) target = World1SpawnSpot.get();

@@ -2,7 +2,9 @@
 
 #include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
+#include "game/scores/ScoreCodes.h"
 #include "game/scores/SocialManager.h"
+#include "platform/backend/ServiceClient.h"
 #include "platform/core/Engine.h"
 #include "platform/gestures/TouchLayer.h"
 #include "platform/ui/Button.h"
@@ -23,6 +25,7 @@ const fb::TypeInfo& LeaderPanel::StaticType() {
                                          .Field("LeaderBoardEntryTemplate", &LeaderPanel::LeaderBoardEntryTemplate)
                                          .Field("DistanceToggle", &LeaderPanel::DistanceToggle)
                                          .Field("BatSmashToggle", &LeaderPanel::BatSmashToggle)
+                                         .Field("WebAddressText", &LeaderPanel::WebAddressText)
                                          .Private("_originalTimeScale", &LeaderPanel::_originalTimeScale)
                                          .Op("Show", &LeaderPanel::Show)
                                          .Op("Hide", &LeaderPanel::Hide)
@@ -85,6 +88,7 @@ SocialManager* LeaderPanel::GetSocialManager() {
 void LeaderPanel::DistanceToggleChanged(bool isChecked) {
     if (!isChecked) return;
     if (fb::UiText* t = TitleText.get()) t->text = DISTANCE_TITLE;
+    ShowWebAddress(fb::ScoreCodes::SHORT_DISTANCE_LEADER);
     if (fb::GameObject* busy = ProgressImage.get()) busy->SetActive(true);
     if (SocialManager* social = GetSocialManager()) {
         social->GetDistanceLeaderboard(&Object(), LeaderBoardEntryTemplate, ProgressImage.get());
@@ -96,12 +100,25 @@ void LeaderPanel::DistanceToggleChanged(bool isChecked) {
 void LeaderPanel::BatSmashToggleChanged(bool isChecked) {
     if (!isChecked) return;
     if (fb::UiText* t = TitleText.get()) t->text = BAT_SMASH_TITLE;
+    ShowWebAddress(fb::ScoreCodes::SHORT_SMASH_LEADER);
     if (fb::GameObject* busy = ProgressImage.get()) busy->SetActive(true);
     if (SocialManager* social = GetSocialManager()) {
         social->GetBatSmashLeaderboard(&Object(), LeaderBoardEntryTemplate, ProgressImage.get());
     } else {
         SocialManager::ShowUnavailable(GetEngine(), &Object(), LeaderBoardEntryTemplate, ProgressImage.get());
     }
+}
+
+void LeaderPanel::ShowWebAddress(std::string_view board) {
+    fb::UiText* line = WebAddressText.get();
+    if (!line) return;
+    const SocialManager* social = GetSocialManager();
+    const fb::backend::ServiceClient* client = social ? social->Client() : nullptr;
+    const std::string address = client ? client->WebAddress(std::string(board)) : std::string();
+    // Shown as it stands: the label reads no markup in it.
+    line->richText = false;
+    line->text = address.empty() ? std::string() : WEB_ADDRESS_TEXT + address;
+    line->Object().SetActive(!address.empty());
 }
 
 }  // namespace game

@@ -3,6 +3,8 @@
 // opening) runs a fresh query through SocialManager. Modal like every panel
 // (GameGlobals::OpenModal): paused while shown, the time scale of its creation restored after.
 // While it is the panel opened last, Escape and Return close it, as OK does.
+// Under the rows, when the game plays against a server with board pages, a line says
+// where the chosen board is on the web.
 
 #include "platform/core/Component.h"
 
@@ -22,6 +24,7 @@ public:
 
     static constexpr const char* DISTANCE_TITLE = "Endless Distance Leaderboard";
     static constexpr const char* BAT_SMASH_TITLE = "Dir Odedo Leaderboard";
+    static constexpr const char* WEB_ADDRESS_TEXT = "On the web: ";
 
     fb::Ref<fb::UiText> TitleText;
     fb::Ref<fb::Button> OKButton;
@@ -29,6 +32,7 @@ public:
     fb::TemplateRef LeaderBoardEntryTemplate;
     fb::Ref<fb::Toggle> DistanceToggle;
     fb::Ref<fb::Toggle> BatSmashToggle;
+    fb::Ref<fb::UiText> WebAddressText;  // none, or hidden: no web address known
 
     void Show();
     void Hide();
@@ -43,6 +47,8 @@ protected:
     void OnUpdate() override;
 
 private:
+    void ShowWebAddress(std::string_view board);
+
     float _originalTimeScale = 1;
     fb::Ref<SocialManager> _socialManager;
 };

@@ -1,11 +1,11 @@
 #include "platform/ads/HouseAdBackend.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/data/GuardedFile.h"
 
 namespace fb {
 
@@ -19,13 +19,21 @@ void HouseAdBackend::Initialise(const std::string&, bool) {
 }
 
 std::vector<std::string> HouseAdBackend::CardFiles() const {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(contentDir_) / "ads", ec)) {
-        if (entry.path().extension() == ".json") files.push_back(entry.path().string());
+    const std::string folder = contentDir_ + "/ads";
+    FolderEntries listed = GuardedFile::List(folder, ".json", kMaxCards);
+    if (listed.status == FolderEntries::Status::Unreadable && !folderSaid_) {
+        folderSaid_ = true;
+        Log::Line(folder + ": the folder cannot be read (" + listed.why + "); no house adverts");
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    if (listed.files.size() > kMaxCards) {
+        listed.files.resize(kMaxCards);
+        if (!folderSaid_) {
+            folderSaid_ = true;
+            Log::Line(folder + " holds more than " + std::to_string(kMaxCards) + " cards; the first " +
+                      std::to_string(kMaxCards) + " are shown");
+        }
+    }
+    return listed.files;
 }
 
 bool HouseAdBackend::IsReady() {

@@ -20,6 +20,7 @@ class HouseAdBackend : public AdBackend {
 public:
     static constexpr float kSkipAfter = 2.0f;
     static constexpr const char* kSkipElement = "AdSkip";
+    static constexpr size_t kMaxCards = 64;  // cards of the folder taken in turn; the rest are said once
 
     // `contentDir` holds ads/*.json.
     explicit HouseAdBackend(std::string contentDir, float spacing = 30.0f);
@@ -53,6 +54,7 @@ private:
     std::optional<int> skipPointer_;
     int screenWidth_ = 1280, screenHeight_ = 720;
     std::string lastCard_;
+    mutable bool folderSaid_ = false;  // an unreadable or overfull folder is said once
 };
 
 }  // namespace fb

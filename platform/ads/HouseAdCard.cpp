@@ -1,10 +1,12 @@
 #include "platform/ads/HouseAdCard.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/data/AtomicFile.h"
+#include "platform/data/JsonFile.h"
+#include "platform/data/LoadContext.h"
 
 namespace fb {
 namespace {
@@ -15,22 +17,32 @@ struct CardError {
     std::string what;
 };
 
-float Number(const json& j, const std::string& field) {
+// Picture coordinates are fractions of the picture's box: a little past it is a bleed, far past
+// it is a mistake (and a size the renderer would have to clip from millions of pixels).
+constexpr double kMostFraction = 10;
+
+float Number(const json& j, const std::string& field, double least = -kMostFraction, double most = kMostFraction) {
     if (!j.is_number()) throw CardError{field + " must be a number"};
-    return j.get<float>();
+    const double v = j.get<double>();
+    if (!(v >= least && v <= most)) {
+        auto shown = [](double bound) {
+            char text[32];
+            return std::string(text, std::to_chars(text, text + sizeof text, bound).ptr);
+        };
+        throw CardError{field + " must be between " + shown(least) + " and " + shown(most)};
+    }
+    return static_cast<float>(v);
 }
 
 Vec2 Pair(const json& j, const std::string& field) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
-        throw CardError{field + " must be [x, y]"};
-    }
-    return {j[0].get<float>(), j[1].get<float>()};
+    if (!j.is_array() || j.size() != 2) throw CardError{field + " must be [x, y]"};
+    return {Number(j[0], field), Number(j[1], field)};
 }
 
 Color ColorOf(const json& j, const std::string& field) {
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) throw CardError{field + " must be [r, g, b] or [r, g, b, a]"};
     float c[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < j.size(); ++i) c[i] = Number(j[i], field);
+    for (size_t i = 0; i < j.size(); ++i) c[i] = Number(j[i], field, 0, 1);
     return {c[0], c[1], c[2], c[3]};
 }
 
@@ -62,7 +74,9 @@ HouseAdShape Shape(const json& j, size_t index) {
     } else if (kind == "polygon") {
         s.kind = HouseAdShape::Kind::Polygon;
         const json& points = j.value("points", json());
-        if (!points.is_array() || points.size() < 3) throw CardError{at + ".points must hold three points or more"};
+        if (!points.is_array() || points.size() < 3 || points.size() > HouseAdCard::kMaxPoints) {
+            throw CardError{at + ".points must hold 3 to " + std::to_string(HouseAdCard::kMaxPoints) + " points"};
+        }
         for (const json& p : points) s.points.push_back(Pair(p, at + ".points"));
     } else {
         throw CardError{at + ".shape must be rect, circle, polygon or image"};
@@ -89,29 +103,34 @@ HouseAdLayout::HouseAdLayout(int width, int height) {
 }
 
 bool HouseAdCard::Load(const std::string& path, HouseAdCard& out, std::string& error) {
-    std::string bytes;
-    if (!AtomicFile::ReadAll(path, bytes, error)) {
-        error = path + ": " + error;
-        return false;
-    }
     try {
-        const json card = json::parse(bytes);
+        // Through the content reader: a regular file, capped, never blocking, nesting bounded.
+        const json card = ReadJsonFile(path);
         if (!card.is_object()) throw CardError{"a card is an object"};
         HouseAdCard c;
         c.file = path;
         c.title = Text(card, "title");
         c.text = Text(card, "text");
-        if (card.contains("duration")) c.duration = Number(card["duration"], "duration");
-        if (!(c.duration >= 1 && c.duration <= 30)) throw CardError{"duration must be 1 to 30 seconds"};
+        if (card.contains("duration")) {
+            if (!card["duration"].is_number()) throw CardError{"duration must be a number"};
+            const double d = card["duration"].get<double>();
+            if (!(d >= 1 && d <= 30)) throw CardError{"duration must be 1 to 30 seconds"};
+            c.duration = static_cast<float>(d);
+        }
         if (card.contains("background")) c.background = ColorOf(card["background"], "background");
         if (card.contains("picture")) {
             if (!card["picture"].is_array()) throw CardError{"picture must be a list of shapes"};
+            if (card["picture"].size() > kMaxShapes) {
+                throw CardError{"picture holds more than " + std::to_string(kMaxShapes) + " shapes"};
+            }
             for (size_t i = 0; i < card["picture"].size(); ++i) c.picture.push_back(Shape(card["picture"][i], i));
         }
         out = std::move(c);
         return true;
     } catch (const CardError& e) {
         error = path + ": " + e.what;
+    } catch (const LoadError& e) {
+        error = e.what();  // names the file already
     } catch (const json::exception& e) {
         error = path + ": " + e.what();
     }
@@ -168,7 +187,7 @@ void HouseAdCard::Paint(DrawContext& dc, float elapsed, bool skipVisible) const 
     small.pixelSize = 18 * k;
     Centred(dc, "Advert", tag.Center(), small, ink);
     dc.FillCircle(l.countdownCenter, l.countdownRadius, shade);
-    const int left = std::max(0, static_cast<int>(std::ceil(duration - elapsed)));
+    const int left = std::max(0, SaturatingInt(std::ceil(duration - elapsed)));
     TextStyle count;
     count.pixelSize = 30 * k;
     count.bold = true;

@@ -49,7 +49,12 @@ struct HouseAdCard {
     Color background{0.16f, 0.42f, 0.78f, 1};
     std::vector<HouseAdShape> picture;
 
-    // False with "FILE: what is wrong" for a file that is missing or not a card.
+    // Bounds of a card: what the picture box can show, at a frame rate.
+    static constexpr size_t kMaxShapes = 256;
+    static constexpr size_t kMaxPoints = 256;  // of one polygon
+
+    // False with "FILE: what is wrong" for a file that is missing or not a card. Picture numbers
+    // are fractions of the box, from -10 to 10; colours 0 to 1.
     static bool Load(const std::string& path, HouseAdCard& out, std::string& error);
 
     // The card at `elapsed` seconds: the countdown shows the whole seconds left,

@@ -1,11 +1,11 @@
 #include "platform/anim/AnimationController.h"
 
-#include <fstream>
+#include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/data/ContentCatalog.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
 
@@ -26,9 +26,19 @@ Color Mix(Color a, Color b, float t) {
     return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
 }
 
+// Times, offsets, factors and degrees alike: far beyond any a state needs, well within a float.
+constexpr double kMostMagnitude = 1e6;
+
 float Number(const json& v, const std::string& where) {
     if (!v.is_number()) throw Bad(where + ": expected a number");
-    return v.get<float>();
+    const double d = v.get<double>();
+    if (!(std::fabs(d) <= kMostMagnitude)) throw Bad(where + ": must be between -1000000 and 1000000");
+    return static_cast<float>(d);
+}
+
+// A list of at most `most` entries; more is refused before any is read.
+void AtMost(const json& list, size_t most, const std::string& where, const char* what) {
+    if (list.size() > most) throw Bad(where + ": more than " + std::to_string(most) + " " + what);
 }
 
 template <class V>
@@ -42,7 +52,7 @@ float ReadValue<float>(const json& v, const std::string& where) {
 template <>
 Vec2 ReadValue<Vec2>(const json& v, const std::string& where) {
     if (v.is_number()) {
-        float s = v.get<float>();
+        const float s = Number(v, where);
         return {s, s};
     }
     if (!v.is_array() || v.size() != 2) throw Bad(where + ": expected [x, y]");
@@ -77,6 +87,7 @@ Track<V> ReadTrack(const json& in, const std::string& where) {
         keys = &in["keys"];
     }
     if (!keys->is_array() || keys->empty()) throw Bad(where + ": expected a list of [time, value] keys");
+    AtMost(*keys, AnimationController::kMaxKeys, where, "keys");
     float last = -1;
     for (size_t i = 0; i < keys->size(); ++i) {
         std::string at = where + "[" + std::to_string(i) + "]";
@@ -139,6 +150,7 @@ AnimationState ReadState(const std::string& name, const json& in, const std::str
     if (in.contains("events")) {
         const json& ev = in["events"];
         if (!ev.is_array()) throw Bad(where + ".events: expected a list");
+        AtMost(ev, AnimationController::kMaxEvents, where + ".events", "events");
         for (size_t i = 0; i < ev.size(); ++i) {
             std::string at = where + ".events[" + std::to_string(i) + "]";
             if (!ev[i].is_object() || !ev[i].contains("call")) throw Bad(at + ": expected {\"call\": \"Operation\"}");
@@ -208,6 +220,7 @@ std::shared_ptr<const AnimationController> AnimationController::Parse(const std:
         if (!root.contains("states") || !root["states"].is_object() || root["states"].empty()) {
             throw Bad("states: expected an object with at least one state");
         }
+        AtMost(root["states"], kMaxStates, "states", "states");
         for (auto it = root["states"].begin(); it != root["states"].end(); ++it) {
             c->states.push_back(ReadState(it.key(), it.value(), "states." + it.key()));
         }
@@ -219,6 +232,7 @@ std::shared_ptr<const AnimationController> AnimationController::Parse(const std:
         if (root.contains("transitions")) {
             const json& ts = root["transitions"];
             if (!ts.is_array()) throw Bad("transitions: expected a list");
+            AtMost(ts, kMaxTransitions, "transitions", "transitions");
             for (size_t i = 0; i < ts.size(); ++i) {
                 std::string at = "transitions[" + std::to_string(i) + "]";
                 const json& t = ts[i];
@@ -252,6 +266,12 @@ std::shared_ptr<const AnimationController> AnimationController::Parse(const std:
     return nullptr;
 }
 
+std::string AnimationController::MissingFolder(const std::string& contentDir) {
+    const std::string folder = contentDir + "/animations";
+    if (GuardedFile::List(folder, ".json", 0).status != FolderEntries::Status::Missing) return {};
+    return folder + ": the folder is missing, so nothing is animated";
+}
+
 std::shared_ptr<const AnimationController> AnimationController::Load(const std::string& contentDir,
                                                                      const std::string& name, std::string& error) {
     static std::map<std::string, std::shared_ptr<const AnimationController>> cache;
@@ -262,19 +282,18 @@ std::shared_ptr<const AnimationController> AnimationController::Load(const std::
     std::string path = contentDir + "/animations/" + name + ".json";
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    std::string why;
-    if (!IsReadableRegularFile(path, why)) {
-        error = "animation '" + name + "': cannot read " + path + ": " + why;
+    // The size is checked before a byte is read: a sparse 10 GB file costs nothing.
+    const FileBytes read = GuardedFile::Read(path, JsonLimits::kMaxBytes);
+    if (!read.Ok()) {
+        error = read.status == FileBytes::Status::TooLarge ? path + ": /: " + read.why
+                                                            : "animation '" + name + "': cannot read " + path + ": " + read.why;
+        if (read.status == FileBytes::Status::Missing) {
+            const std::string folder = MissingFolder(contentDir);
+            if (!folder.empty()) error += "; " + folder;
+        }
         return nullptr;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "animation '" + name + "': cannot read " + path;
-        return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto c = Parse(text.str(), path, error);
+    auto c = Parse(read.bytes, path, error);
     if (!c) return nullptr;
     auto named = std::make_shared<AnimationController>(*c);
     named->name = name;

@@ -79,12 +79,21 @@ struct AnimationController {
     std::vector<AnimationState> states;  // in file order
     std::vector<AnimationTransition> transitions;
 
+    // Bounds of a file: more is refused with the place named. Numbers lie within ±1,000,000.
+    static constexpr size_t kMaxStates = 256;
+    static constexpr size_t kMaxKeys = 4096;  // of one track
+    static constexpr size_t kMaxEvents = 256;  // of one state
+    static constexpr size_t kMaxTransitions = 1024;
+
     const AnimationState* Find(const std::string& state) const;
 
     // Reads content/animations/NAME.json, cached by file; nullptr with a message
     // naming the file and the place in it when it cannot be used.
     static std::shared_ptr<const AnimationController> Load(const std::string& contentDir, const std::string& name,
                                                            std::string& error);
+    // "DIR/animations: the folder is missing, ..." when it is; empty otherwise. Every animator
+    // then fails for that one reason, which is said once.
+    static std::string MissingFolder(const std::string& contentDir);
     // The same from JSON text (`file` names it in messages).
     static std::shared_ptr<const AnimationController> Parse(const std::string& text, const std::string& file,
                                                             std::string& error);

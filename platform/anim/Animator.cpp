@@ -1,6 +1,7 @@
 #include "platform/anim/Animator.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/anim/AnimationTarget.h"
 #include "platform/core/CachedDynamicCast.h"
@@ -33,8 +34,13 @@ bool Animator::EnsureLoaded() {
     }
     if (!loaded) {
         failedName_ = controller;
-        // Animation files are checked at start-up; one that still fails only stills this animator.
-        Log::Line("Animator on '" + Object().Path() + "': " + error + " (not animated)");
+        // Animation files are checked at start-up; one that still fails only stills this animator,
+        // and is said once however many animators name it.
+        static std::set<std::string> said;
+        const std::string folder = AnimationController::MissingFolder(GetEngine().Config().contentDir);
+        if (said.insert(folder.empty() ? error : folder).second) {
+            Log::Line("Animator on '" + Object().Path() + "': " + error + " (not animated)");
+        }
         return false;
     }
     controller_ = std::move(loaded);

@@ -67,11 +67,14 @@ CommandLine AppOptions::Table(AppOptions& o) {
               "play an input script (\"-\" reads standard input); works with and without --headless")
         .Whole("--frames", "N", o.frames, 0, kMaxFrames, "stop after N frames")
         .Text("--log", "FILE", o.logFile, "also write the debug log to FILE")
-        .Text("--service", "URL", o.serviceUrl,
-              "post scores to a flingball-server at URL instead of the embedded service")
+        .Url("--service", "URL", o.serviceUrl, {"http", "https"},
+             "post scores to a flingball-server at URL (http://HOST:PORT) instead of the embedded service")
         .Choice("--ads", o.ads, {"house", "test"},
                 "the rewarded adverts: our own cards (default), or a test service that is always ready and "
                 "answers \"finished\" at once")
+        .Flag("--intro", o.intro,
+              "open each level with the camera's tour from the portal back to the ball also when headless or "
+              "scripted (play always has it)")
         .Text("--content", "DIR", o.contentDir, "use another content folder")
         .Epilogue(Epilogue());
     return line;

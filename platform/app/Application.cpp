@@ -1,8 +1,8 @@
 #include "platform/app/Application.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/data/DataFolder.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/JsonSceneLoader.h"
 #include "platform/data/LoadContext.h"
@@ -44,20 +45,16 @@ bool ReadScript(const std::string& path, Script& script, std::string& error) {
             return false;
         }
     } else {
-        std::string why;
-        if (!IsReadableRegularFile(path, why)) {
-            error = "cannot read script " + path + ": " + why;
-            return false;
-        }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "cannot read script " + path;
-            return false;
-        }
-        if (!ReadLimited(in, text)) {
+        FileBytes read = GuardedFile::Read(path, Script::kMaxBytes);
+        if (read.status == FileBytes::Status::TooLarge) {
             error = "script " + path + tooLong;
             return false;
         }
+        if (!read.Ok()) {
+            error = "cannot read script " + path + ": " + read.why;
+            return false;
+        }
+        text = std::move(read.bytes);
     }
     return Script::Parse(text, name, script, error);
 }
@@ -69,12 +66,17 @@ bool IsContentFolder(const std::string& dir, std::string& error) {
         error = "content folder " + dir + " does not exist or is not a folder";
         return false;
     }
-    std::string why;
-    if (!IsReadableRegularFile(dir + "/project.json", why)) {
-        error = "content folder " + dir + " has no readable project.json (" + why + ")";
+    const FileBytes project = GuardedFile::Read(dir + "/project.json", JsonLimits::kMaxBytes);
+    if (project.status == FileBytes::Status::Missing || project.status == FileBytes::Status::Unreadable) {
+        error = "content folder " + dir + " has no readable project.json (" + project.why + ")";
         return false;
     }
-    if (!std::filesystem::is_directory(dir + "/scenes", ec) || std::filesystem::is_empty(dir + "/scenes", ec)) {
+    const FolderEntries scenes = GuardedFile::List(dir + "/scenes", ".json");
+    if (scenes.status == FolderEntries::Status::Unreadable) {
+        error = dir + "/scenes: the folder cannot be read: " + scenes.why;
+        return false;
+    }
+    if (scenes.files.empty()) {
         error = "content folder " + dir + " has no scenes (expected " + dir + "/scenes/NAME.json)";
         return false;
     }
@@ -121,7 +123,12 @@ std::unique_ptr<Engine> StartEngine(EngineConfig config, const AppOptions& optio
     std::vector<std::string> problems;
     engine->CheckContent(problems);
     if (auto* json = dynamic_cast<JsonSceneLoader*>(engine->Loader())) json->CheckAll(problems);
-    for (const std::string& p : problems) Log::Line(p);
+    // One line per fault, however many checks met it.
+    for (size_t i = 0; i < problems.size(); ++i) {
+        if (std::find(problems.begin(), problems.begin() + static_cast<long>(i), problems[i]) == problems.begin() + static_cast<long>(i)) {
+            Log::Line(problems[i]);
+        }
+    }
     return problems.empty() ? std::move(engine) : nullptr;
 }
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/data/GuardedFile.h"
+
 namespace fb {
 
 std::vector<std::string> SceneNames(const std::string& contentDir) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(contentDir) / "scenes", ec)) {
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    for (const std::string& file : GuardedFile::List(contentDir + "/scenes", ".json").files) {
+        names.push_back(std::filesystem::path(file).stem().string());
     }
     std::sort(names.begin(), names.end());
     return names;

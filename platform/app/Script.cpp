@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/base/CommandLine.h"
 #include "platform/core/Engine.h"
+#include "platform/data/AtomicFile.h"
 #include "platform/data/StateDump.h"
 
 namespace fb {
@@ -360,7 +360,9 @@ std::string ReadArgs(const CommandRow& row, const std::vector<std::string>& w, c
 bool Script::Parse(const std::string& text, const std::string& name, Script& out, std::string& error) {
     out.name = name;
     out.commands.clear();
-    std::istringstream in(text);
+    // Editors that save UTF-8 with a byte-order mark: taken as content JSON takes it.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -510,10 +512,11 @@ bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
             return true;
         }
         case K::Dump: {
-            std::ofstream out(c.text, std::ios::binary | std::ios::trunc);
-            if (!out) return Fail(c, "dump: cannot write " + c.text);
-            out << DumpState(engine).dump(1) << '\n';
-            if (!out) return Fail(c, "dump: cannot write " + c.text);
+            // Whole or not at all, and never into whatever a stale name leads to.
+            std::string error;
+            if (!AtomicFile::Write(c.text, DumpState(engine).dump(1) + '\n', error, false)) {
+                return Fail(c, "dump: cannot write " + c.text + " (" + error + ")");
+            }
             return true;
         }
         case K::Quit:

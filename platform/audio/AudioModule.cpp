@@ -17,7 +17,9 @@ void RegisterAudioTypes() {
     ContentCatalog::Register("clip", [](const std::string& name) {
         if (!Engine::HasCurrent()) return true;
         Engine& engine = Engine::Current();
-        if (auto* audio = engine.GetSystem<AudioSystem>()) return audio->Clips().Has(name);
+        // A clip whose recipe or folder was refused is said once, where the sounds are loaded;
+        // the scenes that name it play without it.
+        if (auto* audio = engine.GetSystem<AudioSystem>()) return audio->Clips().Has(name) || audio->Clips().Reported(name);
         // Audio not installed (tools, some tests): a recipe file must still be there.
         std::error_code ec;
         return IsSafeContentName(name) &&

@@ -35,8 +35,10 @@ std::shared_ptr<const AudioClip> AudioSystem::Resolve(const ClipRef& clip) {
     if (clip.empty()) return nullptr;
     auto found = clips_.Get(clip.name);
     if (!found) {
-        // One line per name, not one per play.
-        if (reported_.insert(clip.name).second) Log::Line("no clip named '" + clip.name + "' to play");
+        // One line per name, not one per play; none where loading the sounds said it already.
+        if (!clips_.Reported(clip.name) && reported_.insert(clip.name).second) {
+            Log::Line("no clip named '" + clip.name + "' to play");
+        }
     }
     return found;
 }

@@ -1,35 +1,55 @@
 #include "platform/audio/ClipLibrary.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "platform/audio/Synthesizer.h"
+#include "platform/base/Log.h"
 #include "platform/data/ContentCatalog.h"
+#include "platform/data/GuardedFile.h"
 
 namespace fb {
 
 std::vector<std::string> ClipLibrary::LoadFolder(const std::string& folder) {
     std::vector<std::string> errors;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) return errors;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    FolderEntries listed = GuardedFile::List(folder, ".json", kMaxFiles);
+    if (!listed.Ok()) {
+        folderLost_ = true;
+        if (listed.status == FolderEntries::Status::Missing) {
+            // Content without sounds is no fault until something asks for one.
+            folderMissing_ = folder + ": the folder is missing; the game plays without its sounds";
+        } else {
+            errors.push_back(folder + ": the folder cannot be read (" + listed.why + "); the game plays without its sounds");
+        }
+        return errors;
     }
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        std::string name = file.stem().string();
+    if (listed.files.size() > kMaxFiles) {
+        errors.push_back(folder + " holds more than " + std::to_string(kMaxFiles) + " sounds; the first " +
+                         std::to_string(kMaxFiles) + " are used");
+        listed.files.resize(kMaxFiles);
+    }
+    for (const std::string& file : listed.files) {
+        std::string name = std::filesystem::path(file).stem().string();
         if (!IsSafeContentName(name)) {
-            errors.push_back(file.string() + ": not a usable clip name (letters, digits, '_', '-', '.')");
+            errors.push_back(file + ": not a usable clip name (letters, digits, '_', '-', '.')");
             continue;
         }
         try {
-            Add(name, SoundRecipe::Load(file.string()));
+            Add(name, SoundRecipe::Load(file));
         } catch (const RecipeError& e) {
+            refused_.insert(name);
             errors.push_back(e.what());
         }
     }
     return errors;
+}
+
+bool ClipLibrary::Reported(const std::string& name) {
+    if (!folderLost_) return refused_.count(name) != 0;
+    if (!folderMissing_.empty()) {
+        Log::Line(folderMissing_);
+        folderMissing_.clear();
+    }
+    return true;
 }
 
 void ClipLibrary::Add(const std::string& name, SoundRecipe recipe) {

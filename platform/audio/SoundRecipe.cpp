@@ -1,5 +1,6 @@
 #include "platform/audio/SoundRecipe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -87,6 +88,13 @@ public:
         Fail("expected one of " + list + (v.is_string() ? ", got \"" + v.get<std::string>() + "\"" : ""));
     }
 
+    // A list of at most `most` entries, refused before any is read.
+    void AtMost(const json& obj, const char* key, size_t most, const char* what) {
+        if (!obj.contains(key) || obj[key].size() <= most) return;
+        Scope s(*this, key);
+        Fail("more than " + std::to_string(most) + " " + what);
+    }
+
     const json& Array(const json& obj, const char* key) {
         static const json empty = json::array();
         if (!obj.contains(key)) return empty;
@@ -163,6 +171,9 @@ std::vector<TuneNote> ReadNotes(Reader& r, const json& track, float& beatsOut) {
         auto bad = [&](const std::string& why) {
             r.Fail("note " + std::to_string(index) + " \"" + token + "\": " + why);
         };
+        if (static_cast<size_t>(index) > SoundRecipe::kMaxNotes) {
+            r.Fail("more than " + std::to_string(SoundRecipe::kMaxNotes) + " notes");
+        }
         size_t colon = token.rfind(':');
         if (colon == std::string::npos) bad("expected NOTE:BEATS");
         std::string pitch = token.substr(0, colon);
@@ -187,6 +198,9 @@ std::vector<TuneNote> ReadNotes(Reader& r, const json& track, float& beatsOut) {
             std::istringstream chord(pitch);
             std::string part;
             while (std::getline(chord, part, '+')) {
+                if (note.frequencies.size() == SoundRecipe::kMaxVoices) {
+                    bad("more than " + std::to_string(SoundRecipe::kMaxVoices) + " notes in one chord");
+                }
                 float hz = 0;
                 if (!NoteFrequency(part, hz)) bad("\"" + part + "\" is not a note (such as C4, F#3, Bb5, x or -)");
                 note.frequencies.push_back(hz);
@@ -220,6 +234,19 @@ bool NoteFrequency(const std::string& name, float& hz) {
     return true;
 }
 
+double SoundRecipe::VoiceSeconds() const {
+    double seconds = 0;
+    for (const SoundLayer& l : layers) seconds += l.length + l.shape.attack + l.shape.release;
+    // Each track repeats through the tune (or the clip's own length), each chord note a voice.
+    const double tune = std::max<double>(TuneBeats() * 60 / tempo, length);
+    for (const TuneTrack& t : tracks) {
+        size_t voices = 1;
+        for (const TuneNote& n : t.notes) voices = std::max(voices, n.frequencies.size());
+        seconds += static_cast<double>(voices) * tune;
+    }
+    return seconds * sampleRate / 22050.0;
+}
+
 float SoundRecipe::TuneBeats() const {
     float beats = 0;
     for (const auto& t : tracks) beats = std::max(beats, t.beats);
@@ -234,13 +261,17 @@ SoundRecipe SoundRecipe::Parse(const json& recipe, const std::string& file) {
     if (recipe.contains("sampleRate")) {
         Reader::Scope k(r, "sampleRate");
         const json& v = recipe["sampleRate"];
-        if (!v.is_number_integer() || (v.get<int>() != 22050 && v.get<int>() != 44100)) r.Fail("expected 22050 or 44100");
-        out.sampleRate = v.get<int>();
+        // Read wide: a huge number must not wrap onto one of the two.
+        const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= 44100u : v.is_number_integer();
+        const int64_t rate = fits ? v.get<int64_t>() : 0;
+        if (rate != 22050 && rate != 44100) r.Fail("expected 22050 or 44100");
+        out.sampleRate = static_cast<int>(rate);
     }
     if (recipe.contains("seed")) {
         Reader::Scope k(r, "seed");
         const json& v = recipe["seed"];
-        if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 0xFFFFFFFFll) {
+        if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > 0xFFFFFFFFull) ||
+            v.get<int64_t>() < 0 || v.get<int64_t>() > 0xFFFFFFFFll) {
             r.Fail("expected a whole number from 0 to 4294967295");
         }
         out.seed = static_cast<uint32_t>(v.get<int64_t>());
@@ -251,6 +282,7 @@ SoundRecipe SoundRecipe::Parse(const json& recipe, const std::string& file) {
     out.tempo = r.Number(recipe, "tempo", 120, 20, 400);
 
     const json& layers = r.Array(recipe, "layers");
+    r.AtMost(recipe, "layers", kMaxLayers, "layers");
     {
         Reader::Scope k(r, "layers");
         for (size_t i = 0; i < layers.size(); ++i) {
@@ -265,6 +297,7 @@ SoundRecipe SoundRecipe::Parse(const json& recipe, const std::string& file) {
         }
     }
     const json& tracks = r.Array(recipe, "tracks");
+    r.AtMost(recipe, "tracks", kMaxTracks, "tracks");
     {
         Reader::Scope k(r, "tracks");
         for (size_t i = 0; i < tracks.size(); ++i) {
@@ -299,6 +332,14 @@ SoundRecipe SoundRecipe::Parse(const json& recipe, const std::string& file) {
     if (out.TuneBeats() * 60 / out.tempo > kMaxSeconds) {
         Reader::Scope k(r, "tracks");
         r.Fail("the tune is longer than 60 s");
+    }
+    // What making the samples costs: every voice's seconds, at the sample rate's share.
+    const double voiceSeconds = out.VoiceSeconds();
+    if (voiceSeconds > kMaxVoiceSeconds) {
+        std::ostringstream msg;
+        msg << "the voices add up to " << std::lround(voiceSeconds) << " s of sound to make (at 22050 Hz); at most "
+            << std::lround(kMaxVoiceSeconds);
+        r.Fail(msg.str());
     }
     return out;
 }

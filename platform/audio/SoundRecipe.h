@@ -16,8 +16,10 @@
 //   attack, decay, sustain (0..1), release, vibratoRate (Hz), vibratoDepth
 //   (semitones), lowpass, lowpassEnd, highpass (cut-off Hz; 0 = off).
 // In notes, "-" is a rest and "x" plays the sound's own frequency (drums); a track
-// shorter than the tune repeats.
+// shorter than the tune repeats. At most kMaxLayers layers, kMaxTracks tracks, kMaxNotes
+// notes a track, kMaxVoices notes a chord and kMaxVoiceSeconds of voices in all.
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
@@ -75,6 +77,15 @@ struct TuneTrack {
 };
 
 struct SoundRecipe {
+    // Bounds of a recipe, so that no sound takes long to make: more is refused, naming the place.
+    static constexpr size_t kMaxLayers = 16;
+    static constexpr size_t kMaxTracks = 8;
+    static constexpr size_t kMaxNotes = 512;  // of one track
+    static constexpr size_t kMaxVoices = 4;   // of one chord
+    // Seconds of voices to make, at 22050 Hz: twice the busiest shipped tune (137), a quarter of a
+    // second of synthesis at the first play at most (bench/caps).
+    static constexpr double kMaxVoiceSeconds = 300;
+
     int sampleRate = 22050;
     uint32_t seed = 1;
     float gain = 1;
@@ -91,6 +102,9 @@ struct SoundRecipe {
 
     // Length of one pass of the tune in beats (the longest track).
     float TuneBeats() const;
+    // The seconds of sound its voices make together (layers, and each track's chords through the
+    // tune), at the share of 22050 Hz its sample rate is: what making its samples costs.
+    double VoiceSeconds() const;
 };
 
 // The frequency of a note name such as "A4" (440 Hz), "C#5" or "Bb3"; false if it is none.

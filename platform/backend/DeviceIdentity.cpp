@@ -1,22 +1,21 @@
 #include "platform/backend/DeviceIdentity.h"
 
-#include <fcntl.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
+
+#include "platform/data/AtomicFile.h"
+#include "platform/data/DamagedFile.h"
+#include "platform/data/GuardedFile.h"
 
 namespace fb::backend {
 
 namespace {
 
 constexpr const char* kFileName = "device.id";
+constexpr size_t kMaxFileBytes = 4096;  // an id is at most 128 characters
 
 std::string NewDeviceId() {
     std::random_device source;
@@ -27,31 +26,6 @@ std::string NewDeviceId() {
         for (int j = 0; j < 8; ++j, bits >>= 4) id.push_back(kDigits[bits & 0xF]);
     }
     return id;
-}
-
-bool WriteAtomically(const std::filesystem::path& folder, const std::filesystem::path& target,
-                     const std::string& text, std::string& problem) {
-    std::string tmpl = (folder / (std::string(kFileName) + ".tmp-XXXXXX")).string();
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
-        problem = "cannot write in " + folder.string();
-        return false;
-    }
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = std::rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        std::remove(tmpl.c_str());
-        problem = "cannot write " + target.string();
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
 }
 
 }  // namespace
@@ -71,30 +45,42 @@ DeviceInfo LoadDeviceInfo(const std::filesystem::path& dataFolder, std::string* 
     info.operatingSystem = uname(&names) == 0 ? std::string(names.sysname) + " " + names.release : "Linux";
 
     std::string trouble;
-    const auto file = dataFolder / kFileName;
+    auto said = [&](const std::string& line) {
+        if (problem) *problem = line;
+    };
+    const std::string file = (dataFolder / kFileName).string();
     std::error_code ec;
     std::filesystem::create_directories(dataFolder, ec);
-    if (std::ifstream in{file}) {
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string id = text.str();
+    const FileBytes read = GuardedFile::Read(file, kMaxFileBytes);
+    if (read.status == FileBytes::Status::Unreadable) {
+        // The player's id may be in there: a new one would make them a stranger to the service.
+        said("cannot read " + file + " (" + read.why + "); it is left as it is, and this run does not sign in to "
+             "the score service, so that no new player is made");
+        return info;
+    }
+    if (read.status != FileBytes::Status::Missing) {
+        std::string id = read.bytes;
         while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ')) id.pop_back();
-        if (IsValidDeviceId(id)) {
+        if (read.Ok() && IsValidDeviceId(id)) {
             info.deviceId = id;
             return info;
         }
         // Keep what was there for a look later; a new id means a new player.
-        auto aside = file;
-        aside += ".corrupt";
-        std::filesystem::rename(file, aside, ec);
-        trouble = file.string() + " held no valid device id; kept it as " + aside.filename().string();
+        std::string keptAs, error;
+        if (!DamagedFile::MoveAside(file, keptAs, error)) {
+            said(file + " held no valid device id and cannot be moved aside (" + error +
+                 "); it is left as it is, and this run does not sign in to the score service");
+            return info;
+        }
+        trouble = file + " held no valid device id; kept it as " + std::filesystem::path(keptAs).filename().string();
     }
     info.deviceId = NewDeviceId();
     std::string writeProblem;
-    if (!WriteAtomically(dataFolder, file, info.deviceId + "\n", writeProblem)) {
+    if (!AtomicFile::Write(file, info.deviceId + "\n", writeProblem)) {
+        writeProblem = "cannot keep the device id, it lives for this run only: " + writeProblem;
         trouble = trouble.empty() ? writeProblem : trouble + "; " + writeProblem;
     }
-    if (problem) *problem = trouble;
+    said(trouble);
     return info;
 }
 

@@ -18,8 +18,10 @@ struct DeviceInfo {
 
 // Reads the data folder's device id, or makes one and writes it atomically (a temporary
 // file in the folder, flushed, then renamed). A damaged file is kept aside as
-// "device.id.corrupt" and replaced. If the folder cannot be written the id lives for
-// this run only, and `problem` says why.
+// "device.id.corrupt" and replaced. One that is there but cannot be read (no permission,
+// not a regular file) is never replaced: the id stays empty for this run, so no new player
+// is made at the service. If the folder cannot be written a new id lives for this run
+// only. `problem` says what happened, in one line.
 DeviceInfo LoadDeviceInfo(const std::filesystem::path& dataFolder, std::string* problem = nullptr);
 
 bool IsValidDeviceId(std::string_view id);

@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 namespace fb::backend {
 
@@ -38,7 +42,39 @@ HttpTransport::~HttpTransport() = default;
 
 bool HttpTransport::Connect() {
     auto res = client_->Get(base_ + "/v1/health");
-    return res && res->status == 200;
+    if (!res || res->status != 200) return false;
+    RememberWebAddresses(res->body);
+    return true;
+}
+
+bool HttpTransport::IsShowableAddress(const std::string& url) {
+    const std::size_t scheme = url.starts_with("https://") ? 8 : url.starts_with("http://") ? 7 : 0;
+    if (scheme == 0 || url.size() <= scheme || url.size() > 200) return false;
+    return std::all_of(url.begin() + static_cast<std::ptrdiff_t>(scheme), url.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("-._~:/?#[]@!$&()*+,;=%").find(c) != std::string_view::npos;
+    });
+}
+
+void HttpTransport::RememberWebAddresses(const std::string& healthBody) {
+    std::map<std::string, std::string> web;
+    const auto health = nlohmann::json::parse(healthBody, nullptr, false);
+    if (health.is_object()) {
+        const auto it = health.find("web");
+        if (it != health.end() && it->is_object()) {
+            for (const auto& [key, value] : it->items()) {
+                if (value.is_string() && IsShowableAddress(value.get<std::string>())) web[key] = value.get<std::string>();
+            }
+        }
+    }
+    std::lock_guard lock(webMutex_);
+    web_ = std::move(web);
+}
+
+std::string HttpTransport::WebAddress(const std::string& key) const {
+    std::lock_guard lock(webMutex_);
+    const auto it = web_.find(key);
+    return it == web_.end() ? std::string() : it->second;
 }
 
 TransportReply HttpTransport::Exchange(const std::string& body, const std::string& token) {

@@ -3,6 +3,7 @@
 #include "platform/backend/DeviceAuthenticationRequest.h"
 #include "platform/backend/HttpTransport.h"
 #include "platform/backend/MemberValues.h"
+#include "platform/base/Log.h"
 
 #include <stdexcept>
 
@@ -44,7 +45,14 @@ ServiceClient::ServiceClient(ClientOptions options, std::unique_ptr<Transport> t
 void ServiceClient::Start() {
     std::string problem;
     device_ = LoadDeviceInfo(options_.dataFolder, &problem);
-    if (!problem.empty() && options_.log) options_.log(problem);
+    // What is wrong with the data folder's id is the player's to know, with or without a log.
+    if (!problem.empty()) {
+        if (options_.log) {
+            options_.log(problem);
+        } else {
+            Log::Line(problem);
+        }
+    }
     country_ = options_.country ? options_.country : CountryFromEnvironment();
     worker_ = std::thread([this] { WorkerLoop(); });
 }

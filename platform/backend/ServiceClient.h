@@ -45,7 +45,8 @@ struct ClientOptions {
     std::chrono::milliseconds reconnectInterval{2000};
     // Sent at authentication; none: taken from the locale.
     std::optional<std::string> country;
-    // Lines from the client and the embedded service; none: silent.
+    // Lines from the client and the embedded service; none: silent, but for a problem with the
+    // device id in the data folder, which goes to the debug log.
     std::function<void(std::string_view)> log;
     // For tests: the clock of the time-outs.
     std::function<ClientClock::time_point()> clock;
@@ -84,6 +85,9 @@ public:
     // The player's identity from the last successful authentication, or empty.
     const std::string& UserId() const { return userId_; }
     const DeviceInfo& Device() const { return device_; }
+    // Where the service shows a board ("LDR_END_DIST") on the web, as it said when last
+    // reached; empty when it has no pages or has not been reached yet.
+    std::string WebAddress(const std::string& key) const { return transport_ ? transport_->WebAddress(key) : std::string(); }
 
     // For tools and tests: block until an answer waits for Poll(), or the service's
     // availability has been decided, or `limit` has passed.

@@ -21,6 +21,9 @@ public:
     virtual TransportReply Exchange(const std::string& body, const std::string& token) = 0;
     // Ends a blocked Exchange early (shutting down).
     virtual void Interrupt() {}
+    // Where the service shows `key` on the web ("LDR_END_DIST", "home"), as it said when
+    // last reached; empty when it says nothing. Safe from any thread.
+    virtual std::string WebAddress(const std::string& /*key*/) const { return {}; }
 };
 
 }  // namespace fb::backend

@@ -6,6 +6,9 @@
 //   empty. A bad value is refused with its option named, in one of two shapes:
 //   --frames needs a whole number, got "5x"
 //   --frames must be between 0 and 1000000000, got "-5"
+// A program may also read the same options from a file (ConfigFile), where a bad line is
+// refused in the same shapes with the file and line in front:
+//   server.conf:3: threads must be between 1 and 64, got "0"
 
 #include <cstdint>
 #include <charconv>
@@ -54,14 +57,33 @@ public:
     CommandLine& Whole(std::string name, std::string placeholder, long& into, long least, long most, std::string help);
     // A finite number above `above`.
     CommandLine& Number(std::string name, std::string placeholder, double& into, double above, std::string help);
+    // An address "SCHEME://HOST[:PORT][/PATH]" with one of `schemes` ("http"), a host (a name,
+    // an IPv4 or a bracketed IPv6 address) and, if given, a port from 1 to 65535; no user or
+    // password, query or fragment.
+    CommandLine& Url(std::string name, std::string placeholder, std::string& into, std::vector<std::string> schemes,
+                     std::string help);
     // Anything else.
     CommandLine& Value(std::string name, std::string placeholder, Needs needs, Reader read, std::string help);
     // A bare argument, in the order declared; every one is required.
     CommandLine& Positional(std::string placeholder, std::string& into, std::string help);
+    // `name FILE` reads the options from FILE, after the command line, whose options win
+    // over the file's. The file (a small subset of TOML, or plain key = value lines):
+    //   # a comment
+    //   listen = "0.0.0.0:8080"        an option's name without its dashes; the value bare
+    //   threads = 4                    or in double quotes (TOML escapes) or single quotes
+    //   no-limits = true               a flag: true sets it, false leaves it unset
+    //   trusted-proxy = ["10.0.0.0/8", "192.168.0.0/16"]   or one line each, for an option
+    //                                  that may be given several times
+    // Unknown names, a name given twice, sections and values of the wrong shape are refused.
+    CommandLine& ConfigFile(std::string name, std::string placeholder, std::string help);
+    // The file named, once parsed (empty without one).
+    const std::string& ConfigPath() const { return configPath_; }
 
     // Reads `text` as a whole number of type T within [least, most], for readers of compound values.
     template <class T>
     static Fit ReadWhole(std::string_view text, T least, T most, T& out);
+    // The rule of Url(), for readers of compound values.
+    static Fit ReadUrl(std::string_view text, const std::vector<std::string>& schemes);
 
     enum class Outcome { Run, Help, Refused };
     // Reads every argument (so `--help` still sees the others); stops at the first refusal.
@@ -90,13 +112,17 @@ private:
         std::string help;
         Reader read;              // null for a flag
         std::function<void()> set;
+        bool collects = false;    // may be given several times, each value kept
     };
 
     CommandLine& Add(Option option);
     const Option* Find(const std::string& name) const;
     bool Refuse(std::string message);
-    // Reads one value into `option`, or refuses it in the shape of its Needs.
-    bool Take(const Option& option, const std::string& value);
+    // Reads one value into `option`, or refuses it in the shape of its Needs, naming it as `shown`.
+    bool Take(const Option& option, const std::string& value, const std::string& shown);
+    bool Take(const Option& option, const std::string& value) { return Take(option, value, option.name); }
+    // Applies the file's options that the command line did not give.
+    bool ReadConfig(const std::vector<std::string>& givenOnLine);
 
     std::string program_;
     std::string about_;
@@ -105,6 +131,8 @@ private:
     std::vector<Option> options_;
     std::vector<Option> positionals_;
     std::string refusal_;
+    std::string configOption_;  // "--config"; empty: no file
+    std::string configPath_;
 };
 
 template <class T>

@@ -64,6 +64,16 @@ constexpr T Clamp(T v, T lo, T hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+
+// A float as an int for pixel arithmetic: clamped to ±2^30 first, NaN as 0. (Casting a float
+// beyond an int's range is undefined; pixels that far out are off every screen anyway.)
+constexpr int SaturatingInt(float v) {
+    constexpr float kLimit = 1073741824.0f;
+    if (!(v == v)) return 0;
+    if (v >= kLimit) return 1 << 30;
+    if (v <= -kLimit) return -(1 << 30);
+    return static_cast<int>(v);
+}
 constexpr float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 // Moves from `current` towards `target` by at most `maxStep`, never overshooting.

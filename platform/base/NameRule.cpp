@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -105,6 +106,32 @@ NameRule::Result NameRule::Check(std::string_view raw) {
     for (size_t i = first; i < last && !visible; ++i) visible = Shows(composed[i]);
     if (!visible) return {Verdict::NothingVisible, {}};
     return {Verdict::Accepted, Encode(composed, first, last)};
+}
+
+std::string NameRule::SearchForm(std::string_view text) {
+    // Most names are plain ASCII, whose only blank is the space: folded here without
+    // the library's allocations.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        std::string folded(text);
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        }
+        return folded;
+    }
+    utf8proc_uint8_t* mapped = nullptr;
+    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+    const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                            static_cast<utf8proc_ssize_t>(text.size()), &mapped, options);
+    if (n < 0) return {};
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(mapped, &std::free);
+    std::vector<utf8proc_int32_t> folded;
+    if (!Decode(std::string_view(reinterpret_cast<const char*>(mapped), static_cast<size_t>(n)), folded)) return {};
+    size_t first = 0, last = folded.size();
+    while (first < last && IsBlank(folded[first])) ++first;
+    while (last > first && IsBlank(folded[last - 1])) --last;
+    return Encode(folded, first, last);
 }
 
 }  // namespace fb

@@ -31,6 +31,11 @@ public:
     };
 
     static Result Check(std::string_view raw);
+
+    // The form in which a search matches names: NFC, blanks at both ends trimmed (as
+    // Check keeps a name), then case folded, so "ann", " ANN" and "Ann" find one another.
+    // Empty for text that is not UTF-8.
+    static std::string SearchForm(std::string_view text);
 };
 
 }  // namespace fb

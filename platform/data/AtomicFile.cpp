@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/Log.h"
+#include "platform/data/DamagedFile.h"
+
 namespace fb {
 namespace {
 
@@ -30,13 +33,56 @@ void SyncFolder(const std::string& path) {
     }
 }
 
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+
+// Clears the way for a new temporary file. A file left by a crash is ours and goes; anything
+// else is never opened: a folder may hold someone's files and is moved aside, and a link, a
+// FIFO or a device node is only a name, removed without touching what it leads to.
+bool ClearStaleTemporary(const std::string& tmp, std::string& error) {
+    struct stat st {};
+    if (::lstat(tmp.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        error = Reason("cannot look at", tmp, errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (::unlink(tmp.c_str()) == 0 || errno == ENOENT) return true;
+        error = Reason("cannot remove the stale", tmp, errno);
+        return false;
+    }
+    const char* kind = KindOf(st.st_mode);
+    if (S_ISDIR(st.st_mode)) {
+        std::string keptAs, moveError;
+        if (!DamagedFile::MoveAside(tmp, keptAs, moveError)) {
+            error = "cannot move the stale " + tmp + " (" + kind + ") aside: " + moveError;
+            return false;
+        }
+        Log::Line(tmp + " was " + kind + ", not a temporary file; moved aside as " + keptAs);
+        return true;
+    }
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
+        error = Reason((std::string("cannot remove the stale ") + kind).c_str(), tmp, errno);
+        return false;
+    }
+    Log::Line(tmp + " was " + kind + ", not a temporary file; removed it (what it led to is untouched)");
+    return true;
+}
+
 }  // namespace
 
 std::string AtomicFile::TemporaryPath(const std::string& path) { return path + ".tmp"; }
 
-bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::string& error) {
+bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::string& error, bool toDisk) {
     const std::string tmp = TemporaryPath(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (!ClearStaleTemporary(tmp, error)) return false;
+    // A new file only: whatever appears at the name meanwhile is refused, never followed.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
         error = Reason("cannot create", tmp, errno);
         return false;
@@ -57,7 +103,7 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::str
         if (n == 0) return fail("cannot write", EIO);
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) return fail("cannot flush", errno);
+    if (toDisk && ::fsync(fd) != 0) return fail("cannot flush", errno);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
@@ -70,31 +116,7 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::str
         error = "cannot replace " + path + ": " + std::strerror(err);
         return false;
     }
-    SyncFolder(path);
-    return true;
-}
-
-bool AtomicFile::ReadAll(const std::string& path, std::string& bytes, std::string& error) {
-    bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            error = std::string("cannot read: ") + std::strerror(err);
-            return false;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    if (toDisk) SyncFolder(path);
     return true;
 }
 

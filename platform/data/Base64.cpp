@@ -85,4 +85,22 @@ bool Base64::Decode(std::string_view text, std::string& bytes, std::string& erro
     return true;
 }
 
+std::string Base64::DecodeTolerant(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3 + 2);
+    uint32_t acc = 0;
+    int bits = 0;
+    for (const char ch : text) {
+        if (ch == '=') break;
+        const int8_t v = kReverse[static_cast<unsigned char>(ch)];
+        acc = (acc << 6) | uint32_t(v < 0 ? 0 : v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((acc >> bits) & 0xff);
+        }
+    }
+    return bytes;
+}
+
 }  // namespace fb

@@ -11,8 +11,6 @@
 namespace fb {
 namespace {
 
-constexpr int kMaxKeptCopies = 1000;
-
 // Renames without replacing an existing file. Returns 0, or the errno of the failure.
 int RenameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -28,7 +26,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 bool DamagedFile::MoveAside(const std::string& path, std::string& keptAs, std::string& error) {
-    for (int n = 0; n <= kMaxKeptCopies; ++n) {
+    for (int n = 0; n <= DamagedFile::kMaxKeptCopies; ++n) {
         std::string target = path;
         target += ".corrupt";
         if (n > 0) {
@@ -45,7 +43,7 @@ bool DamagedFile::MoveAside(const std::string& path, std::string& keptAs, std::s
             return false;
         }
     }
-    error = "cannot rename " + path + ": " + std::to_string(kMaxKeptCopies + 1) + " damaged copies are kept already";
+    error = "cannot rename " + path + ": " + std::to_string(DamagedFile::kMaxKeptCopies + 1) + " damaged copies are kept already";
     return false;
 }
 

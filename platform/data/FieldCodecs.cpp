@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/data/ContentCatalog.h"
 #include "platform/data/LoadContext.h"
+#include "platform/data/ObjectBuilder.h"
 #include "platform/data/TemplateLibrary.h"
 
 namespace fb {
@@ -27,6 +28,21 @@ const char* KindOf(const json& j) {
     }
 }
 
+// A JSON whole number as an int32, without wrapping: the parser keeps numbers of 2^63 and more
+// unsigned, and as int64 they would read as negative.
+bool WholeInRange(const json& in, int32_t& out) {
+    if (in.is_number_unsigned()) {
+        const uint64_t n = in.get<uint64_t>();
+        if (n > static_cast<uint64_t>(INT32_MAX)) return false;
+        out = static_cast<int32_t>(n);
+        return true;
+    }
+    const int64_t n = in.get<int64_t>();
+    if (n < INT32_MIN || n > INT32_MAX) return false;
+    out = static_cast<int32_t>(n);
+    return true;
+}
+
 [[noreturn]] void Expected(LoadContext& ctx, const char* what, const json& got) {
     ctx.Fail(std::string("expected ") + what + ", got " + KindOf(got));
 }
@@ -34,7 +50,7 @@ const char* KindOf(const json& j) {
 float ReadFloat(const json& in, LoadContext& ctx) {
     if (!in.is_number()) Expected(ctx, "a number", in);
     double v = in.get<double>();
-    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) ctx.Fail("number out of range");
+    if (!(std::fabs(v) <= ObjectBuilder::kMostNumber)) ctx.Fail("number out of range (-1000000 to 1000000)");
     return static_cast<float>(v);
 }
 
@@ -131,9 +147,9 @@ public:
             }
             if (!found) ctx.Fail("'" + s + "' is not a " + name_);
         } else if (in.is_number_integer()) {
-            auto n = in.get<int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX) ctx.Fail("number out of range for " + name_);
-            v = static_cast<int32_t>(n);
+            int32_t n = 0;
+            if (!WholeInRange(in, n)) ctx.Fail("number out of range for " + name_);
+            v = n;
         } else {
             Expected(ctx, ("a " + name_ + " name or number").c_str(), in);
         }
@@ -194,6 +210,9 @@ public:
     const char* TypeName() const override { return name_.c_str(); }
     void Read(const json& in, void* value, LoadContext& ctx) const override {
         if (!in.is_array()) Expected(ctx, "an array", in);
+        if (in.size() > ObjectBuilder::kMaxListEntries) {
+            ctx.Fail("more than " + std::to_string(ObjectBuilder::kMaxListEntries) + " entries");
+        }
         ops_.resize(value, in.size());
         for (size_t i = 0; i < in.size(); ++i) {
             LoadContext::Scope s(ctx, i);
@@ -246,9 +265,7 @@ const FieldCodec& CodecOf<int>() {
                 }
                 Expected(ctx, "a whole number", in);
             }
-            auto n = in.get<int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX) ctx.Fail("whole number out of range");
-            v = static_cast<int>(n);
+            if (!WholeInRange(in, v)) ctx.Fail("whole number out of range");
         },
         [](const int& v, DumpContext&) { return json(v); });
     return codec;

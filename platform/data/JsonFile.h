@@ -1,5 +1,5 @@
 #pragma once
-// Reading a JSON content file without trusting it: only a regular file, at most kMaxBytes,
+// Reading a JSON content file without trusting it (through GuardedFile): only a regular file, at most kMaxBytes,
 // nested at most kMaxDepth deep, and every parser complaint (bad syntax, a number too large for
 // a double) turned into one LoadError line that names the file.
 
@@ -21,7 +21,5 @@ nlohmann::json ReadJsonFile(const std::string& file);
 void CheckJsonText(std::string_view text, const std::string& file);
 // The same checks on text already read; `file` names it in messages.
 nlohmann::json ParseJsonText(std::string_view text, const std::string& file);
-// True when `file` names a regular file (after symlinks) that can be opened without blocking.
-bool IsReadableRegularFile(const std::string& file, std::string& why);
 
 }  // namespace fb

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/data/ContentCatalog.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
 #include "platform/data/ObjectBuilder.h"
@@ -104,38 +104,37 @@ SceneLoader::Built JsonSceneLoader::BuildScene(const Scene& base) {
 }
 
 void JsonSceneLoader::CheckAll(std::vector<std::string>& problems) {
-    namespace fs = std::filesystem;
-    auto jsonFiles = [](const std::string& folder) {
-        std::vector<fs::path> files;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) {
-            if (entry.path().extension() == ".json") files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        return files;
+    // One line per fault: a template that many scenes use is refused once, with its own file.
+    auto add = [&problems](const std::string& problem) {
+        if (std::find(problems.begin(), problems.end(), problem) == problems.end()) problems.push_back(problem);
+    };
+    auto jsonFiles = [&add](const std::string& folder) {
+        FolderEntries listed = GuardedFile::List(folder, ".json");
+        if (listed.status == FolderEntries::Status::Unreadable) add(folder + ": the folder cannot be read: " + listed.why);
+        return listed.files;
     };
     struct Defer {
         TemplateLibrary& t;
         explicit Defer(TemplateLibrary& t) : t(t) { t.SetDeferReferences(true); }
         ~Defer() { t.SetDeferReferences(false); }
     } defer(templates_);
-    for (const fs::path& file : jsonFiles(contentDir_ + "/templates")) {
-        std::string name = file.stem().string();
-        LoadContext ctx(engine_, templates_, file.string());
+    for (const std::string& file : jsonFiles(contentDir_ + "/templates")) {
+        std::string name = std::filesystem::path(file).stem().string();
+        LoadContext ctx(engine_, templates_, file);
         try {
             if (!IsSafeContentName(name)) ctx.Fail("not a usable template name (letters, digits, '_', '-', '.')");
             templates_.Validate(name, ctx);
         } catch (const LoadError& e) {
-            problems.push_back(e.what());
+            add(e.what());
         }
     }
-    for (const fs::path& file : jsonFiles(contentDir_ + "/scenes")) {
-        LoadContext ctx(engine_, templates_, file.string());
+    for (const std::string& file : jsonFiles(contentDir_ + "/scenes")) {
+        LoadContext ctx(engine_, templates_, file);
         ObjectBuilder builder(ctx);
         try {
-            BuildObjects(ReadJsonFile(file.string()), ctx, builder);
+            BuildObjects(ReadJsonFile(file), ctx, builder);
         } catch (const LoadError& e) {
-            problems.push_back(e.what());
+            add(e.what());
         }
         engine_.DiscardBuilt(builder.Created());
     }

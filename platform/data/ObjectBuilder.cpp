@@ -1,6 +1,7 @@
 #include "platform/data/ObjectBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
@@ -14,7 +15,9 @@ using json = nlohmann::json;
 
 float Number(const json& j, LoadContext& ctx) {
     if (!j.is_number()) ctx.Fail("expected a number");
-    return j.get<float>();
+    const double v = j.get<double>();
+    if (!(std::fabs(v) <= ObjectBuilder::kMostNumber)) ctx.Fail("must be between -1000000 and 1000000");
+    return static_cast<float>(v);
 }
 
 Vec3 ReadVec3(const json& j, LoadContext& ctx, float defaultZ) {
@@ -74,9 +77,17 @@ GameObject* ObjectBuilder::Build(const json& desc, GameObject* parent) {
     if (!desc.contains("name") || !desc["name"].is_string()) {
         ctx_.Fail("an object needs a \"name\" string");
     }
-    GameObject* object = ctx_.engine.NewObject(desc["name"].get<std::string>(), parent);
-    created_.push_back(object);
+    GameObject* object = NewObject(desc["name"].get<std::string>(), parent);
     ApplyKeys(*object, desc, false);
+    return object;
+}
+
+GameObject* ObjectBuilder::NewObject(const std::string& name, GameObject* parent) {
+    if (created_.size() >= kMaxObjects) {
+        ctx_.Fail("more than " + std::to_string(kMaxObjects) + " objects in one scene or template (templates included)");
+    }
+    GameObject* object = ctx_.engine.NewObject(name, parent);
+    created_.push_back(object);
     return object;
 }
 
@@ -105,8 +116,7 @@ GameObject* ObjectBuilder::BuildTemplate(const std::string& name, GameObject* pa
         ctx_.Fail("a template needs one root object with a \"name\" string");
     }
     if (root.contains("template")) ctx_.Fail("a template's root cannot itself be a template instance");
-    GameObject* object = ctx_.engine.NewObject(root["name"].get<std::string>(), parent);
-    created_.push_back(object);
+    GameObject* object = NewObject(root["name"].get<std::string>(), parent);
     ctx_.base = object;
     ApplyKeys(*object, root, false);
     return object;
@@ -167,6 +177,9 @@ void ObjectBuilder::ApplyOverrides(GameObject& root, const json& overrides) {
 
 void ObjectBuilder::ApplyComponents(GameObject& object, const json& list, bool isOverride) {
     if (!list.is_array()) ctx_.Fail("expected an array of components");
+    if (list.size() + object.Components().size() > kMaxComponents) {
+        ctx_.Fail("more than " + std::to_string(kMaxComponents) + " components on one object");
+    }
     std::vector<Component*> overridden;
     for (size_t i = 0; i < list.size(); ++i) {
         LoadContext::Scope s(ctx_, i);

@@ -2,17 +2,22 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
 
 namespace fb {
+namespace {
+
+constexpr float kMaxReferenceSide = 16384;  // as the largest window
+
+}  // namespace
 
 std::unique_ptr<ProjectSettings> ReadProjectFile(const std::string& file) {
     auto settings = std::make_unique<ProjectSettings>();
-    if (!std::filesystem::exists(file)) return settings;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return settings;
     nlohmann::json j = ReadJsonFile(file);
     auto fail = [&](const std::string& path, const std::string& what) { throw LoadError(file + ": " + path + ": " + what); };
     if (!j.is_object()) fail("/", "expected an object");
@@ -44,7 +49,10 @@ std::unique_ptr<ProjectSettings> ReadProjectFile(const std::string& file) {
     read("gravity", [&](const nlohmann::json& v) { settings->gravity = pair(v, "/gravity", "expected [x, y]"); });
     read("referenceResolution", [&](const nlohmann::json& v) {
         Vec2 r = pair(v, "/referenceResolution", "expected [width, height]");
-        if (r.x <= 0 || r.y <= 0) fail("/referenceResolution", "expected [width, height]");
+        // The canvas divides by it: a subnormal or a sliver would scale the UI to nothing or infinity.
+        if (!(r.x >= 1 && r.y >= 1 && r.x <= kMaxReferenceSide && r.y <= kMaxReferenceSide)) {
+            fail("/referenceResolution", "width and height must be between 1 and 16384 pixels");
+        }
         settings->referenceResolution = r;
     });
     read("raycastsHitTriggers", [&](const nlohmann::json& v) { settings->raycastsHitTriggers = v.get<bool>(); });

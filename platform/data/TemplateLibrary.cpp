@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/data/ContentCatalog.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
 #include "platform/data/ObjectBuilder.h"
@@ -16,6 +16,7 @@ namespace fb {
 struct TemplateLibrary::Entry {
     nlohmann::json root;
     std::string file;
+    std::string refusal;  // the file could not be read or is no template: said once, given to every user
     bool validated = false;
     bool validating = false;
     bool checkedDeferred = false;  // built once with references left to the real load
@@ -28,7 +29,22 @@ TemplateLibrary::~TemplateLibrary() = default;
 
 bool TemplateLibrary::Exists(const std::string& name) const {
     if (entries_.count(name)) return true;
-    return IsSafeContentName(name) && std::filesystem::is_regular_file(directory_ + "/" + name + ".json");
+    if (!IsSafeContentName(name)) return false;
+    // Anything at the name counts (a link that loops, a FIFO): reading it says what is wrong.
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(directory_ + "/" + name + ".json", ec);
+    return !ec && std::filesystem::exists(status);
+}
+
+const std::string& TemplateLibrary::FolderProblem() {
+    if (!folderProblem_) {
+        const FolderEntries listed = GuardedFile::List(directory_, ".json", 0);
+        folderProblem_ = listed.Ok() ? std::string()
+                         : directory_ + (listed.status == FolderEntries::Status::Missing
+                                             ? ": the folder is missing"
+                                             : ": the folder cannot be read: " + listed.why);
+    }
+    return *folderProblem_;
 }
 
 std::string TemplateLibrary::FileOf(const std::string& name) const {
@@ -46,8 +62,13 @@ void TemplateLibrary::Add(const std::string& name, const nlohmann::json& root) {
 
 TemplateLibrary::Entry& TemplateLibrary::Load(const std::string& name, LoadContext* from) {
     auto it = entries_.find(name);
-    if (it != entries_.end()) return *it->second;
+    if (it != entries_.end()) {
+        if (!it->second->refusal.empty()) throw LoadError(it->second->refusal);
+        return *it->second;
+    }
     if (!Exists(name)) {
+        // Without the folder, every name is missing for the same reason: one line says it.
+        if (!FolderProblem().empty()) throw LoadError(FolderProblem());
         std::string what = "no template named '" + name + "'";
         if (from) from->Fail(what);
         throw LoadError(what);
@@ -55,9 +76,14 @@ TemplateLibrary::Entry& TemplateLibrary::Load(const std::string& name, LoadConte
     std::string file = FileOf(name);
     auto entry = std::make_unique<Entry>();
     entry->file = file;
-    entry->root = ReadJsonFile(file);
     Entry& ref = *entry;
     entries_[name] = std::move(entry);
+    try {
+        ref.root = ReadJsonFile(file);
+    } catch (const LoadError& e) {
+        ref.refusal = e.what();  // read once: every user gets the same line
+        throw;
+    }
     return ref;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     ~TemplateLibrary();
 
     bool Exists(const std::string& name) const;
+    // "DIR: the folder is missing" or "...cannot be read: WHY"; empty when it can be listed.
+    // Every missing name then gives that one line instead of its own.
+    const std::string& FolderProblem();
     // Throws LoadError (naming `from`'s place for a missing template, or the
     // template's own file and path for a bad one).
     void Validate(const std::string& name, LoadContext& from);
@@ -55,6 +59,7 @@ private:
     std::string directory_;
     std::map<std::string, std::unique_ptr<Entry>> entries_;
     std::vector<std::string> chain_;
+    std::optional<std::string> folderProblem_;  // looked at once
     bool deferReferences_ = false;  // templates being built, outermost first
 };
 

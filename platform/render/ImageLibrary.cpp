@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/ContentCatalog.h"
+#include "platform/data/GuardedFile.h"
 
 namespace fb {
 namespace fs = std::filesystem;
@@ -32,11 +33,9 @@ bool IsFile(const fs::path& p) {
 }
 
 void CollectPngs(const fs::path& dir, std::set<std::string>& stems) {
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (!entry.is_regular_file(ec) || entry.path().extension() != ".png") continue;
-        std::string stem = entry.path().stem().string();
+    for (const std::string& file : GuardedFile::List(dir.string(), ".png").files) {
+        if (!IsFile(file)) continue;
+        std::string stem = fs::path(file).stem().string();
         if (IsSafeContentName(stem)) stems.insert(stem);
     }
 }

@@ -7,7 +7,8 @@
 namespace fb {
 
 int CircleSegments(float radiusPixels) {
-    int n = static_cast<int>(std::ceil(std::sqrt(std::max(radiusPixels, 0.0f)) * 4.0f));
+    // A radius of any size (or none) gives a count in range: a circle of a billion pixels still has 96.
+    int n = SaturatingInt(std::ceil(std::sqrt(std::max(radiusPixels, 0.0f)) * 4.0f));
     return Clamp(n, 8, 96);
 }
 

@@ -3,10 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
+#include "platform/data/AtomicFile.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SdlDrawContext.h"
 #include "platform/render/Window.h"
@@ -184,6 +186,30 @@ bool RenderSystem::ReadFrame(std::vector<uint32_t>& pixels, int& width, int& hei
     return SDL_RenderReadPixels(context_->Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
 }
 
+namespace {
+
+// The PNG of `surface`, appended to `out` through a stream that only grows the string.
+bool EncodePng(SDL_Surface* surface, std::string& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* bytes, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(self->hidden.unknown.data1)->append(static_cast<const char*>(bytes), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
+
+}  // namespace
+
 bool RenderSystem::SaveScreenshot(Engine& engine, const std::string& path, std::string& error) {
     if (!context_) {
         error = "there is no render target";
@@ -204,9 +230,15 @@ bool RenderSystem::SaveScreenshot(Engine& engine, const std::string& path, std::
         }
         owned = true;
     }
-    bool ok = IMG_SavePNG(shot, path.c_str()) == 0;
+    // Encoded in memory, then written whole: never into whatever a stale name leads to.
+    std::string png;
+    bool ok = EncodePng(shot, png);
     if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
     if (owned) SDL_FreeSurface(shot);
+    if (ok && !AtomicFile::Write(path, png, error, false)) {
+        error = "cannot write " + path + ": " + error;
+        ok = false;
+    }
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/base/Log.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/render/ImageLibrary.h"
 #include "platform/render/TextLayout.h"
 
@@ -14,8 +15,9 @@ namespace fb {
 namespace {
 
 constexpr long kTextureKeepFrames = 120;
+constexpr size_t kMaxImageBytes = 32u << 20;  // a PNG of the largest texture worth drawing
 
-Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+Uint8 Byte(float v) { return static_cast<Uint8>(SaturatingInt(Clamp01(v) * 255.0f + 0.5f)); }
 SDL_Color ToSdl(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
 void Tint(SDL_Texture* t, Color c) {
@@ -161,9 +163,7 @@ void SdlDrawContext::Fill(const OutlineSet& set, Color color) {
         }
     }
     PixelBuffer buffer{static_cast<uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch / 4};
-    IntRect clip{static_cast<int>(std::floor(clip_.x)), static_cast<int>(std::floor(height_ - clip_.Top())),
-                 static_cast<int>(std::ceil(clip_.Right())), static_cast<int>(std::ceil(height_ - clip_.y))};
-    raster_.FillOutlines(buffer, clip, spans_, color);
+    raster_.FillOutlines(buffer, ClipPixels(), spans_, color);
 }
 
 // Unit miter offsets pointing out of (or, with outward false, into) an outline.
@@ -245,8 +245,7 @@ void SdlDrawContext::FillTriangles(std::span<const DrawVertex> vertices) {
     if (UseRaster()) {
         Flush();
         PixelBuffer buffer{static_cast<uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch / 4};
-        IntRect clip{static_cast<int>(std::floor(clip_.x)), static_cast<int>(std::floor(height_ - clip_.Top())),
-                     static_cast<int>(std::ceil(clip_.Right())), static_cast<int>(std::ceil(height_ - clip_.y))};
+        const IntRect clip = ClipPixels();
         for (size_t i = 0; i < count; i += 3) {
             DrawVertex a = vertices[i], b = vertices[i + 1], c = vertices[i + 2];
             a.position = Flip(a.position), b.position = Flip(b.position), c.position = Flip(c.position);
@@ -270,11 +269,15 @@ SdlDrawContext::Texture* SdlDrawContext::Image(std::string_view name) {
     if (it != images_.end()) return &it->second;
     if (missingImages_.count(key)) return nullptr;
     std::string path = ImageLibrary::PathOf(contentDir_, name);
-    SDL_Surface* surface = path.empty() ? nullptr : IMG_Load(path.c_str());
+    // Through the guarded read, then decoded from memory: a link to a kernel file or a huge file
+    // never holds the frame.
+    const FileBytes read = path.empty() ? FileBytes{} : GuardedFile::Read(path, kMaxImageBytes);
+    SDL_Surface* surface = nullptr;
+    if (read.Ok()) surface = IMG_Load_RW(SDL_RWFromConstMem(read.bytes.data(), static_cast<int>(read.bytes.size())), 1);
     if (!surface) {
         missingImages_[key] = true;
         Log::Line("image '" + key + "': " + (path.empty() ? std::string("no such image in content/images")
-                                                         : path + ": " + IMG_GetError()));
+                                             : path + ": " + (read.Ok() ? std::string(IMG_GetError()) : read.Phrase())));
         return nullptr;
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -364,7 +367,7 @@ void SdlDrawContext::DrawText(std::span<const TextRun> runs, Vec2 topLeft, const
             Texture* t = Text(piece, layout.pixelSize, layout.bold);
             if (!t) continue;
             Tint(t->texture, piece.color);
-            SDL_Rect r{static_cast<int>(std::round(topLeft.x + piece.x)), static_cast<int>(y + std::round(piece.baselineShift)),
+            SDL_Rect r{SaturatingInt(std::round(topLeft.x + piece.x)), SaturatingInt(y + std::round(piece.baselineShift)),
                        t->width, t->height};
             SDL_RenderCopy(renderer_, t->texture, nullptr, &r);
         }
@@ -382,10 +385,15 @@ void SdlDrawContext::ApplyClip() {
         return;
     }
     if (clippedAway_) return;
-    int x0 = static_cast<int>(std::floor(clip_.x)), x1 = static_cast<int>(std::ceil(clip_.Right()));
-    int y0 = static_cast<int>(std::floor(height_ - clip_.Top())), y1 = static_cast<int>(std::ceil(height_ - clip_.y));
-    SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+    const IntRect c = ClipPixels();
+    SDL_Rect r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
     SDL_RenderSetClipRect(renderer_, &r);
+}
+
+IntRect SdlDrawContext::ClipPixels() const {
+    // The clip can come from any rectangle a UI computed: clamped before it becomes ints.
+    return {SaturatingInt(std::floor(clip_.x)), SaturatingInt(std::floor(height_ - clip_.Top())),
+            SaturatingInt(std::ceil(clip_.Right())), SaturatingInt(std::ceil(height_ - clip_.y))};
 }
 
 void SdlDrawContext::PushClip(const PixelRect& rect) {

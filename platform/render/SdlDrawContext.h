@@ -75,6 +75,7 @@ private:
     void AddEdgeBand(const Vec2* pts, size_t n, bool outward, SDL_Color color, int& innerStart);
     void Flush();
     void ApplyClip();
+    IntRect ClipPixels() const;  // the clip in the window's pixels, y down
     Texture* Image(std::string_view name);
     Texture* Text(const TextPiece& piece, int pixelSize, bool bold);
 

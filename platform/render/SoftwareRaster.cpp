@@ -6,7 +6,7 @@
 namespace fb {
 namespace {
 
-inline uint32_t Channel(float v) { return static_cast<uint32_t>(Clamp01(v) * 255.0f + 0.5f); }
+inline uint32_t Channel(float v) { return static_cast<uint32_t>(SaturatingInt(Clamp01(v) * 255.0f + 0.5f)); }
 
 // Blends (r, g, b) over the pixel with weight a in 0..256; red and blue share
 // one multiply (each channel times 256 still fits its 16 bits).
@@ -59,8 +59,8 @@ void SoftwareRaster::AccumulateLine(Vec2 p0, Vec2 p1, int width, int height) {
         dir = -1.0f;
     }
     float dxdy = (p1.x - p0.x) / (p1.y - p0.y);
-    int yStart = std::max(0, static_cast<int>(std::floor(p0.y)));
-    int yEnd = std::min(height, static_cast<int>(std::ceil(p1.y)));
+    int yStart = std::max(0, SaturatingInt(std::floor(p0.y)));
+    int yEnd = std::min(height, SaturatingInt(std::ceil(p1.y)));
     float x = p0.x;
     if (p0.y < static_cast<float>(yStart)) x += (static_cast<float>(yStart) - p0.y) * dxdy;
     const int stride = width + 2;
@@ -105,7 +105,7 @@ void SoftwareRaster::AccumulateLine(Vec2 p0, Vec2 p1, int width, int height) {
 
 void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
                                   std::span<const std::span<const Vec2>> outlines, Color color) {
-    if (color.a <= 0.0f) return;
+    if (!(color.a > 0.0f)) return;
     clip.x0 = std::max(clip.x0, 0);
     clip.y0 = std::max(clip.y0, 0);
     clip.x1 = std::min(clip.x1, target.width);
@@ -118,10 +118,9 @@ void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }
     }
-    IntRect r{std::max(clip.x0, static_cast<int>(std::floor(minX))),
-              std::max(clip.y0, static_cast<int>(std::floor(minY))),
-              std::min(clip.x1, static_cast<int>(std::ceil(maxX)) + 1),
-              std::min(clip.y1, static_cast<int>(std::ceil(maxY)) + 1)};
+    // Coordinates far off the buffer are clamped before they become ints.
+    IntRect r{std::max(clip.x0, SaturatingInt(std::floor(minX))), std::max(clip.y0, SaturatingInt(std::floor(minY))),
+              std::min(clip.x1, SaturatingInt(std::ceil(maxX)) + 1), std::min(clip.y1, SaturatingInt(std::ceil(maxY)) + 1)};
     if (r.Empty()) return;
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
     const size_t stride = static_cast<size_t>(w) + 2;
@@ -212,7 +211,7 @@ void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
                         mode = Solid;
                     } else {
                         mode = Mix;
-                        weight = static_cast<int>(alpha * cover);
+                        weight = SaturatingInt(alpha * cover);
                     }
                 }
                 if (i >= w) continue;  // the spare cells past the region's edge
@@ -251,23 +250,24 @@ void SoftwareRaster::FillTriangle(const PixelBuffer& target, IntRect clip, const
 
     Vec2 v[3] = {pa, pb, pc};
     std::sort(v, v + 3, [](Vec2 p, Vec2 q) { return p.y < q.y; });
-    int y0 = std::max(clip.y0, static_cast<int>(std::ceil(v[0].y - 0.5f)));
-    int y1 = std::min(clip.y1, static_cast<int>(std::ceil(v[2].y - 0.5f)));
+    if (!std::isfinite(area)) return;
+    int y0 = std::max(clip.y0, SaturatingInt(std::ceil(v[0].y - 0.5f)));
+    int y1 = std::min(clip.y1, SaturatingInt(std::ceil(v[2].y - 0.5f)));
     for (int y = y0; y < y1; ++y) {
         float yc = static_cast<float>(y) + 0.5f;
         float xl = v[0].x + (v[2].x - v[0].x) * (yc - v[0].y) / (v[2].y - v[0].y);
         float xr = yc < v[1].y ? v[0].x + (v[1].x - v[0].x) * (yc - v[0].y) / (v[1].y - v[0].y)
                                : v[1].x + (v[2].x - v[1].x) * (yc - v[1].y) / (v[2].y - v[1].y);
         if (xl > xr) std::swap(xl, xr);
-        int xs = std::max(clip.x0, static_cast<int>(std::ceil(xl - 0.5f)));
-        int xe = std::min(clip.x1, static_cast<int>(std::ceil(xr - 0.5f)));
+        int xs = std::max(clip.x0, SaturatingInt(std::ceil(xl - 0.5f)));
+        int xe = std::min(clip.x1, SaturatingInt(std::ceil(xr - 0.5f)));
         if (xs >= xe) continue;
         float fx = static_cast<float>(xs) + 0.5f - pa.x, fy = yc - pa.y;
         float cr = a.color.r + rdx * fx + rdy * fy, cg = a.color.g + gdx * fx + gdy * fy;
         float cb = a.color.b + bdx * fx + bdy * fy, ca = a.color.a + adx * fx + ady * fy;
         uint32_t* px = target.pixels + static_cast<size_t>(y) * target.pitch;
         for (int x = xs; x < xe; ++x) {
-            int al = static_cast<int>(Clamp01(ca) * 256.0f);
+            int al = SaturatingInt(Clamp01(ca) * 256.0f);
             if (al > 0) px[x] = Blend(px[x], Channel(cr), Channel(cg), Channel(cb), al);
             cr += rdx, cg += gdx, cb += bdx, ca += adx;
         }

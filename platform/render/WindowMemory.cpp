@@ -1,17 +1,26 @@
 #include "platform/render/WindowMemory.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/base/Log.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/DamagedFile.h"
+#include "platform/data/GuardedFile.h"
+#include "platform/data/JsonFile.h"
+#include "platform/data/LoadContext.h"
 
 namespace fb {
 namespace {
 
 constexpr int kLargestSide = 16384;
+
+// Files that were there at their load but could not be read: never written over.
+std::set<std::string>& UnreadableFiles() {
+    static std::set<std::string> files;
+    return files;
+}
 
 long Overlap(const ScreenRect& a, const ScreenRect& b) {
     const long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
@@ -26,31 +35,48 @@ std::string WindowMemory::FileIn(const std::string& dataDir) {
 }
 
 std::optional<WindowPlace> WindowMemory::Load(const std::string& file) {
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) return std::nullopt;
-    std::string bytes, error;
-    if (!AtomicFile::ReadAll(file, bytes, error)) {
-        Log::Line("cannot read " + file + " (" + error + "); the window opens at its default place");
+    if (file.empty()) return std::nullopt;
+    UnreadableFiles().erase(file);
+    const FileBytes read = GuardedFile::Read(file, kMaxFileBytes);
+    if (read.status == FileBytes::Status::Missing) return std::nullopt;
+    if (read.status == FileBytes::Status::Unreadable) {
+        // Never written over: it may be the player's, only out of reach now.
+        UnreadableFiles().insert(file);
+        Log::Line("cannot read " + file + " (" + read.why +
+                  "); the window opens at its default place and the file is left as it is");
         return std::nullopt;
     }
     WindowPlace place;
-    const nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json j;
+    std::string damage = read.why;
+    if (read.Ok()) {
+        try {
+            j = ParseJsonText(read.bytes, file);
+        } catch (const LoadError&) {
+            damage = "not JSON";
+        }
+    }
     auto whole = [&](const char* key, int low, int& out) {
         if (!j.contains(key) || !j[key].is_number_integer()) return false;
+        if (j[key].is_number_unsigned() && j[key].get<unsigned long long>() > static_cast<unsigned long long>(kLargestSide) * 4) {
+            return false;
+        }
         const auto v = j[key].get<long long>();
         if (v < low || v > kLargestSide * 4) return false;
         out = static_cast<int>(v);
         return true;
     };
-    const bool ok = j.is_object() && whole("x", -kLargestSide * 4, place.rect.x) &&
+    const bool ok = damage.empty() && j.is_object() && whole("x", -kLargestSide * 4, place.rect.x) &&
                     whole("y", -kLargestSide * 4, place.rect.y) && whole("width", 1, place.rect.w) &&
                     whole("height", 1, place.rect.h) && place.rect.w <= kLargestSide &&
                     place.rect.h <= kLargestSide && j.contains("fullscreen") && j["fullscreen"].is_boolean();
     if (!ok) {
         std::string keptAs, moveError;
         const bool kept = DamagedFile::MoveAside(file, keptAs, moveError);
-        Log::Line(file + " is damaged, the window opens at its default place" +
-                  (kept ? " (kept as " + keptAs + ")" : " (" + moveError + ")"));
+        if (!kept) UnreadableFiles().insert(file);
+        Log::Line(file + " is damaged" + (damage.empty() ? std::string() : " (" + damage + ")") +
+                  ", the window opens at its default place" +
+                  (kept ? " (kept as " + keptAs + ")" : " (" + moveError + "; it is left as it is)"));
         return std::nullopt;
     }
     place.fullscreen = j["fullscreen"].get<bool>();
@@ -58,6 +84,7 @@ std::optional<WindowPlace> WindowMemory::Load(const std::string& file) {
 }
 
 bool WindowMemory::Save(const std::string& file, const WindowPlace& place, std::string& error) {
+    if (UnreadableFiles().count(file)) return true;  // left as it is, as the load said
     const nlohmann::json j = {{"x", place.rect.x},       {"y", place.rect.y},
                               {"width", place.rect.w},   {"height", place.rect.h},
                               {"fullscreen", place.fullscreen}};

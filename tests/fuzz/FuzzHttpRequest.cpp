@@ -15,9 +15,11 @@
 #include <string>
 #include <thread>
 
+#include "server/BoardPages.h"
 #include "server/GameService.h"
 #include "server/HttpFrontEnd.h"
 #include "server/SqliteScoreStore.h"
+#include "server/StaticFiles.h"
 
 namespace {
 
@@ -43,6 +45,10 @@ void StartServer() {
     // connection limits.
     options.maxConnections = 1 << 20;
     options.maxConnectionsPerAddress = 1 << 20;
+    // The board pages read their query strings: they are under test too.
+    auto* files = new fb::service::StaticFiles();
+    options.files = files;
+    options.pages = new fb::service::BoardPages(*store, *files);
     auto* front = new fb::service::HttpFrontEnd(*service, options);
     g_port = front->Bind("127.0.0.1", 0);
     if (g_port <= 0) __builtin_trap();

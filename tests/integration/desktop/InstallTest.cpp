@@ -73,6 +73,25 @@ TEST_F(InstallTest, DesktopEntryAndMetainfoValidate) {
     EXPECT_THAT(entry, HasSubstr("Exec=flingball\n"));
 }
 
+// The server's unit as systemd reads it, with its hardening, on the options file installed
+// beside it, which the server finds good.
+TEST_F(InstallTest, TheServerUnitVerifiesAndNamesAGoodOptionsFile) {
+    const std::string unit = Installed("lib/systemd/system/flingball-server.service");
+    ASSERT_TRUE(fs::is_regular_file(unit));
+    const auto verify = fbtest::RunProcess("systemd-analyze verify " + ShellQuote(unit));
+    EXPECT_EQ(verify.exitCode, 0) << verify.output;
+    EXPECT_EQ(verify.output, "");
+    const std::string text = fbtest::TempDir::Read(unit);
+    const std::string server = Installed("bin/flingball-server"), options = Installed("etc/flingball-server.conf");
+    EXPECT_THAT(text, HasSubstr("\nExecStart=" + server + " --config " + options + "\n"));
+    for (const char* line : {"DynamicUser=yes", "StateDirectory=flingball-server", "ProtectSystem=strict",
+                             "NoNewPrivileges=yes", "Restart=on-failure", "RestartPreventExitStatus=2"}) {
+        EXPECT_THAT(text, HasSubstr("\n" + std::string(line) + "\n"));
+    }
+    const auto check = fbtest::RunProcess(ShellQuote(server) + " --config " + ShellQuote(options) + " --check-config");
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
 // The installed game reads its own prefix's content, not the source tree it was
 // built from: a scene that exists only in the prefix boots, from a folder with
 // nothing of the game in it.

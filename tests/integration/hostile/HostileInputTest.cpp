@@ -1,13 +1,17 @@
 // Hostile content, scripts, options and save files through the real game binary: each case ends
 // with exit 2 and one line naming what is wrong, or with exit 0 where play goes on, and never with
-// a signal or a hang (each run has its own time-out).
+// a signal, a hang (each run has its own time-out) or a file read whole past its cap (the game's
+// peak memory is bounded).
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -40,10 +44,33 @@ std::string DataFile(const std::string& root, const std::string& fields) {
     return Base64("<?xml version=\"1.0\" encoding=\"utf-16\"?><" + root + ">" + fields + "</" + root + ">") + "\n";
 }
 
+// Far past every cap, and still what a machine survives should a regression read it whole
+// (the attack it stands for used 10 GB).
+constexpr std::uintmax_t kHuge = 2ull << 30;
+
 struct CaseFolder {
     fbtest::TempDir& dir;
     std::string Content(const std::string& rel) const { return dir / ("content/" + rel); }
     void Write(const std::string& rel, const std::string& text) const { dir.Write(rel, text); }
+    // The game's own content in place of the small fixture: many scenes name the same templates,
+    // sounds and animations, so one fault has many places to be repeated from.
+    void GameContent() const {
+        fs::remove_all(dir / "content");
+        fs::copy(FB_CONTENT_DIR, dir / "content", fs::copy_options::recursive);
+    }
+    void Link(const std::string& target, const std::string& rel) const {
+        fs::create_directories(fs::path(dir / rel).parent_path());
+        fs::create_symlink(target, dir / rel);
+    }
+    void Fifo(const std::string& rel) const {
+        fs::create_directories(fs::path(dir / rel).parent_path());
+        ASSERT_EQ(::mkfifo((dir / rel).c_str(), 0600), 0);
+    }
+    // A file of `bytes` that takes no room: its size is the point.
+    void Sparse(const std::string& rel, std::uintmax_t bytes) const {
+        Write(rel, "{");
+        fs::resize_file(dir / rel, bytes);
+    }
     void Fixture(const std::string& name, const std::string& rel) const {
         fs::create_directories(fs::path(dir / rel).parent_path());
         fs::copy_file(std::string(FB_SOURCE_DIR) + "/tests/fixtures/hostile/" + name, dir / rel,
@@ -60,11 +87,69 @@ struct Case {
     const char* line;        // a part of the expected log line
     // Further checks on the folder after the run (files kept, values clamped ...).
     std::function<void(fbtest::TempDir&)> after;
+    bool windowed = false;   // a real window on SDL's dummy video driver instead of --headless
 };
 
 json Globals(fbtest::TempDir& dir) { return json::parse(fbtest::TempDir::Read(dir / "state.json"))["globals"]; }
 
 const char* const kDump = "frames 2\ndump state.json\n";
+
+// How many lines of the game's log hold `part`.
+size_t LogLinesWith(fbtest::TempDir& dir, const std::string& part) {
+    std::istringstream log(fbtest::TempDir::Read(dir / "game.log"));
+    size_t n = 0;
+    for (std::string line; std::getline(log, line);) n += line.find(part) != std::string::npos;
+    return n;
+}
+
+// A player file whose XML is `middle` between a currency of 1234 and the end of the record.
+std::string PlayerFileAround(const std::string& middle) {
+    return Base64("<?xml version=\"1.0\" encoding=\"utf-16\"?><PlayerInfo><MainCurrency>1234</MainCurrency>" + middle +
+                  "</PlayerInfo>") + "\n";
+}
+
+void KeepsTheCurrency(fbtest::TempDir& dir) {
+    EXPECT_EQ(Globals(dir)["PlayerData"]["MainCurrency"], 1234);
+    EXPECT_TRUE(fs::exists(dir / "data/Pi.dat.corrupt"));
+}
+
+// A scene of `objects` objects: the camera, then plain ones named N.
+std::string SceneOf(size_t objects, const std::string& extra = "") {
+    std::string text = R"({"objects": [{"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera", "size": 7.5}]})";
+    if (!extra.empty()) text += ", " + extra;
+    for (size_t i = 1 + (extra.empty() ? 0 : 1); i < objects; ++i) text += R"(, {"name": "N", "position": [1, 2]})";
+    return text + "]}";
+}
+
+std::string Repeated(const std::string& item, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + item;
+    return out;
+}
+
+// A path of `n` points on a circle.
+std::string PathPoints(size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = 6.283185307 * static_cast<double>(i) / static_cast<double>(n);
+        out += (i ? ", [" : "[") + std::to_string(5 * std::cos(a)) + ", " + std::to_string(5 * std::sin(a)) + "]";
+    }
+    return out;
+}
+
+// An animation whose one state has a position track of `keys` keys.
+std::string AnimationWithKeys(size_t keys) {
+    std::string track;
+    for (size_t i = 0; i < keys; ++i) track += (i ? ", [" : "[") + std::to_string(i * 0.01) + ", [0, 0]]";
+    return R"({"states": {"Move": {"tracks": {"position": [)" + track + "]}}}}";
+}
+
+// A sound of `tracks` one-note tracks.
+std::string SoundWithTracks(size_t tracks) {
+    return R"({"tracks": [)" + Repeated(R"({"notes": "C4:1"})", tracks) + "]}";
+}
+
+const char* const kLevel1 = "--seed 1 --size 1280x720 --scene Level1 --script " FB_SOURCE_DIR "/tests/replays/Level1.txt";
 
 const Case kCases[] = {
     // Numbers too large for a double, in every kind of content file.
@@ -187,6 +272,236 @@ const Case kCases[] = {
      nullptr, "", 2, "project.json: /layers: wrong type", nullptr},
     {"NegativeFrames", nullptr, nullptr, "--frames -5", 2, "--frames must be between 0 and 1000000000", nullptr},
     {"SizeOutOfRange", nullptr, nullptr, "--size 0x720", 2, "--size: width and height must be between 1 and 16384", nullptr},
+
+    // A stale temporary file of a save that is no file: never opened, followed or waited on.
+    {"StaleTemporaryFifosNeverHoldTheFirstSave", [](const CaseFolder& s) {
+         s.Fifo("data/Pi.dat.tmp");
+         s.Fifo("data/Li.dat.tmp");
+     }, kDump, "", 0, "data/Pi.dat.tmp was a FIFO, not a temporary file",
+     [](fbtest::TempDir& dir) {
+         EXPECT_TRUE(fs::is_regular_file(dir / "data/Pi.dat"));
+         EXPECT_TRUE(fs::is_regular_file(dir / "data/Li.dat"));
+         EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "data/Pi.dat.tmp")));
+     }},
+    {"StaleTemporaryFolderGoesAsideWithWhatItHolds", [](const CaseFolder& s) { s.Write("data/Pi.dat.tmp/notes.txt", "mine"); },
+     kDump, "", 0, "moved aside as data/Pi.dat.tmp.corrupt",
+     [](fbtest::TempDir& dir) {
+         EXPECT_TRUE(fs::is_regular_file(dir / "data/Pi.dat"));
+         EXPECT_EQ(fbtest::TempDir::Read(dir / "data/Pi.dat.tmp.corrupt/notes.txt"), "mine");
+     }},
+    {"StaleTemporaryLinkIsNeverFollowed", [](const CaseFolder& s) {
+         s.Write("elsewhere.txt", "someone else's");
+         s.Link("../elsewhere.txt", "data/Si.dat.tmp");
+     }, kDump, "", 0, "data/Si.dat.tmp was a symbolic link",
+     [](fbtest::TempDir& dir) {
+         EXPECT_EQ(fbtest::TempDir::Read(dir / "elsewhere.txt"), "someone else's");
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "data/Si.dat")));
+     }},
+
+    // The device id: read without blocking and never past its cap; one that cannot be read is
+    // never replaced (a new id would be a new player at the score service).
+    {"DeviceIdIsAFifo", [](const CaseFolder& s) { s.Fifo("data/device.id"); },
+     kDump, "", 0, "cannot read data/device.id (not a regular file); it is left as it is",
+     [](fbtest::TempDir& dir) { EXPECT_TRUE(fs::is_fifo(dir / "data/device.id")); }},
+    {"DeviceIdLinksToDevZero", [](const CaseFolder& s) { s.Link("/dev/zero", "data/device.id"); },
+     kDump, "", 0, "cannot read data/device.id (not a regular file)",
+     [](fbtest::TempDir& dir) { EXPECT_TRUE(fs::is_symlink(dir / "data/device.id")); }},
+    {"DeviceIdThatCannotBeReadIsNeverReplaced", [](const CaseFolder& s) { fs::create_directories(s.dir / "data/device.id"); },
+     kDump, "", 0, "no new player is made",
+     [](fbtest::TempDir& dir) {
+         EXPECT_TRUE(fs::is_directory(dir / "data/device.id"));
+         EXPECT_FALSE(fs::exists(dir / "data/device.id.corrupt"));
+     }},
+    {"DeviceIdOfTwoGigabytesGoesAside", [](const CaseFolder& s) { s.Sparse("data/device.id", kHuge); },
+     kDump, "", 0, "held no valid device id; kept it as device.id.corrupt",
+     [](fbtest::TempDir& dir) {
+         EXPECT_LT(fs::file_size(dir / "data/device.id"), 200u);
+         EXPECT_EQ(fs::file_size(dir / "data/device.id.corrupt"), kHuge);
+     }},
+
+    // The window's memory, read by a windowed start.
+    {"WindowMemoryIsAFifo", [](const CaseFolder& s) { s.Fifo("data/window.json"); }, nullptr, "--frames 3", 0,
+     "cannot read data/window.json (not a regular file); the window opens at its default place and the file is left",
+     [](fbtest::TempDir& dir) { EXPECT_TRUE(fs::is_fifo(dir / "data/window.json")); }, true},
+    {"WindowMemoryLinksToDevZero", [](const CaseFolder& s) { s.Link("/dev/zero", "data/window.json"); }, nullptr,
+     "--frames 3", 0, "cannot read data/window.json (not a regular file)",
+     [](fbtest::TempDir& dir) { EXPECT_TRUE(fs::is_symlink(dir / "data/window.json")); }, true},
+    {"WindowMemoryOf200MegabytesGoesAside", [](const CaseFolder& s) { s.Sparse("data/window.json", 200u << 20); },
+     nullptr, "--frames 3", 0, "data/window.json is damaged (larger than 64 KiB)",
+     [](fbtest::TempDir& dir) {
+         EXPECT_EQ(fs::file_size(dir / "data/window.json.corrupt"), 200u << 20);
+         EXPECT_LT(fs::file_size(dir / "data/window.json"), 1000u);  // the place at exit, written anew
+     }, true},
+    {"WindowMemoryThatCannotBeReadIsNotRewrittenAtExit", [](const CaseFolder& s) {
+         fs::create_directories(s.dir / "data/window.json");
+     }, nullptr, "--frames 3", 0, "cannot read data/window.json (a folder, not a file)",
+     [](fbtest::TempDir& dir) {
+         EXPECT_TRUE(fs::is_directory(dir / "data/window.json"));
+         EXPECT_EQ(LogLinesWith(dir, "window.json"), 1u);  // said once, at the start; nothing at exit
+     }, true},
+
+    // Advert cards that are no files: the menu never waits on one, and each is said when its turn comes.
+    {"AdCardsThatAreNoFilesNeverHoldTheMenu", [](const CaseFolder& s) {
+         s.GameContent();
+         s.Fifo("content/ads/A1Fifo.json");
+         s.Link("/dev/zero", "content/ads/A2Zero.json");
+         s.Sparse("content/ads/A3Sparse.json", kHuge);
+         s.Link("/proc/kmsg", "content/ads/A4Kmsg.json");
+     // The earn button offers an advert every 300 s of game time, and looks every 15 s.
+     }, "frames 5\nclick EarnButton\nwait 316\nclick EarnButton\nwait 316\nclick EarnButton\nwait 316\nclick EarnButton\n"
+        "frames 5\n",
+     "--scene AdsLab", 0, "house advert not shown: content/ads/A1Fifo.json: /: not a regular file",
+     [](fbtest::TempDir& dir) {
+         EXPECT_EQ(LogLinesWith(dir, "A2Zero.json: /: not a regular file"), 1u);
+         EXPECT_EQ(LogLinesWith(dir, "A3Sparse.json: /: larger than 8 MiB"), 1u);
+         EXPECT_EQ(LogLinesWith(dir, "house advert not shown: content/ads/A4Kmsg.json"), 1u);
+     }},
+    {"AdFolderOfSeventyCards", [](const CaseFolder& s) {
+         s.GameContent();
+         for (int i = 0; i < 70; ++i) {
+             fs::copy_file(s.Content("ads/DirOdedo.json"), s.Content("ads/Copy" + std::to_string(i) + ".json"));
+         }
+     }, "frames 5\nclick EarnButton\nframes 5\n", "--scene AdsLab", 0, "content/ads holds more than 64 cards",
+     [](fbtest::TempDir& dir) { EXPECT_EQ(LogLinesWith(dir, "more than 64 cards"), 1u); }},
+
+    // Animations: the size is known before a byte is read, and a kernel file is no file.
+    {"AnimationOfTwoGigabytes", [](const CaseFolder& s) { s.Sparse("content/animations/Huge.json", kHuge); },
+     nullptr, "", 2, "animations/Huge.json: /: larger than 8 MiB", nullptr},
+    {"AnimationLinksToProcKmsg", [](const CaseFolder& s) { s.Link("/proc/kmsg", "content/animations/Kernel.json"); },
+     nullptr, "", 2, "animation 'Kernel': cannot read content/animations/Kernel.json", nullptr},
+    {"AnimationWithTooManyKeys", [](const CaseFolder& s) { s.Write("content/animations/Busy.json", AnimationWithKeys(5000)); },
+     nullptr, "", 2, "states.Move.tracks.position: more than 4096 keys", nullptr},
+
+    // Folders and files the file system cannot resolve: one line, never "terminate called".
+    {"TemplatesFolderIsASymlinkLoop", [](const CaseFolder& s) {
+         s.GameContent();
+         fs::remove_all(s.Content("templates"));
+         s.Link("templates", "content/templates");
+     }, nullptr, "", 2, "content/templates: the folder cannot be read: Too many levels of symbolic links",
+     [](fbtest::TempDir& dir) { EXPECT_EQ(LogLinesWith(dir, "content/templates"), 1u); }},
+    {"TemplateLinksToItself", [](const CaseFolder& s) { s.Link("Self.json", "content/templates/Self.json"); },
+     nullptr, "", 2, "templates/Self.json: /: cannot be read: Too many levels of symbolic links", nullptr},
+    {"ScenesFolderIsASymlinkLoop", [](const CaseFolder& s) {
+         fs::remove_all(s.Content("scenes"));
+         s.Link("scenes", "content/scenes");
+     }, nullptr, "", 2, "content/scenes: the folder cannot be read: Too many levels of symbolic links", nullptr},
+    {"SceneLinksToItself", [](const CaseFolder& s) {
+         s.GameContent();
+         fs::remove(s.Content("scenes/Level3.json"));
+         s.Link("Level3.json", "content/scenes/Level3.json");
+     }, nullptr, "", 2, "scenes/Level3.json: /: cannot be read: Too many levels of symbolic links", nullptr},
+
+    // Numbers: whole ones never wrap, and what the engine computes with stays far inside a float.
+    {"WholeNumberOf2To64Minus1DoesNotWrap", [](const CaseFolder& s) {
+         s.Write("content/scenes/Start.json", SceneOf(2, R"({"name": "Tile", "components": [{"type": "LevelButton", "LevelNumber": 18446744073709551615}]})"));
+     }, nullptr, "", 2, "/objects/1/components/0/LevelNumber: whole number out of range", nullptr},
+    {"ReferenceResolutionOfASubnormal", [](const CaseFolder& s) {
+         s.Write("content/project.json", R"({"firstScene": "Start", "referenceResolution": [1280, 1e-45]})");
+     }, nullptr, "", 2, "project.json: /referenceResolution: width and height must be between 1 and 16384", nullptr},
+    {"PositionOfTwoToThe31", [](const CaseFolder& s) {
+         s.Write("content/scenes/Start.json", SceneOf(2, R"({"name": "Far", "position": [2147483648, 0]})"));
+     }, nullptr, "", 2, "/objects/1/position/0: must be between -1000000 and 1000000", nullptr},
+    {"FieldOfTenToThe30", [](const CaseFolder& s) {
+         s.Write("content/scenes/Start.json", SceneOf(2, R"({"name": "Big", "components": [{"type": "SpriteRenderer", "size": [1e30, 1]}]})"));
+     }, nullptr, "", 2, "/objects/1/components/0/size/0: number out of range", nullptr},
+    // Scales multiply down the tree to pixels far past an int: drawn (clamped), never cast as they are.
+    {"NestedScalesPastAnyIntAreDrawn", [](const CaseFolder& s) {
+         std::string object = R"({"name": "Leaf", "components": [{"type": "SpriteRenderer", "size": [1, 1]}, {"type": "TextRenderer", "text": "far"}]})";
+         for (int i = 0; i < 6; ++i) object = R"({"name": "Up", "scale": [1000000, 1000000, 1], "children": [)" + object + "]}";
+         s.Write("content/scenes/Start.json", SceneOf(2, object));
+     }, "frames 2\nscreenshot big.png\n", "", 0, "",
+     [](fbtest::TempDir& dir) { EXPECT_TRUE(fs::exists(dir / "big.png")); }},
+
+    // Counts: past a cap is one clear line; a scene at the caps loads and plays.
+    {"AComponentListedAThousandTimes", [](const CaseFolder& s) {
+         s.Write("content/scenes/Start.json", SceneOf(2, R"({"name": "Heavy", "components": [)" +
+                                                              Repeated(R"({"type": "SpriteRenderer"})", 1000) + "]}"));
+     }, nullptr, "", 2, "/objects/1/components: more than 32 components on one object", nullptr},
+    {"MoreObjectsThanTheCap", [](const CaseFolder& s) { s.Write("content/scenes/Start.json", SceneOf(5000)); },
+     nullptr, "", 2, "more than 4096 objects in one scene or template", nullptr},
+    {"PathWithMorePointsThanTheCap", [](const CaseFolder& s) {
+         s.Write("content/scenes/Start.json", SceneOf(2, R"({"name": "Hill", "components": [{"type": "TerrainPath", "points": [)" +
+                                                              PathPoints(2000) + "]}]}"));
+     }, nullptr, "", 2, "/objects/1/components/0/points: more than 1024 entries", nullptr},
+    {"ASceneAtTheCapsLoadsAndPlays", [](const CaseFolder& s) {
+         const std::string heavy = R"({"name": "Heavy", "components": [)" + Repeated(R"({"type": "SpriteRenderer"})", 31) +
+                                   R"(, {"type": "TerrainPath", "points": [)" + PathPoints(1024) + "]}]}";
+         s.Write("content/scenes/Start.json", SceneOf(4096, heavy));
+     }, "frames 60\ndump state.json\n", "", 0, "",
+     [](fbtest::TempDir& dir) { EXPECT_EQ(json::parse(fbtest::TempDir::Read(dir / "state.json"))["objects"].size(), 4096u); }},
+    {"SoundWithFortyThousandTracks", [](const CaseFolder& s) { s.Write("content/sounds/Beep.json", SoundWithTracks(39891)); },
+     kDump, "", 0, "sounds/Beep.json: /tracks: more than 8 tracks", nullptr},
+    {"SoundTrackWithTooManyNotes", [](const CaseFolder& s) {
+         std::string notes;
+         for (int i = 0; i < 600; ++i) notes += "C4:0.1 ";
+         s.Write("content/sounds/Beep.json", R"({"tracks": [{"notes": ")" + notes + R"("}]})");
+     }, kDump, "", 0, "sounds/Beep.json: /tracks/0/notes: more than 512 notes", nullptr},
+
+    // One line per fault, however many scenes and objects meet it.
+    {"BrokenTemplateIsSaidOnce", [](const CaseFolder& s) {
+         s.GameContent();
+         s.Write("content/templates/Crate.json", R"({"name": "Crate", "rotation": 1e999})");
+     }, nullptr, "", 2, "content/templates/Crate.json: /: not valid JSON",
+     [](fbtest::TempDir& dir) { EXPECT_EQ(LogLinesWith(dir, "Crate.json"), 1u); }},
+    {"BrokenSoundIsSaidOnceAndTheLevelPlays", [](const CaseFolder& s) {
+         s.GameContent();
+         s.Write("content/sounds/Bounce.json", R"({"layers": [{"length": 1e999}]})");
+     }, nullptr, kLevel1, 0, "content/sounds/Bounce.json: /: not valid JSON",
+     [](fbtest::TempDir& dir) {
+         EXPECT_EQ(LogLinesWith(dir, "Bounce"), 1u);
+         EXPECT_TRUE(fs::exists(dir / "level1-completed.json"));
+     }},
+    {"MissingSoundsFolderIsSaidOnceByName", [](const CaseFolder& s) {
+         s.GameContent();
+         fs::remove_all(s.Content("sounds"));
+     }, nullptr, kLevel1, 0, "content/sounds: the folder is missing; the game plays without its sounds",
+     [](fbtest::TempDir& dir) {
+         EXPECT_EQ(LogLinesWith(dir, "clip"), 0u);
+         EXPECT_EQ(LogLinesWith(dir, "sounds"), 1u);
+         EXPECT_TRUE(fs::exists(dir / "level1-completed.json"));
+     }},
+    {"MissingAnimationsFolderIsSaidOnceByName", [](const CaseFolder& s) {
+         s.GameContent();
+         fs::remove_all(s.Content("animations"));
+     }, nullptr, kLevel1, 0, "content/animations: the folder is missing, so nothing is animated",
+     [](fbtest::TempDir& dir) {
+         EXPECT_EQ(LogLinesWith(dir, "animation"), 1u);
+         EXPECT_TRUE(fs::exists(dir / "level1-completed.json"));
+     }},
+
+    // A record that does not parse as a whole keeps every value that still reads.
+    {"RecordWithAnElementInsideAValue", [](const CaseFolder& s) {
+         s.Write("data/Pi.dat", PlayerFileAround("<PlayerName>Zo<b/>e</PlayerName>"));
+     }, kDump, "", 0, "data/Pi.dat is damaged (element <PlayerName> holds an element <b>", KeepsTheCurrency},
+    {"RecordWithAnInvalidUtf8Byte", [](const CaseFolder& s) {
+         s.Write("data/Pi.dat", PlayerFileAround("<PlayerName>Zo\xFF</PlayerName>"));
+     }, kDump, "", 0, "data/Pi.dat is damaged (not UTF-8", KeepsTheCurrency},
+    {"RecordOfMoreThanAMebibyte", [](const CaseFolder& s) {
+         s.Write("data/Pi.dat", PlayerFileAround("<PlayerName>" + std::string(1u << 20, 'z') + "</PlayerName>"));
+     }, kDump, "", 0, "data/Pi.dat is damaged (larger than 1 MiB", KeepsTheCurrency},
+
+    // Command line: addresses with a host and a port that fits, and scripts that are files.
+    {"ServicePortPastAnyInt", nullptr, nullptr, "--service http://127.0.0.1:99999999999", 2,
+     "--service: the port must be between 1 and 65535, got \"http://127.0.0.1:99999999999\"", nullptr},
+    {"ServicePortZero", nullptr, nullptr, "--service http://127.0.0.1:0", 2, "--service: the port must be between 1 and 65535", nullptr},
+    {"ServicePortPastTheTop", nullptr, nullptr, "--service http://127.0.0.1:65536", 2,
+     "--service: the port must be between 1 and 65535", nullptr},
+    {"ServicePortNegative", nullptr, nullptr, "--service http://127.0.0.1:-1", 2,
+     "--service needs a URL such as http://HOST:PORT, got \"http://127.0.0.1:-1\"", nullptr},
+    {"ServiceWithoutAHost", nullptr, nullptr, "--service http://:8080", 2, "--service needs a URL such as http://HOST:PORT", nullptr},
+    {"ScriptIsProcSelfMem", nullptr, nullptr, "--script /proc/self/mem", 2, "cannot read script /proc/self/mem: not a regular file", nullptr},
+    // What a script writes is written whole, next to its name and then renamed: a FIFO of that
+    // name holds nothing up.
+    {"ScreenshotAndDumpOntoFifos", [](const CaseFolder& s) {
+         s.Fifo("shot.png");
+         s.Fifo("state.json");
+     }, "frames 2\nscreenshot shot.png\ndump state.json\n", "", 0, "",
+     [](fbtest::TempDir& dir) {
+         EXPECT_TRUE(fs::is_regular_file(dir / "shot.png"));
+         EXPECT_TRUE(json::parse(fbtest::TempDir::Read(dir / "state.json")).contains("globals"));
+     }},
+    {"ScriptWithAByteOrderMark", nullptr, "\xEF\xBB\xBF" "frames 2\ndump state.json\n", "", 0, "",
+     [](fbtest::TempDir& dir) { EXPECT_TRUE(fs::exists(dir / "state.json")); }},
 };
 
 // Named in test names and failures by its name, not its bytes.
@@ -199,16 +514,22 @@ TEST_P(HostileInputTest, EndsWithItsExitCodeAndLine) {
     fbtest::TempDir dir;
     fs::copy(std::string(FB_SOURCE_DIR) + "/tests/fixtures/runner/content", dir / "content", fs::copy_options::recursive);
     if (c.setup) c.setup(CaseFolder{dir});
-    std::string args = " --headless --content content --data-dir data --log game.log";
+    std::string args = std::string(c.windowed ? "" : " --headless") + " --content content --data-dir data --log game.log";
     if (c.script) {
         dir.Write("script.txt", c.script);
         args += " --script script.txt";
     }
     args += std::string(" ") + c.extraArgs;
     // The time-out ends a hang with 124 (or a kill), which no case expects.
-    auto r = fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && timeout -k 5 60 " +
+    const std::string display = c.windowed ? "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " : "";
+    auto r = fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && " + display + "timeout -k 5 60 " +
                                 fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") + args + " </dev/null");
     EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    // Nothing is read whole before its size is known: the largest run of this case stays small
+    // (one case a process, so the children's peak is this game's).
+    rusage children {};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 1500L * 1024) << "kilobytes resident at the most";
     EXPECT_NE(r.output.find(c.line), std::string::npos) << "expected \"" << c.line << "\" in:\n" << r.output;
     if (c.exitCode == 2) {
         // One clear line, not a crash report.

@@ -171,6 +171,59 @@ TEST_F(ScoresEndToEnd, TwoGamesSeeEachOtherOnOneServer) {
     }
 }
 
+// A field of the first object at `path` in a dump, or null.
+json FieldOf(const json& dump, const std::string& path, const std::string& type, const std::string& field) {
+    for (const auto& o : dump["objects"]) {
+        if (o["path"] != path) continue;
+        for (const auto& c : o["components"]) {
+            if (c["type"] == type) return c["fields"].value(field, json());
+        }
+    }
+    return json();
+}
+bool ActiveIn(const json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"]) {
+        if (o["path"] == path) return o.value("activeInHierarchy", o.value("active", false));
+    }
+    return false;
+}
+
+// A server with board pages says where they are; the dialog shows the chosen board's
+// address under its rows. Without pages the line stays hidden.
+TEST_F(ScoresEndToEnd, TheBoardSaysWhereItIsOnTheWeb) {
+    Records(dir / "bob", "Bob", 45.7f);
+    const std::string script = dir.Write("web.txt",
+                                         "wait 5\nclick LeaderButton\nwait 1.5\ndump web.json\nscreenshot board-web.png\n"
+                                         "click BatSmashToggle\nwait 1.5\ndump web-smash.json\n");
+    {
+        fb::service::ServerProcess server(dir / "pages.db", {"--public-url", "https://boards.example.org/"});
+        auto r = Game("bob", script, server.Url());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    const std::string line = "LeaderPanel/WebAddress";
+    json dump = Dump("web.json");
+    const json panel = [&] {
+        for (const auto& o : dump["objects"]) {
+            const std::string path = o["path"];
+            if (path.size() >= line.size() && path.compare(path.size() - line.size(), line.size(), line) == 0) return o;
+        }
+        return json();
+    }();
+    ASSERT_FALSE(panel.is_null()) << "no web address line in the dialog";
+    const std::string path = panel["path"];
+    EXPECT_TRUE(ActiveIn(dump, path));
+    EXPECT_EQ(FieldOf(dump, path, "UiText", "text"), "On the web: https://boards.example.org/boards/distance");
+    EXPECT_TRUE(fbtest::LooksAsCheckedIn(dir / "board-web.png", kSource + "/docs/screenshots/scores/board-web.png",
+                                         fs::path(FB_BINARY_DIR) / "scores-screenshots"));
+    dump = Dump("web-smash.json");
+    EXPECT_EQ(FieldOf(dump, path, "UiText", "text"), "On the web: https://boards.example.org/boards/smash");
+
+    fb::service::ServerProcess plain(dir / "plain.db");
+    auto r = Game("bob", script, plain.Url());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(ActiveIn(Dump("web.json"), path));
+}
+
 // Names in five scripts on one board, each shaped and in its own direction, the scores
 // after them in place: compared with docs/screenshots/scores/board-scripts.png.
 TEST_F(ScoresEndToEnd, TheBoardDrawsNamesInEveryScript) {

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -292,6 +293,21 @@ TEST(HouseAdCard, LoadNamesTheFileAndWhatIsWrong) {
         {"too long", Card("x", 90).dump(), "duration"},
         {"unknown shape", badShape.dump(), "picture[1].shape"},
         {"bad colour", badColor.dump(), "background"},
+        {"a coordinate past the box", [] {
+             json c = Card("x");
+             c["picture"][0]["at"] = {1e30, 0};
+             return c.dump();
+         }(), "picture[0].at must be between -10 and 10"},
+        {"too many shapes", [] {
+             json c = Card("x");
+             c["picture"] = json(std::vector<json>(257, c["picture"][0]));
+             return c.dump();
+         }(), "more than 256 shapes"},
+        {"a polygon of too many points", [] {
+             json c = Card("x");
+             c["picture"] = json::array({{{"shape", "polygon"}, {"points", std::vector<json>(257, {0.5, 0.5})}}});
+             return c.dump();
+         }(), "picture[0].points must hold 3 to 256 points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,6 +321,10 @@ TEST(HouseAdCard, LoadNamesTheFileAndWhatIsWrong) {
     fb::HouseAdCard card;
     std::string error;
     EXPECT_FALSE(fb::HouseAdCard::Load(dir / "none.json", card, error));
+    // Whatever is at the path, the card is read without waiting on it.
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    EXPECT_FALSE(fb::HouseAdCard::Load(dir / "fifo.json", card, error));
+    EXPECT_THAT(error, ::testing::HasSubstr("fifo.json: /: not a regular file"));
     EXPECT_TRUE(fb::HouseAdCard::Load(dir.Write("good.json", Card("Good", 4).dump()), card, error)) << error;
     EXPECT_EQ(card.title, "Good");
     EXPECT_EQ(card.duration, 4);

@@ -69,7 +69,40 @@ INSTANTIATE_TEST_SUITE_P(
                             "transitions[0].to: no state named 'B'"},
                     BadFile{R"({"states": {"A": {}}, "transitions": [{"to": "A", "when": {"IsClosed": 0}}]})",
                             "transitions[0].when.IsClosed: expected true or false"},
-                    BadFile{R"({"states": {"A": {}}, "defaultState": "B"})", "defaultState: no state named 'B'"}));
+                    BadFile{R"({"states": {"A": {}}, "defaultState": "B"})", "defaultState: no state named 'B'"},
+                    BadFile{R"({"states": {"A": {"tracks": {"rotation": [[0, 1e30]]}}}})",
+                            "states.A.tracks.rotation[0][1]: must be between -1000000 and 1000000"},
+                    BadFile{R"({"states": {"A": {"duration": 1e300}}})", "states.A.duration: must be between"}));
+
+// Counts past their caps are refused before a single entry is read.
+TEST(AnimationFile, ListsPastTheirCapsAreRefused) {
+    auto list = [](size_t n, const std::string& item) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + item;
+        return out;
+    };
+    std::string keys;
+    for (size_t i = 0; i <= fb::AnimationController::kMaxKeys; ++i) keys += (i ? ", [" : "[") + std::to_string(i) + ", 0]";
+    std::string states;
+    for (size_t i = 0; i <= fb::AnimationController::kMaxStates; ++i) states += (i ? ", \"" : "\"") + std::to_string(i) + "\": {}";
+    const std::pair<std::string, const char*> cases[] = {
+        {R"({"states": {"A": {"tracks": {"alpha": [)" + keys + "]}}}}", "states.A.tracks.alpha: more than 4096 keys"},
+        {"{\"states\": {" + states + "}}", "states: more than 256 states"},
+        {R"({"states": {"A": {"duration": 1, "events": [)" + list(257, R"({"call": "X"})") + "]}}}",
+         "states.A.events: more than 256 events"},
+        {R"({"states": {"A": {}}, "transitions": [)" + list(1025, R"({"to": "A"})") + "]}", "transitions: more than 1024"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(fb::AnimationController::Parse(text, "Busy.json", error));
+        EXPECT_THAT(error, HasSubstr(message));
+    }
+    // At the caps it loads.
+    std::string error;
+    keys = keys.substr(0, keys.rfind(", ["));
+    EXPECT_TRUE(fb::AnimationController::Parse(R"({"states": {"A": {"tracks": {"alpha": [)" + keys + "]}}}}", "Busy.json", error))
+        << error;
+}
 
 // The game's own animation files: every one must load.
 TEST(AnimationFile, EveryContentAnimationLoads) {

@@ -69,6 +69,18 @@ TEST(ScriptTest, ADragPlaysAMoveAFrameThenLifts) {
     EXPECT_TRUE(engine.Input().Pointers().empty());
 }
 
+// Editors that save UTF-8 with a byte-order mark: taken as content JSON takes it.
+TEST(ScriptTest, AByteOrderMarkAtTheStartIsTaken) {
+    fb::Script script;
+    std::string error;
+    ASSERT_TRUE(fb::Script::Parse("\xEF\xBB\xBF" "frames 3\nquit\n", "bom.txt", script, error)) << error;
+    ASSERT_EQ(script.commands.size(), 2u);
+    EXPECT_EQ(script.commands[0].count, 3);
+    // Only at the start: anywhere else it is no command.
+    EXPECT_FALSE(fb::Script::Parse("frames 3\n\xEF\xBB\xBF" "quit\n", "bom.txt", script, error));
+    EXPECT_THAT(error, ::testing::HasSubstr("bom.txt:2: unknown command"));
+}
+
 TEST(ScriptTest, BadLinesNameTheirNumberAndProblem) {
     struct Case {
         const char* line;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Log.h"
 #include "platform/audio/ClipLibrary.h"
 #include "platform/audio/SoundRecipe.h"
 #include "platform/audio/Synthesizer.h"
@@ -183,6 +184,21 @@ TEST(SynthesizerTest, RefusedRecipesNameTheJsonPathAndWhatIsWrong) {
         {{{"tracks", json::array({{{"wave", "sine"}}})}}, "/tracks/0/notes: a track needs notes"},
         {{{"tracks", json::array({{{"notes", "C4:1"}, {"transpose", 0.5}}})}}, "/tracks/0/transpose: expected a whole"},
         {{{"tempo", 20}, {"tracks", json::array({{{"notes", "C4:64"}}})}}, "/tracks: the tune is longer than 60 s"},
+        // Counts past the caps, so that no sound takes long to make; numbers that would wrap.
+        {{{"layers", json(std::vector<json>(17, tone))}}, "test.json: /layers: more than 16 layers"},
+        {{{"tracks", json(std::vector<json>(9, {{"notes", "C4:1"}}))}}, "test.json: /tracks: more than 8 tracks"},
+        {{{"tracks", json::array({{{"notes", [] {
+               std::string n;
+               for (int i = 0; i < 513; ++i) n += "C4:0.1 ";
+               return n;
+           }()}}})}},
+         "/tracks/0/notes: more than 512 notes"},
+        {{{"tracks", json::array({{{"notes", "C4+E4+G4+B4+D5:1"}}})}}, "more than 4 notes in one chord"},
+        {{{"sampleRate", 44100}, {"tracks", json(std::vector<json>(8, {{"notes", "C4+E4+G4+B4:60"}}))}},
+         "/: the voices add up to 1920 s of sound to make (at 22050 Hz); at most 300"},
+        {{{"sampleRate", 18446744073709551615ull}, {"layers", json::array({tone})}}, "/sampleRate: expected 22050 or 44100"},
+        {{{"sampleRate", 4294989346ull}, {"layers", json::array({tone})}}, "/sampleRate: expected 22050 or 44100"},
+        {{{"seed", 18446744073709551615ull}, {"layers", json::array({tone})}}, "/seed: expected a whole number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.recipe.dump());
@@ -214,6 +230,27 @@ TEST(SynthesizerTest, LibraryNamesClipsByFileAndLeavesRefusedRecipesOut) {
     EXPECT_EQ(library.Get("Beep"), clip);  // made once, then kept
     EXPECT_EQ(library.Get("Broken"), nullptr);
     EXPECT_TRUE(fb::ClipLibrary().LoadFolder(dir / "missing").empty());
+}
+
+// A sound that cannot be had is said once, where the sounds are loaded: its name is Reported, so
+// the scenes that name it play without it; a missing folder is said the first time a clip is asked.
+TEST(SynthesizerTest, ARefusedRecipeOrAMissingFolderIsSaidOnce) {
+    fbtest::TempDir dir;
+    dir.Write("sounds/Broken.json", "{");
+    fb::ClipLibrary library;
+    EXPECT_EQ(library.LoadFolder(dir / "sounds").size(), 1u);
+    EXPECT_TRUE(library.Reported("Broken"));
+    EXPECT_FALSE(library.Reported("Misspelt"));
+
+    fb::Log::StartCapture();
+    fb::ClipLibrary none;
+    EXPECT_TRUE(none.LoadFolder(dir / "missing").empty());
+    EXPECT_TRUE(fb::Log::TakeCaptured().empty());  // content without sounds is no fault by itself
+    EXPECT_TRUE(none.Reported("Bounce"));
+    EXPECT_TRUE(none.Reported("Launch"));
+    const std::vector<std::string> lines = fb::Log::TakeCaptured();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr(dir / "missing" + ": the folder is missing"));
 }
 
 // The game's own recipes: all there, all accepted, none silent, clipped or too long.

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/CommandLine.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -69,6 +72,32 @@ TEST(CommandLine, SharedRules) {
     EXPECT_EQ(Parse({""}).refusal, "LEVEL must not be empty");
 }
 
+// An address: a scheme of its list, a host, and a port from 1 to 65535 where one is given.
+TEST(CommandLine, UrlsNeedAHostAndAPortThatFits) {
+    using Fit = fb::CommandLine::Fit;
+    const std::vector<std::string> http = {"http", "https"};
+    const std::pair<const char*, Fit> cases[] = {
+        {"http://127.0.0.1:8080", Fit::Fits},     {"https://scores.example:443/v1/", Fit::Fits},
+        {"http://[::1]:1", Fit::Fits},            {"http://localhost", Fit::Fits},
+        {"http://h:65535", Fit::Fits},            {"http://h:0", Fit::OutOfRange},
+        {"http://h:65536", Fit::OutOfRange},      {"http://h:99999999999", Fit::OutOfRange},
+        {"http://h:-1", Fit::NotTheForm},         {"http://h:", Fit::NotTheForm},
+        {"http://:80", Fit::NotTheForm},          {"http://", Fit::NotTheForm},
+        {"ftp://h:21", Fit::NotTheForm},          {"127.0.0.1:8080", Fit::NotTheForm},
+        {"http://user:pw@h:1", Fit::NotTheForm},  {"http://h:1/a b", Fit::NotTheForm},
+        {"http://h:1?x=1", Fit::NotTheForm},      {"http://[::1", Fit::NotTheForm},
+    };
+    for (const auto& [url, fit] : cases) EXPECT_EQ(fb::CommandLine::ReadUrl(url, http), fit) << url;
+
+    std::string into;
+    fb::CommandLine line("tool", "A tool.");
+    line.Url("--service", "URL", into, http, "where");
+    const char* args[] = {"tool", "--service", "http://127.0.0.1:99999999999"};
+    EXPECT_EQ(line.Parse(3, args), Outcome::Refused);
+    EXPECT_EQ(line.Refusal(), "--service: the port must be between 1 and 65535, got \"http://127.0.0.1:99999999999\"");
+    EXPECT_TRUE(into.empty());
+}
+
 TEST(CommandLine, HelpIsBuiltFromTheTable) {
     int n = 0;
     bool b = false;
@@ -89,6 +118,99 @@ TEST(CommandLine, HelpIsBuiltFromTheTable) {
               "  --help              this text\n"
               "\n"
               "Notes.\n");
+}
+
+// The same table read from a file: every value form, the command line over the file
+// (a collecting option's values too), and faults named with their line.
+struct Configured {
+    Outcome outcome = Outcome::Refused;
+    std::string refusal, out, name;
+    std::vector<std::string> peers;
+    bool quiet = false;
+    int count = 7;
+};
+
+Configured ParseWithFile(const std::string& file, std::vector<const char*> args) {
+    Configured c;
+    fb::CommandLine line("tool", "A tool.");
+    line.ConfigFile("--config", "FILE", "options from FILE")
+        .Flag("--quiet", c.quiet, "say less")
+        .Text("--out", "FILE", c.out, "where to write")
+        .Text("--name", "NAME", c.name, "a name")
+        .Texts("--peer", "A", c.peers, "a peer; may be given several times")
+        .Whole("--count", "N", c.count, 1, 9, "how many");
+    args.insert(args.begin(), {"tool", "--config", file.c_str()});
+    c.outcome = line.Parse(static_cast<int>(args.size()), args.data());
+    c.refusal = line.Refusal();
+    return c;
+}
+
+TEST(CommandLine, ReadsTheSameOptionsFromAFile) {
+    fbtest::TempDir folder;
+    const std::string file = folder.Write("tool.conf",
+                                          "\xEF\xBB\xBF# made by hand\r\n"
+                                          "count = 3   # a comment after a value\r\n"
+                                          "\r\n"
+                                          "  out = 'C:\\literal # not a comment'\n"
+                                          "name = \"Zo\\u00EB \\\"Z\\\" \\U0001F642\"\n"
+                                          "quiet = false\n"
+                                          "peer = [\"a\", 'b' , c]\n"
+                                          "peer = d\n");
+    Configured c = ParseWithFile(file, {});
+    ASSERT_EQ(c.outcome, Outcome::Run) << c.refusal;
+    EXPECT_EQ(c.count, 3);
+    EXPECT_EQ(c.out, "C:\\literal # not a comment");
+    EXPECT_EQ(c.name, "Zo\u00EB \"Z\" \U0001F642");
+    EXPECT_FALSE(c.quiet);
+    EXPECT_EQ(c.peers, (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    // The command line wins, whatever its place, and a list given there replaces the file's.
+    c = ParseWithFile(file, {"--count", "5", "--peer", "x", "--quiet"});
+    ASSERT_EQ(c.outcome, Outcome::Run) << c.refusal;
+    EXPECT_EQ(c.count, 5);
+    EXPECT_EQ(c.peers, (std::vector<std::string>{"x"}));
+    EXPECT_TRUE(c.quiet);
+    EXPECT_EQ(c.out, "C:\\literal # not a comment");
+    EXPECT_TRUE(ParseWithFile(folder.Write("flag.conf", "quiet = true\n"), {}).quiet);
+
+    // A bad value on the command line is refused before the file is read.
+    EXPECT_EQ(ParseWithFile(folder / "none.conf", {"--count", "0"}).refusal, "--count must be between 1 and 9, got \"0\"");
+}
+
+TEST(CommandLine, RefusesAFileLineByLine) {
+    fbtest::TempDir folder;
+    const struct {
+        const char* text;
+        const char* refusal;  // after "FILE:"
+    } cases[] = {
+        {"count = 3\ncolour = red\n", "2: unknown option \"colour\""},
+        {"count = 10\n", "1: count must be between 1 and 9, got \"10\""},
+        {"count = \n", "1: count has no value"},
+        {"count = # nothing\n", "1: count has no value"},
+        {"out = \"a\" b\n", "1: out has more after its value"},
+        {"out = \"a\\qb\"\n", "1: out has an unknown escape \\q"},
+        {"out = \"\\u12\"\n", "1: out has a broken \\u escape"},
+        {"out = \"\\uD800\"\n", "1: out has a broken \\u escape"},
+        {"out = 'open\n", "1: out has a quote that is not closed"},
+        {"peer = [\"a\", \"b\"\n", "1: peer has a list that is not closed with ]"},
+        {"peer = [\"a\"] b\n", "1: peer has more after its value"},
+        {"count = [1]\n", "1: count takes one value, not a list"},
+        {"count = 1\ncount = 2\n", "2: count is given twice (first on line 1)"},
+        {"quiet = 1\n", "1: quiet needs true or false, got \"1\""},
+        {"[tool]\n", "1: sections are not used: write NAME = VALUE lines"},
+        {"= 3\n", "1: the line is not NAME = VALUE"},
+        {"--count = 3\n", "1: \"--count\": names go without their dashes here"},
+        {"help = true\n", "1: unknown option \"help\""},
+        {"config = other\n", "1: config cannot be given in a config file"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string file = folder.Write("bad" + std::to_string(n++) + ".conf", c.text);
+        const Configured parsed = ParseWithFile(file, {});
+        EXPECT_EQ(parsed.outcome, Outcome::Refused) << c.text;
+        EXPECT_EQ(parsed.refusal, file + ":" + c.refusal) << c.text;
+    }
+    EXPECT_EQ(ParseWithFile(folder / "none.conf", {}).refusal, "cannot read the config file " + folder / "none.conf");
 }
 
 }  // namespace

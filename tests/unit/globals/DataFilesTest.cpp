@@ -3,17 +3,24 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+
+#include "platform/base/Log.h"
 
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"
 #include "platform/data/DamagedFile.h"
 #include "platform/data/DataFolder.h"
+#include "platform/data/GuardedFile.h"
 #include "platform/data/Utf8.h"
 #include "tests/unit/globals/TempFolder.h"
 
@@ -67,6 +74,17 @@ TEST(Base64, RejectsDamageAndSaysWhere) {
     }
 }
 
+TEST(Base64, TolerantDecodingKeepsTheRestInStep) {
+    // A foreign character costs its own group of three bytes; a cut-short end keeps its whole bytes.
+    EXPECT_EQ(fb::Base64::DecodeTolerant("Zm9vYmFy"), "foobar");
+    const std::string damaged = fb::Base64::DecodeTolerant("Zm9v!mFyYmF6");
+    ASSERT_EQ(damaged.size(), 9u);
+    EXPECT_EQ(damaged.substr(0, 3), "foo");
+    EXPECT_EQ(damaged.substr(6), "baz");
+    EXPECT_EQ(fb::Base64::DecodeTolerant("Zm9vYm"), "foob");
+    EXPECT_EQ(fb::Base64::DecodeTolerant("Zg==Zg=="), "f");
+}
+
 TEST(Utf8, AcceptsWellFormedText) {
     for (const char* text : {"", "plain", "Zo\xC3\xAB \xE6\x9D\xB1\xE4\xBA\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"}) {
         EXPECT_TRUE(fb::Utf8::IsValid(text)) << text;
@@ -106,22 +124,83 @@ TEST(AtomicFile, WritesAndReplacesWithoutLeavingATemporaryFile) {
     EXPECT_EQ(ReadBytes(path), std::string("second\0line\n", 12));
     EXPECT_FALSE(Exists(fb::AtomicFile::TemporaryPath(path)));
 
-    std::string bytes;
-    ASSERT_TRUE(fb::AtomicFile::ReadAll(path, bytes, error)) << error;
-    EXPECT_EQ(bytes, std::string("second\0line\n", 12));
+    const fb::FileBytes read = fb::GuardedFile::Read(path, 1024);
+    ASSERT_TRUE(read.Ok()) << read.why;
+    EXPECT_EQ(read.bytes, std::string("second\0line\n", 12));
 }
 
 TEST(AtomicFile, FailureToCreateTheTemporaryFileKeepsTheOldFile) {
-    // A folder where the temporary file belongs stops the write even for root.
+    // A name one too long for the file system once ".tmp" is added stops the write even for root.
     TempFolder folder;
-    const std::string path = folder.File("data.dat");
+    const std::string path = folder.File(std::string(253, 'd'));
     WriteBytes(path, "old\n");
-    std::filesystem::create_directory(fb::AtomicFile::TemporaryPath(path));
     std::string error;
     EXPECT_FALSE(fb::AtomicFile::Write(path, "new\n", error));
     EXPECT_NE(error.find(fb::AtomicFile::TemporaryPath(path)), std::string::npos) << error;
-    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+    EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(path), "old\n");
+}
+
+// A stale temporary file that is no file (left by hand, or by anything but us) is never opened,
+// followed or waited on: a folder goes aside with what it holds, a link or a FIFO is removed
+// without touching what it leads to, and the save goes through. One line says what was found.
+TEST(AtomicFile, AStaleTemporaryThatIsNoFileGivesWayAndTheWriteGoesThrough) {
+    struct Stale {
+        const char* what;
+        std::function<void(const std::string& tmp, const std::string& elsewhere)> make;
+        const char* said;
+    };
+    const Stale cases[] = {
+        {"a folder", [](const std::string& tmp, const std::string&) {
+             std::filesystem::create_directories(tmp + "/inside");
+             WriteBytes(tmp + "/inside/kept", "kept");
+         }, "moved aside as"},
+        {"a link to another file", [](const std::string& tmp, const std::string& elsewhere) {
+             std::filesystem::create_symlink(elsewhere, tmp);
+         }, "a symbolic link"},
+        {"a dangling link", [](const std::string& tmp, const std::string& elsewhere) {
+             std::filesystem::create_symlink(elsewhere + ".nothing", tmp);
+         }, "a symbolic link"},
+        {"a FIFO without a reader", [](const std::string& tmp, const std::string&) {
+             ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0);
+         }, "a FIFO"},
+        {"a file left by a crash", [](const std::string& tmp, const std::string&) { WriteBytes(tmp, "half a rec"); },
+         nullptr},
+    };
+    for (const Stale& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.File("Pi.dat");
+        const std::string tmp = fb::AtomicFile::TemporaryPath(path);
+        const std::string elsewhere = folder.File("other.txt");
+        WriteBytes(path, "old\n");
+        WriteBytes(elsewhere, "someone else's\n");
+        c.make(tmp, elsewhere);
+        fb::Log::StartCapture();
+        std::string error;
+        EXPECT_TRUE(fb::AtomicFile::Write(path, "new\n", error)) << error;
+        const std::vector<std::string> lines = fb::Log::TakeCaptured();
+        EXPECT_EQ(ReadBytes(path), "new\n");
+        EXPECT_EQ(ReadBytes(elsewhere), "someone else's\n");  // never written through a link
+        EXPECT_FALSE(Exists(tmp));
+        if (c.said) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(tmp), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+    }
+    // The folder's files are kept where it went.
+    TempFolder folder;
+    const std::string path = folder.File("Li.dat");
+    std::filesystem::create_directories(fb::AtomicFile::TemporaryPath(path));
+    WriteBytes(fb::AtomicFile::TemporaryPath(path) + "/note", "mine");
+    fb::Log::StartCapture();
+    std::string error;
+    ASSERT_TRUE(fb::AtomicFile::Write(path, "new\n", error)) << error;
+    fb::Log::TakeCaptured();
+    EXPECT_EQ(ReadBytes(fb::AtomicFile::TemporaryPath(path) + ".corrupt/note"), "mine");
 }
 
 TEST(AtomicFile, FailureWhileWritingKeepsTheOldFileAndRemovesThePartOne) {
@@ -169,13 +248,72 @@ TEST(AtomicFile, ReadOnlyFolderKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(path), "old\n");
 }
 
-TEST(AtomicFile, ReadFailuresGiveTheReason) {
+TEST(GuardedFile, ReadFailuresGiveTheReason) {
     TempFolder folder;
-    std::string bytes, error;
-    EXPECT_FALSE(fb::AtomicFile::ReadAll(folder.File("missing.dat"), bytes, error));
-    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
-    EXPECT_FALSE(fb::AtomicFile::ReadAll(folder.Path(), bytes, error));
-    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+    fb::FileBytes read = fb::GuardedFile::Read(folder.File("missing.dat"), 1024);
+    EXPECT_EQ(read.status, fb::FileBytes::Status::Missing);
+    EXPECT_NE(read.why.find("No such file"), std::string::npos) << read.why;
+    read = fb::GuardedFile::Read(folder.Path(), 1024);
+    EXPECT_EQ(read.status, fb::FileBytes::Status::Unreadable);
+    EXPECT_NE(read.why.find("a folder, not a file"), std::string::npos) << read.why;
+}
+
+// Whatever is found at the path, the read ends at once with one reason: nothing blocks, nothing
+// reads without end, and the size is known before a byte is read.
+TEST(GuardedFile, OnlyRegularFilesAreReadAndNeverPastTheCap) {
+    TempFolder folder;
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string loop = folder.File("loop");
+    std::filesystem::create_symlink(loop, loop);
+    const std::string sparse = folder.File("sparse");
+    {
+        std::ofstream(sparse) << "x";
+        std::filesystem::resize_file(sparse, 2ull << 30);  // 2 GB of nothing
+    }
+    const struct {
+        std::string path;
+        fb::FileBytes::Status status;
+        const char* why;
+    } cases[] = {
+        {fifo, fb::FileBytes::Status::Unreadable, "not a regular file"},
+        {"/dev/zero", fb::FileBytes::Status::Unreadable, "not a regular file"},
+        {"/proc/self/mem", fb::FileBytes::Status::Unreadable, "not a regular file"},
+        {"/proc/self/status", fb::FileBytes::Status::Unreadable, "not a regular file"},
+        {loop, fb::FileBytes::Status::Unreadable, "Too many levels of symbolic links"},
+        {sparse, fb::FileBytes::Status::TooLarge, "larger than 1 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fb::FileBytes read = fb::GuardedFile::Read(c.path, 1024);
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_NE(read.why.find(c.why), std::string::npos) << read.why;
+        EXPECT_LE(read.bytes.size(), 1024u);
+    }
+    // Too large keeps the first bytes, for a reader that can salvage them.
+    WriteBytes(folder.File("long"), std::string(1000, 'a') + std::string(1000, 'b'));
+    const fb::FileBytes prefix = fb::GuardedFile::Read(folder.File("long"), 1024);
+    EXPECT_EQ(prefix.status, fb::FileBytes::Status::TooLarge);
+    EXPECT_EQ(prefix.bytes, std::string(1000, 'a') + std::string(24, 'b'));
+}
+
+TEST(GuardedFile, FoldersAreListedSortedOrRefusedWithTheirReason) {
+    TempFolder folder;
+    for (const char* name : {"b.json", "a.json", "c.txt", ".json"}) WriteBytes(folder.File(name), "{}");
+    fb::FolderEntries listed = fb::GuardedFile::List(folder.Path(), ".json");
+    ASSERT_TRUE(listed.Ok()) << listed.why;
+    EXPECT_EQ(listed.files, (std::vector<std::string>{folder.File("a.json"), folder.File("b.json")}));
+    EXPECT_EQ(fb::GuardedFile::List(folder.Path(), ".json", 1).files.size(), 2u);  // one past the cap
+
+    EXPECT_EQ(fb::GuardedFile::List(folder.File("none"), ".json").status, fb::FolderEntries::Status::Missing);
+    const std::string loop = folder.File("loop");
+    std::filesystem::create_symlink(loop, loop);
+    listed = fb::GuardedFile::List(loop, ".json");
+    EXPECT_EQ(listed.status, fb::FolderEntries::Status::Unreadable);
+    EXPECT_NE(listed.why.find("symbolic links"), std::string::npos) << listed.why;
+    listed = fb::GuardedFile::List(folder.File("a.json"), ".json");
+    EXPECT_EQ(listed.status, fb::FolderEntries::Status::Unreadable);
+    EXPECT_EQ(listed.why, "not a folder");
 }
 
 TEST(DamagedFile, MovesAsideWithoutReplacingOlderCopies) {

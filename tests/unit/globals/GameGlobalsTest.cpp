@@ -14,6 +14,7 @@
 #include "platform/base/Log.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/Base64.h"
+#include "tests/support/BlockedSave.h"
 #include "tests/support/QuietLogTest.h"
 #include "tests/unit/globals/TempFolder.h"
 
@@ -328,7 +329,8 @@ TEST_F(GameGlobalsTest, OlderDamagedCopyIsNotOverwritten) {
 TEST_F(GameGlobalsTest, FailedLoadLeavesTheRecordInMemory) {
     GameGlobals::PlayerData.MainCurrency = 42;
     EXPECT_FALSE(GameGlobals::LoadPlayerInfo());  // no file yet
-    WriteBytes(File("Pi.dat"), Encoded("<PlayerInfo><MainCurrency>7</MainCurrency><Smash><n/></Smash></PlayerInfo>"));
+    // Damaged as a whole, with no value left to salvage.
+    WriteBytes(File("Pi.dat"), Encoded("<PlayerInfo><Smash><n/></Smash></PlayerInfo>"));
     EXPECT_FALSE(GameGlobals::LoadPlayerInfo());
     EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 42);
     EXPECT_TRUE(Exists(File("Pi.dat.corrupt")));
@@ -342,18 +344,19 @@ TEST_F(GameGlobalsTest, FailedLoadLeavesTheRecordInMemory) {
 TEST_F(GameGlobalsTest, FailedSaveKeepsThePreviousFileAndTheGameGoesOn) {
     GameGlobals::LoadAllData();
     GameGlobals::PlayerData.MainCurrency = 999;
-    // A folder in the way of the temporary file makes the write fail, also for root.
-    std::filesystem::create_directory(fb::AtomicFile::TemporaryPath(File("Pi.dat")));
+    // A folder in the way of the temporary file that cannot be moved aside makes the write fail,
+    // also for root.
+    fbtest::BlockSaves(File("Pi.dat"));
 
     EXPECT_FALSE(GameGlobals::SavePlayerInfo());
     EXPECT_EQ(ReadBytes(File("Pi.dat")), Fixture("first-start-Pi.dat"));
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("cannot save data file " + File("Pi.dat")), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("Is a directory"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("(a folder) aside"), std::string::npos) << lines[0];
     EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 999);
 
-    std::filesystem::remove(fb::AtomicFile::TemporaryPath(File("Pi.dat")));
+    fbtest::UnblockSaves(File("Pi.dat"));
     ASSERT_TRUE(GameGlobals::SavePlayerInfo());
     GameGlobals::Initialise(folder_->Path());
     GameGlobals::LoadAllData();
@@ -361,7 +364,7 @@ TEST_F(GameGlobalsTest, FailedSaveKeepsThePreviousFileAndTheGameGoesOn) {
 }
 
 TEST_F(GameGlobalsTest, FailedFirstSaveDoesNotStopTheOtherSteps) {
-    std::filesystem::create_directory(fb::AtomicFile::TemporaryPath(File("Si.dat")));
+    fbtest::BlockSaves(File("Si.dat"));
     GameGlobals::LoadAllData();
     EXPECT_FALSE(Exists(File("Si.dat")));
     EXPECT_EQ(GameGlobals::GameSettings, SettingsInfo());
@@ -442,6 +445,65 @@ TEST_F(GameGlobalsTest, AValueThatDoesNotParseTakesItsDefaultAndTheRestIsKept) {
     EXPECT_NE(Decoded(File("Si.dat")).find("<SFXVolume>40</SFXVolume>"), std::string::npos);
 }
 
+// A file damaged as a whole (its markup broken, a bad byte, cut short, too large) still gives
+// back every value that can be read; the rest take their defaults, and the original goes aside.
+TEST_F(GameGlobalsTest, AWholeRecordThatDoesNotParseKeepsEveryValueThatCanStillBeRead) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-16\"?><PlayerInfo><MaxLives>3</MaxLives>"
+                             "<MainCurrency>1234</MainCurrency><Distance>12.5</Distance>";
+    const std::string good = Encoded(head + "<PlayerName>Zo&amp;ë</PlayerName></PlayerInfo>");
+    std::string badChar = good;
+    badChar[good.size() - 30] = '*';  // one Base64 character lost, in the name, after the currency
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string reason;
+        std::string name;  // what the name reads as afterwards
+    } cases[] = {
+        {"an element inside a value", Encoded(head + "<PlayerName>Zo<b/>e</PlayerName></PlayerInfo>"),
+         "where a value belongs", ""},
+        {"an invalid UTF-8 byte", Encoded(head + "<PlayerName>Zo\xFF</PlayerName></PlayerInfo>"), "not UTF-8",
+         "Zo\xEF\xBF\xBD"},
+        {"cut short", Encoded(head + "<PlayerName>Zo"), "not XML", ""},
+        {"a damaged Base64 character", badChar, "not Base64", ""},
+        {"over the size cap", Encoded(head + "<PlayerName>" + std::string(GameGlobals::kMaxDataFileBytes, 'z')),
+         "larger than 1 MiB", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        WriteBytes(File("Pi.dat"), c.bytes);
+        GameGlobals::LoadAllData();
+        EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 1234);
+        EXPECT_EQ(GameGlobals::PlayerData.Distance, 12.5f);
+        EXPECT_EQ(GameGlobals::PlayerData.Checkpoint, 1);  // not in the file: its default
+        if (!c.name.empty()) {
+            EXPECT_EQ(GameGlobals::PlayerData.PlayerName, c.name);
+        }
+        EXPECT_EQ(ReadBytes(File("Pi.dat.corrupt")), c.bytes);  // the original, every byte
+        // What was read is written back, so the next start finds a whole record.
+        EXPECT_NE(Decoded(File("Pi.dat")).find("<MainCurrency>1234</MainCurrency>"), std::string::npos);
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(File("Pi.dat") + " is damaged (" ), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("could still be read are kept"), std::string::npos) << lines[0];
+    }
+    // The level list the same way, entry by entry: a broken entry loses only its broken value.
+    Fresh();
+    WriteBytes(File("Li.dat"), Encoded("<ArrayOfLevelInfo><LevelInfo><LevelNumber>1</LevelNumber><BestJumpsCount>4"
+                                       "</BestJumpsCount></LevelInfo><LevelInfo><LevelNumber>2</LevelNumber><IsEnabled>"
+                                       "<x/></IsEnabled><BestJumpsCount>7</BestJumpsCount></LevelInfo><LevelInfo>"
+                                       "<LevelNumber>3</LevelNumber><IsEnabled>true</IsEnabled></LevelInfo>"));
+    GameGlobals::LoadAllData();
+    ASSERT_EQ(GameGlobals::Levels.size(), 20u);
+    EXPECT_EQ(GameGlobals::Levels[0].BestJumpsCount, 4);
+    EXPECT_FALSE(GameGlobals::Levels[1].IsEnabled);
+    EXPECT_EQ(GameGlobals::Levels[1].BestJumpsCount, 7);
+    EXPECT_TRUE(GameGlobals::Levels[2].IsEnabled);
+    EXPECT_EQ(GameGlobals::Levels[3].LevelNumber, 4);
+    EXPECT_TRUE(Exists(File("Li.dat.corrupt")));
+}
+
 TEST_F(GameGlobalsTest, TheLogNamesEachFieldThatDidNotParse) {
     WriteBytes(File("Pi.dat"), Encoded("<PlayerInfo><Checkpoint>lots</Checkpoint><ShowHand>maybe</ShowHand></PlayerInfo>"));
     EXPECT_TRUE(GameGlobals::LoadPlayerInfo());
@@ -484,6 +546,13 @@ TEST_F(GameGlobalsTest, ValuesOutsideTheirSenseAreClampedAndLogged) {
         {"Li.dat", "<ArrayOfLevelInfo><LevelInfo><BestJumpsCount>-3</BestJumpsCount></LevelInfo></ArrayOfLevelInfo>",
          "BestJumpsCount -3 is out of range; using 0",
          [] { EXPECT_EQ(GameGlobals::Levels.at(0).BestJumpsCount, 0); }},
+        {"Li.dat", "<ArrayOfLevelInfo><LevelInfo><Stars>7</Stars><BestJumpsCount>4</BestJumpsCount></LevelInfo>"
+                   "<LevelInfo><Stars>-1</Stars></LevelInfo></ArrayOfLevelInfo>",
+         "Stars 7 is out of range; using 3",
+         [] {
+             EXPECT_EQ(GameGlobals::Levels.at(0).Stars, 3);
+             EXPECT_EQ(GameGlobals::Levels.at(1).Stars, 0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -523,6 +592,23 @@ TEST_F(GameGlobalsTest, AFileThatCannotBeReadIsNotOverwrittenBySaves) {
 }
 
 // Only regular files are read: a link to a device or a FIFO would never end or never answer.
+// The main menu loads the records each time it starts: a file that stays unreadable is said
+// once, not at every load.
+TEST_F(GameGlobalsTest, AFileThatStaysUnreadableIsSaidOnce) {
+    std::filesystem::create_directories(File("Li.dat"));
+    std::filesystem::create_symlink("/dev/zero", File("Pi.dat"));
+    for (int load = 0; load < 3; ++load) GameGlobals::LoadAllData();
+    EXPECT_EQ(LogLines().size(), 2u);
+    std::filesystem::remove(File("Pi.dat"));
+    GameGlobals::LoadAllData();  // readable (here: missing) again, and written
+    std::filesystem::remove(File("Pi.dat"));
+    std::filesystem::create_symlink("/dev/zero", File("Pi.dat"));
+    GameGlobals::LoadAllData();  // unreadable once more: said again
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot load data file " + File("Pi.dat")), std::string::npos) << lines[0];
+}
+
 TEST_F(GameGlobalsTest, OnlyRegularFilesAreRead) {
     std::filesystem::create_symlink("/dev/zero", File("Pi.dat"));
     ASSERT_EQ(::mkfifo(File("Si.dat").c_str(), 0600), 0);
@@ -577,7 +663,7 @@ TEST_F(GameGlobalsTest, DumpNamesEveryField) {
         "MIN_CAMERA_SIZE", "MAX_CAMERA_SIZE", "MAX_LEVEL", "SHOW_FPS", "UI_MARGINS", "FireBallCost",
         "ElectricBallCost", "SpikeBallCost", "CheckPointCost", "ExtraLifeCost", "SceneToLoad",
         "FilePathLevelInfo", "FilePathSettingsInfo", "FilePathPlayerInfo", "Levels", "GameSettings",
-        "PlayerData", "DistanceTemp", "SmashTemp", "ServiceUserID"};
+        "PlayerData", "DistanceTemp", "SmashTemp", "ServiceUserID", "PlayLevelIntros"};
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);

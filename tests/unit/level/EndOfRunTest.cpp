@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/ui/UiText.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/BlockedSave.h"
 #include "tests/unit/level/LevelTestSupport.h"
 
 namespace leveltest {
@@ -433,7 +434,8 @@ void WriteFiguresPanel(LevelTest& t) {
     };
     t.WriteTemplate("TestFigure", {{"name", "Figure"},
                                    {"components", json::array({rect({0.5f, 1}, {120, 60})})},
-                                   {"children", json::array({label("Label"), label("Value")})}});
+                                   {"children", json::array({{{"name", "Flourish"}, {"active", false}},
+                                                             label("Label"), label("Value")})}});
     t.WriteTemplate("TestPanel",
                     {{"name", "Panel"},
                      {"components", json::array({rect({0.5f, 0.5f}, {500, 300}),
@@ -456,8 +458,9 @@ struct FiguresRow {
     json manager;
     json objects = json::array();
     std::function<void(LevelTest&)> play;
-    std::vector<std::string> figures;  // label=value, the coins last
+    std::vector<std::string> figures;  // label=value, "*" for a flourish, the coins last
     std::vector<std::string> row;      // the buttons that show, left to right
+    json managerComponents = json::array();  // beside the manager: the level's par
     friend void PrintTo(const FiguresRow& r, std::ostream* out) { *out << r.name; }
 };
 
@@ -470,6 +473,7 @@ TEST_P(FiguresTest, ThePanelShowsTheRunsFiguresAndItsButtonsSideBySide) {
     SceneOptions options;
     options.manager = r.manager;
     options.objects = r.objects;
+    options.managerComponents = r.managerComponents;
     Start(options);
     UntilBallShown();
     r.play(*this);
@@ -479,7 +483,8 @@ TEST_P(FiguresTest, ThePanelShowsTheRunsFiguresAndItsButtonsSideBySide) {
         for (fb::GameObject* tile : Canvas().FindByPath("Panel/Figures")->Children()) {
             if (tile->IsDestroyed()) continue;
             out.push_back(tile->FindChild("Label")->GetComponent<fb::UiText>()->text + "=" +
-                          tile->FindChild("Value")->GetComponent<fb::UiText>()->text);
+                          tile->FindChild("Value")->GetComponent<fb::UiText>()->text +
+                          (tile->FindChild("Flourish")->ActiveSelf() ? "*" : ""));
         }
         return out;
     };
@@ -506,9 +511,32 @@ INSTANTIATE_TEST_SUITE_P(
                        Jumps(t, 2);
                        t.Portal();
                    },
-                   {"Jumps=2", "Best=2", "Coins=35"}, {"Next", "Again", "Menu"}},
+                   // A first completion is a new best; without a par, any completion is one star.
+                   {"Jumps=2", "Best=2*", "Par=-", "Stars=<color=#ffc933>\u2605</color><color=#6a6196>\u2605\u2605</color>*",
+                    "Coins=35"},
+                   {"Next", "Again", "Menu"}},
+        FiguresRow{"LevelCompletedAtPar", {{"LevelNumber", 3}},
+                   json::array(),
+                   [](LevelTest& t) {
+                       Jumps(t, 2);
+                       t.Portal();
+                   },
+                   {"Jumps=2", "Best=2*", "Par=2", "Stars=<color=#ffc933>\u2605\u2605\u2605</color>*", "Coins=35"},
+                   {"Next", "Again", "Menu"},
+                   json::array({{{"type", "NumberedLevelMode"}, {"Par", 2}}})},
+        FiguresRow{"LevelCompletedOverParAndOverItsBest", {{"LevelNumber", 3}},
+                   json::array(),
+                   [](LevelTest& t) {
+                       GameGlobals::Levels[2].BestJumpsCount = 2;
+                       Jumps(t, 3);
+                       t.Portal();
+                   },
+                   {"Jumps=3", "Best=2", "Par=2", "Stars=<color=#ffc933>\u2605\u2605</color><color=#6a6196>\u2605</color>",
+                    "Coins=35"},
+                   {"Next", "Again", "Menu"},
+                   json::array({{{"type", "NumberedLevelMode"}, {"Par", 2}}})},
         FiguresRow{"LevelFailed", {{"LevelNumber", 3}, {"PlayerLives", 1}}, json::array(), LoseLastLife,
-                   {"Jumps=0", "Best=-", "Coins=35"}, {"Life", "Again", "Menu"}},
+                   {"Jumps=0", "Best=-", "Par=-", "Coins=35"}, {"Life", "Again", "Menu"}},
         FiguresRow{"ArenaTimeUp", {{"IsBatSmash", true}}, Arena("Easy", 1),
                    [](LevelTest& t) {
                        t.MonsterKill();
@@ -551,9 +579,10 @@ TEST_F(LevelTest, ASaveThatFailsStillOpensThePanel) {
     options.manager = {{"LevelNumber", 3}};
     Start(options);
     UntilBallShown();
-    // A folder where the save's temporary file would go makes both saves fail.
-    std::filesystem::create_directories(dir / "data/Li.dat.tmp");
-    std::filesystem::create_directories(dir / "data/Pi.dat.tmp");
+    // A folder where the save's temporary file would go, that cannot be moved aside, makes both
+    // saves fail.
+    fbtest::BlockSaves(dir / "data/Li.dat");
+    fbtest::BlockSaves(dir / "data/Pi.dat");
     fb::Log::TakeCaptured();
     Jumps(*this, 3);
     Portal();

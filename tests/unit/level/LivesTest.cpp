@@ -6,6 +6,7 @@
 #include "platform/physics/RigidBody2D.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/BlockedSave.h"
 #include "tests/unit/level/LevelTestSupport.h"
 
 namespace leveltest {
@@ -136,7 +137,7 @@ TEST_F(LevelTest, AnExtraLifeIsGivenInFullWhenItsSaveFails) {
     TheBall().DamageBall();
     Run(2.1f);
     ASSERT_TRUE(Panel()->Object().ActiveSelf());
-    std::filesystem::create_directories(dir / "data/Pi.dat.tmp");  // the save cannot write its file
+    fbtest::BlockSaves(dir / "data/Pi.dat");  // the save cannot write its file
     GameGlobals::PlayerData.MainCurrency = 200;
     FindChildButton("Life").Click();
     EXPECT_EQ(GameGlobals::PlayerData.MainCurrency, 50);

@@ -14,6 +14,7 @@
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UiText.h"
+#include "tests/support/BlockedSave.h"
 #include "tests/unit/menus/MenusTestSupport.h"
 
 namespace menustest {
@@ -211,7 +212,7 @@ TEST_F(DialogsTest, ApplyRefusesNamesTheScoreServiceWouldRefuse) {
 TEST_F(DialogsTest, AFailedSaveKeepsTheDialogOpenAndTheOldName) {
     StartMenu();
     GameGlobals::PlayerData.PlayerName = "Old";
-    std::filesystem::create_directories(dir / "data/Pi.dat.tmp");  // the save's temporary file cannot be made
+    fbtest::BlockSaves(dir / "data/Pi.dat");  // the save's temporary file cannot be made
     settings->Show();
     settings->NameInputField->SetText("New");
     settings->ApplyButton->Click();
@@ -219,7 +220,7 @@ TEST_F(DialogsTest, AFailedSaveKeepsTheDialogOpenAndTheOldName) {
     EXPECT_EQ(GameGlobals::PlayerData.PlayerName, "Old");
     EXPECT_THAT(Text(settings->StatusText), ::testing::HasSubstr("Could not save"));
     EXPECT_FALSE(game::SocialManagerFlags::Synchronise_UserName);
-    std::filesystem::remove_all(dir / "data/Pi.dat.tmp");
+    fbtest::UnblockSaves(dir / "data/Pi.dat");
     settings->ApplyButton->Click();
     EXPECT_FALSE(settings->Object().ActiveSelf());
     EXPECT_EQ(GameGlobals::PlayerData.PlayerName, "New");
@@ -250,7 +251,7 @@ TEST_F(DialogsTest, TheShotGhostToggleIsKeptOnApplyAndPutBackOnCancel) {
     EXPECT_FALSE(ghost.isOn);
 
     // A failed save keeps the dialog open and says so; the value is put back by Cancel.
-    std::filesystem::create_directories(dir / "data/ghost.json.tmp");
+    fbtest::BlockSaves(dir / "data/ghost.json");
     ghost.Click();
     settings->ApplyButton->Click();
     EXPECT_TRUE(settings->Object().ActiveSelf());

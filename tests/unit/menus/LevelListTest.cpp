@@ -4,7 +4,9 @@
 #include "game/menus/LevelButton.h"
 #include "game/menus/LevelsMenuManager.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextRenderer.h"
+#include "platform/ui/UiText.h"
 #include "tests/unit/menus/MenusTestSupport.h"
 
 namespace menustest {
@@ -21,12 +23,27 @@ json LevelScene() {
                                  {"components", json::array({{{"type", "LevelsMenuManager"},
                                                               {"BallSpawnSpot", {{"object", "Spawn"}}},
                                                               {"World1SpawnSpot", {{"object", "World1"}}},
-                                                              {"World2SpawnSpot", {{"object", "World2"}}}}})}}});
+                                                              {"World2SpawnSpot", {{"object", "World2"}}},
+                                                              {"StarTotalText", {{"object", "Total"}}}}})}},
+                                {{"name", "Total"}, {"components", json::array({{{"type", "UiText"}}})}}});
     for (int n = 1; n <= 21; ++n) {
-        json tile = MenusTest::WorldButton("Tile" + std::to_string(n), {-8.0f + 0.8f * static_cast<float>(n - 1), 0}, {0.7f, 0.7f},
-                                           {{"type", "LevelButton"}, {"LevelNumber", n}, {"BestText", {{"object", "Tile" + std::to_string(n) + "/Best"}}}});
+        const std::string name = "Tile" + std::to_string(n);
+        json tile = MenusTest::WorldButton(name, {-8.0f + 0.8f * static_cast<float>(n - 1), 0}, {0.7f, 0.7f},
+                                           {{"type", "LevelButton"},
+                                            {"LevelNumber", n},
+                                            {"BestText", {{"object", name + "/Best"}}},
+                                            {"Stars", {{"object", name + "/Stars"}}},
+                                            {"Lock", {{"object", name + "/Lock"}}},
+                                            {"EarnedStarColor", {1, 1, 0, 1}},
+                                            {"EmptyStarColor", {0, 0, 0, 0.5}}});
         tile["components"].push_back({{"type", "TextRenderer"}, {"text", std::to_string(n)}, {"color", {1, 1, 1, 1}}});
-        tile["children"] = json::array({{{"name", "Best"}, {"components", json::array({{{"type", "TextRenderer"}}})}}});
+        json stars = json::array();
+        for (int k = 1; k <= 3; ++k) {
+            stars.push_back({{"name", "Star" + std::to_string(k)}, {"components", json::array({{{"type", "SpriteRenderer"}}})}});
+        }
+        tile["children"] = json::array({{{"name", "Best"}, {"components", json::array({{{"type", "TextRenderer"}}})}},
+                                        {{"name", "Stars"}, {"children", stars}},
+                                        {{"name", "Lock"}, {"active", false}}});
         objects.push_back(tile);
     }
     return objects;
@@ -95,6 +112,54 @@ TEST_F(LevelListTest, TappingAnUnlockedTileOpensItsLevelAndShowsItsBest) {
     EXPECT_EQ(GameGlobals::SceneToLoad.value_or(""), "Level7");
     Frames(1);
     EXPECT_EQ(engine->SceneName(), "LoadingScene");
+}
+
+TEST_F(LevelListTest, EachTileShowsItsStarsAndItsBestAgainstItsParAndTheListTheirTotal) {
+    // Pars from the levels' scene files; level 4 has none, levels 6 and up have no file.
+    const int pars[] = {2, 3, 3, 0, 5};
+    for (int n = 1; n <= 5; ++n) {
+        json mode = {{"type", "NumberedLevelMode"}};
+        if (pars[n - 1] > 0) mode["Par"] = pars[n - 1];
+        dir.Write("content/scenes/Level" + std::to_string(n) + ".json",
+                  json{{"objects", json::array({{{"name", "LevelManager"}, {"components", json::array({mode})}}})}}.dump());
+    }
+    Unlock({1, 2, 3, 4, 5, 6});
+    const struct {
+        int level, best, storedStars;
+        std::string text;
+        int lit;
+    } cases[] = {
+        {1, 2, 1, "Best 2 \u00b7 Par 2", 3},  // at par (a file from before stars holds 1)
+        {2, 4, 1, "Best 4 \u00b7 Par 3", 2},  // one over
+        {3, 9, 3, "Best 9 \u00b7 Par 3", 3},  // earned under an easier par: kept
+        {4, 7, 1, "Best 7", 1},                 // no par
+        {5, 0, 1, "Par 5", 0},                  // not completed yet
+        {6, 3, 1, "Best 3", 1},
+    };
+    for (const auto& c : cases) {
+        GameGlobals::Levels[static_cast<size_t>(c.level - 1)].BestJumpsCount = c.best;
+        GameGlobals::Levels[static_cast<size_t>(c.level - 1)].Stars = c.storedStars;
+    }
+    GameGlobals::Levels[7].BestJumpsCount = 2;  // locked, though completed: no stars shown, a lock
+    Start(LevelScene());
+    for (const auto& c : cases) {
+        const std::string tile = "Tile" + std::to_string(c.level);
+        EXPECT_EQ(Object(tile + "/Best")->GetComponent<fb::TextRenderer>()->text, c.text) << tile;
+        for (int k = 1; k <= 3; ++k) {
+            const fb::Color color = Object(tile + "/Stars/Star" + std::to_string(k))->GetComponent<fb::SpriteRenderer>()->color;
+            EXPECT_EQ(color.g, k <= c.lit ? 1.0f : 0.0f) << tile << " star " << k;
+        }
+        EXPECT_TRUE(Object(tile + "/Stars")->ActiveSelf()) << tile;
+        EXPECT_FALSE(Object(tile + "/Lock")->ActiveSelf()) << tile;
+    }
+    EXPECT_FALSE(Object("Tile8/Stars")->ActiveSelf());
+    EXPECT_TRUE(Object("Tile8/Lock")->ActiveSelf());
+    EXPECT_EQ(Object("Tile8/Best")->GetComponent<fb::TextRenderer>()->text, "");
+    // 3 + 2 + 3 + 1 + 0 + 1 + 1 (the locked level 8) of 3 for each level with a par, 1 for the others.
+    auto* manager = Find<game::LevelsMenuManager>();
+    EXPECT_EQ(manager->StarsEarned(), 11);
+    EXPECT_EQ(manager->StarsPossible(), 4 * 3 + 16);
+    EXPECT_EQ(Object("Total")->GetComponent<fb::UiText>()->text, "\u2605 11 / 28");
 }
 
 TEST_F(LevelListTest, PressesThatDoNotComeFromAnUnlockedTileAreIgnored) {

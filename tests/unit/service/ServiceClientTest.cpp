@@ -3,11 +3,13 @@
 // session; the device id kept in the data folder.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -303,6 +305,44 @@ TEST_F(ClientFixture, TheDeviceIdIsMadeOnceAndKeptInTheDataFolder) {
     std::string text((std::istreambuf_iterator<char>(kept)), {});
     EXPECT_EQ(text, "not an id!");
     EXPECT_EQ(LoadDeviceInfo(folder).deviceId, fresh.deviceId);
+}
+
+// An id file that is there but cannot be read may hold the player's id: it is never replaced,
+// and no new id is made (that would be a new player); reading it never blocks or runs without end.
+TEST_F(ClientFixture, ADeviceIdThatCannotBeReadIsNeverReplaced) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* reason;
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& f) { std::filesystem::create_directories(f / "inside"); },
+         "a folder, not a file"},
+        {"a link to /dev/zero", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+         "not a regular file"},
+        {"a FIFO", [](const std::filesystem::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const auto file = folder / "device.id";
+        c.make(file);
+        const auto kind = std::filesystem::symlink_status(file).type();
+        std::string problem;
+        const DeviceInfo info = LoadDeviceInfo(folder, &problem);
+        EXPECT_TRUE(info.deviceId.empty());
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_NE(problem.find("left as it is"), std::string::npos) << problem;
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), kind);
+        EXPECT_FALSE(std::filesystem::exists(folder / "device.id.corrupt"));
+    }
+    // One too large to be an id is damaged: kept aside and replaced.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "device.id") << std::string(100000, 'a');
+    std::string problem;
+    EXPECT_TRUE(IsValidDeviceId(LoadDeviceInfo(folder, &problem).deviceId));
+    EXPECT_EQ(std::filesystem::file_size(folder / "device.id.corrupt"), 100000u);
 }
 
 // The embedded service is the game's wiring: the client library alone cannot make one.
