@@ -4,7 +4,7 @@
 // level that passes is searched for dead ends (tools/solver), or its findings record
 // answers for it while its play content matches.
 //
-//   fb-content-check [--content DIR] [--findings FILE] [--jobs N] [SCENE.json ...]
+//   fb-content-check [--content DIR] [--findings FILE] [--jobs N] [--no-dead-ends] [SCENE.json ...]
 //
 // Exit 0 when every scene passes, 1 with problems, 2 on a usage error.
 
@@ -206,7 +206,11 @@ void CheckDeadEnds(const std::string& label, const fs::path& file, const std::st
     } else {
         const solver::Setup setup{file.string(), content, {}};
         const solver::LevelAtPace searched(setup, solver::kHumanPace, jobs, work);
-        if (searched.Loaded()) ends = searched.DeadEnds();
+        if (searched.Loaded()) {
+            solver::DeadEndLimits quietly;
+            quietly.quiet = true;
+            ends = searched.DeadEnds(quietly);
+        }
     }
     for (const std::string& e : ends) {
         problems.push_back(label + ": a dead end: neither the portal nor a loss can be reached from " + e);
@@ -216,11 +220,11 @@ void CheckDeadEnds(const std::string& label, const fs::path& file, const std::st
 }  // namespace
 
 int Usage() {
-    std::cerr << "usage: fb-content-check [--content DIR] [--findings FILE] [--jobs N] [SCENE.json ...]\n"
+    std::cerr << "usage: fb-content-check [--content DIR] [--findings FILE] [--jobs N] [--no-dead-ends] [SCENE.json ...]\n"
                  "  checks every scene of DIR/scenes (default: the game's content) or the files named;\n"
                  "  a numbered level's dead ends come from the solver's findings record FILE (default: the\n"
                  "  source tree's tests/levels/findings.json) while its play content matches, else from a\n"
-                 "  search in N processes (default 2)\n";
+                 "  search in N processes (default 2); --no-dead-ends leaves that out\n";
     return 2;
 }
 
@@ -228,6 +232,7 @@ int main(int argc, char** argv) {
     std::string content = FB_CONTENT_DIR;
     std::string findings = FB_SOURCE_DIR "/tests/levels/findings.json";
     int jobs = 2;
+    bool deadEnds = true;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -238,6 +243,8 @@ int main(int argc, char** argv) {
         } else if (a == "--jobs" && i + 1 < argc) {
             jobs = std::atoi(argv[++i]);
             if (jobs < 1 || jobs > 64) return Usage();
+        } else if (a == "--no-dead-ends") {
+            deadEnds = false;
         } else if (a == "--help" || a == "-h" || (!a.empty() && a[0] == '-')) {
             return Usage();
         } else {
@@ -281,7 +288,7 @@ int main(int argc, char** argv) {
         game::InstallGameSystems(*engine, fb::AudioBackendKind::Null);
         const bool level = SceneCheck(label, problems).Run(*engine, path.string(), path.stem().string());
         engine.reset();
-        if (level) CheckDeadEnds(label, path, content, record, jobs, data / "search", problems);
+        if (level && deadEnds) CheckDeadEnds(label, path, content, record, jobs, data / "search", problems);
     }
     fs::remove_all(data);
     for (const auto& p : problems) std::cout << p << "\n";

@@ -8,7 +8,6 @@
 
 #include "game/globals/GameGlobals.h"
 
-
 namespace solver {
 
 namespace {
@@ -45,6 +44,7 @@ std::vector<std::string> FindDeadEnds(const ForkedTries& forked, const LevelFact
                                       const std::string& name, const DeadEndLimits& limits) {
     SearchLimits gather;
     gather.beam = limits.beam;
+    gather.quiet = limits.quiet;
     std::map<Search::Key, Heard> heard;
     Search explore(forked, facts, gather, name + " (places)");
     explore.Explore(start, limits.depths, [&](const State& from, const std::vector<Outcome>& outs) {
@@ -76,10 +76,12 @@ std::vector<std::string> FindDeadEnds(const ForkedTries& forked, const LevelFact
     }
     // The rest may only have looked stuck within the depths gathered: a search of its own
     // from one place of each situation (world, power-up, purse, lives), those that spent
-    // something first (a power-up wasted is the usual dead end).
+    // something first (a power-up wasted is the usual dead end). Only where the ball rests:
+    // a ball still flying comes to rest at a place of its own, and a drag timed for its
+    // landing may find none to launch from.
     std::vector<const State*> doubtful;
     for (const auto& [key, h] : heard) {
-        if (!escaping.count(key)) doubtful.push_back(&h.state);
+        if (!escaping.count(key) && !h.state.moving) doubtful.push_back(&h.state);
     }
     // And the worst a player can do with a purchase: the richest resting place of every
     // world, a power-up bought there and left to wear off.
@@ -117,9 +119,9 @@ std::vector<std::string> FindDeadEnds(const ForkedTries& forked, const LevelFact
         SearchLimits out;
         out.maxJumps = limits.escapeJumps;
         out.beam = limits.beam;
+        out.quiet = limits.quiet;
         Search escape(forked, facts, out, name + " (a way out)", Goal::PortalOrLoss);
         const std::vector<Step> way = escape.Run(*s);
-        if (getenv("FB_SOLVE_DEBUG")) { fprintf(stderr, "doubtful %s spent=%d: way out in %zu\n", Describe(*s).c_str(), s->spent, way.size() - s->steps.size()); for (auto& st : way) fprintf(stderr, "   buy %d angle %g power %g hold %d wait %d inflight %d\n", st.action.buy, st.action.angle, st.action.power, st.action.holdFrames, st.waitFrames, st.action.buyInFlight); }
         if (way.empty() && !escape.OutOfTries() && !escape.OutOfTime()) deadEnds.push_back(Describe(*s));
     }
     return deadEnds;

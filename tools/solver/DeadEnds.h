@@ -15,6 +15,7 @@ struct DeadEndLimits {
     int escapeJumps = 5;  // how many launches a way out may take
     int beam = 8;
     size_t most = 6;      // how many doubtful places are searched from, one per situation
+    bool quiet = false;   // no line a depth on standard error
 };
 
 // The dead ends found from `start`, each described by its place and what led there.

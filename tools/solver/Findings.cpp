@@ -39,8 +39,16 @@ bool IsComponent(const json& v, const char* type) {
     return v.is_object() && v.contains("type") && v["type"].is_string() && v["type"] == type;
 }
 
-// Drops what moves no ball from a scene or template (the par) and gathers the templates it
-// names; of a level manager only its ball.
+// A numbered level's mode that carries nothing but the par.
+bool IsParOnly(const json& v) {
+    if (!IsComponent(v, "NumberedLevelMode")) return false;
+    return std::all_of(v.items().begin(), v.items().end(),
+                       [](const auto& item) { return item.key() == "type" || item.key() == "Par"; });
+}
+
+// Drops what moves no ball from a scene or template (the par, and a mode there only for
+// it, so that a level hashes the same before its par is set as after) and gathers the
+// templates it names; of a level manager only its ball.
 void Walk(json& v, std::set<std::string>& templates) {
     if (v.is_object()) {
         if (IsComponent(v, "NumberedLevelMode")) {
@@ -54,6 +62,7 @@ void Walk(json& v, std::set<std::string>& templates) {
         if (v.contains("template") && v["template"].is_string()) templates.insert(v["template"].get<std::string>());
         for (auto& [key, child] : v.items()) Walk(child, templates);
     } else if (v.is_array()) {
+        v.erase(std::remove_if(v.begin(), v.end(), IsParOnly), v.end());
         for (json& child : v) Walk(child, templates);
     }
 }
@@ -65,12 +74,16 @@ bool IsManager(const json& root) {
                        [](const json& c) { return IsComponent(c, "MainManager"); });
 }
 
+fs::path SceneFile(const fs::path& content, const std::string& scene) {
+    return scene.find('/') != std::string::npos || fs::path(scene).extension() == ".json"
+               ? fs::path(scene)
+               : content / "scenes" / (scene + ".json");
+}
+
 }  // namespace
 
 std::string PlayContentHash(const fs::path& content, const std::string& scene) {
-    const fs::path sceneFile = scene.find('/') != std::string::npos || fs::path(scene).extension() == ".json"
-                                   ? fs::path(scene)
-                                   : content / "scenes" / (scene + ".json");
+    const fs::path sceneFile = SceneFile(content, scene);
     std::optional<json> root = ReadJson(sceneFile);
     if (!root) return "";
     std::set<std::string> pending;
@@ -94,6 +107,65 @@ std::string PlayContentHash(const fs::path& content, const std::string& scene) {
     std::string lines;
     for (const auto& [path, hash] : covered) lines += path + " " + hash + "\n";
     return Fnv1a64Hex(lines);
+}
+
+std::optional<int> ScenePar(const fs::path& content, const std::string& scene) {
+    const std::optional<json> root = ReadJson(SceneFile(content, scene));
+    if (!root || !root->is_object() || !root->contains("objects") || !(*root)["objects"].is_array()) return std::nullopt;
+    for (const json& object : (*root)["objects"]) {
+        if (!object.is_object() || !object.contains("components") || !object["components"].is_array()) continue;
+        for (const json& c : object["components"]) {
+            if (IsComponent(c, "NumberedLevelMode")) {
+                return c.contains("Par") && c["Par"].is_number_integer() ? c["Par"].get<int>() : 0;
+            }
+        }
+    }
+    return 0;
+}
+
+bool SetScenePar(const fs::path& content, const std::string& scene, int par, std::string& error) {
+    const fs::path file = SceneFile(content, scene);
+    std::ifstream in(file, std::ios::binary);
+    nlohmann::ordered_json root = nlohmann::ordered_json::parse(in, nullptr, false);
+    in.close();
+    if (root.is_discarded() || !root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
+        error = file.string() + ": not a scene";
+        return false;
+    }
+    nlohmann::ordered_json* manager = nullptr;
+    for (auto& object : root["objects"]) {
+        if (!object.is_object() || !object.contains("components") || !object["components"].is_array()) continue;
+        for (auto& c : object["components"]) {
+            if (c.is_object() && c.value("type", "") == "NumberedLevelMode") {
+                c["Par"] = par;
+                manager = &object;
+            }
+        }
+        if (!manager && (object.value("template", "") == "LevelManager" ||
+                         std::any_of(object["components"].begin(), object["components"].end(),
+                                     [](const auto& c) { return c.is_object() && c.value("type", "") == "MainManager"; }))) {
+            manager = &object;
+            object["components"].push_back({{"type", "NumberedLevelMode"}, {"Par", par}});
+        }
+        if (manager) break;
+    }
+    if (!manager) {
+        error = file.string() + ": no level manager to carry the par";
+        return false;
+    }
+    const fs::path part = file.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << root.dump(1) << "\n";
+        if (!out) {
+            error = part.string() + ": cannot write";
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(part, file, ec);
+    if (ec) error = file.string() + ": " + ec.message();
+    return !ec;
 }
 
 double Findings::Difficulty(int par, int window) {

@@ -21,6 +21,13 @@ namespace solver {
 // which move no ball. Empty when the scene file cannot be read.
 std::string PlayContentHash(const std::filesystem::path& content, const std::string& scene);
 
+// The `Par` of the scene's NumberedLevelMode (0 without one); nullopt when the scene
+// cannot be read.
+std::optional<int> ScenePar(const std::filesystem::path& content, const std::string& scene);
+// Writes `par` into the scene's NumberedLevelMode, adding that component to the level
+// manager when it has none; the rest of the file keeps its order and layout.
+bool SetScenePar(const std::filesystem::path& content, const std::string& scene, int par, std::string& error);
+
 // The whole drag grid a window counts: angles and powers around a solution's drag.
 constexpr int kWindowAngles[] = {-4, -2, 0, 2, 4};
 constexpr float kWindowPowers[] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <set>
@@ -332,6 +334,7 @@ std::vector<State> Search::Keep(std::vector<State>& next) {
 }
 
 void Search::Report(int depth, const std::vector<State>& frontier) const {
+    if (limits_.quiet) return;
     int afterLoss = 0, moving = 0;
     for (const State& k : frontier) {
         afterLoss += k.at.damaged;
@@ -341,11 +344,13 @@ void Search::Report(int depth, const std::vector<State>& frontier) const {
               << moving << " moving, " << afterLoss << " after a loss)"
               << (frontier.empty() ? "" : ", nearest " + std::to_string(frontier[0].at.end.reach)) << ", "
               << static_cast<int>(Elapsed()) << " s\n";
-    if (getenv("FB_SOLVE_DEBUG")) {
-        for (const State& k : frontier) {
-            const Place& p = k.at.end;
-            fprintf(stderr, "  %s x=%.1f y=%.1f v=(%.1f,%.1f) d=%.1f reach=%.1f m=%d hold=%d last=(%g,%g)\n", k.moving ? "M" : "R", p.x, p.y, p.vx, p.vy, p.distance, p.reach, p.frames, k.holdFrames, k.steps.back().action.angle, k.steps.back().action.power);
-        }
+    // FB_SOLVE_DEBUG=1 lists the kept states too, to see why a route is missed.
+    if (!std::getenv("FB_SOLVE_DEBUG")) return;
+    for (const State& k : frontier) {
+        const Place& p = k.at.end;
+        std::fprintf(stderr, "  %s x=%.1f y=%.1f v=(%.1f,%.1f) reach=%.1f frames=%d hold=%d last=(%g, %g)\n",
+                     k.moving ? "moving" : "resting", p.x, p.y, p.vx, p.vy, p.reach, p.frames, k.holdFrames,
+                     k.steps.back().action.angle, k.steps.back().action.power);
     }
 }
 

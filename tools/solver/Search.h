@@ -33,6 +33,7 @@ struct SearchLimits {
     long maxTries = 400000;  // the beam narrows so that the search stays within these
     double seconds = 0;      // a hard stop (0: none); a search stopped by it says so
     bool excluded[kPurchaseCount] = {};  // purchases never made (the idea check's unaffordable power-up)
+    bool quiet = false;                  // no line a depth on standard error
 };
 
 // What a try must do to count as reaching the goal: the portal, or (for the question

@@ -3,6 +3,8 @@
 // frame-tight), and writes them as a runner script in the replays' format; checks a
 // level's dead ends, and keeps the findings record. See README.md.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,11 +80,12 @@ fb::CommandLine OptionsTable(Options& o) {
         .Text("--record", "FILE", o.recordFile, "the findings record (default: the source tree's tests/levels/findings.json)")
         .Flag("--refresh", o.refresh,
               "find everything the record holds for LEVEL (par, frame-tight, the idea check with the "
-              "record's or --inert and --without carriers, the window, the dead ends) and write it there")
+              "record's or --inert and --without carriers, the window, the dead ends), write it there and "
+              "the par into the scene")
         .Text("--idea", "TEXT", o.idea, "with --refresh: what the level teaches (default: the record's)")
         .Flag("--check", o.check,
-              "print LEVEL's findings as JSON: the record's while the level's play content matches it, "
-              "else the par and the idea check found afresh (\"source\" says which)")
+              "print LEVEL's findings from the record as JSON; exit 1 naming what to run when the level's play "
+              "content has changed since, or its Par is not the record's")
         .Flag("--hash", o.hash, "print the hash of LEVEL's play content, as the record holds it")
         .Flag("--row", o.row, "print LEVEL's row of the levels table (content/README.md) from the record")
         .Value("--content", "DIR", {"a value", "", ""},
@@ -275,8 +278,14 @@ int Refresh(const Options& o, const fs::path& work) {
     const size_t fewestTight = tight.Solve(tighter).steps.size();
     // A frame-tight player can always play as slowly as a quick one.
     f.tight = fewestTight > 0 ? static_cast<int>(fewestTight) : f.par;
-    record.Put(f);
-    if (!record.Save(o.recordFile, error)) {
+    // Other levels may have been refreshed meanwhile: their findings stay (the record's
+    // folder is the lock, so that no lock file is left behind).
+    const fs::path folder = fs::absolute(o.recordFile).parent_path();
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    const bool saved = record.Load(o.recordFile, error) && (record.Put(f), record.Save(o.recordFile, error));
+    if (lock >= 0) ::close(lock);
+    if (!saved || !SetScenePar(plain.setup.content, plain.setup.level, f.par, error)) {
         std::cerr << error << "\n";
         return 1;
     }
@@ -284,31 +293,39 @@ int Refresh(const Options& o, const fs::path& work) {
     return 0;
 }
 
-int CheckRecord(const Options& o, const fs::path& work) {
+// The record's findings for LEVEL while they still hold: its play content unchanged since
+// they were found and its par in the scene the same as the fewest found at human pace.
+int CheckRecord(const Options& o) {
     Record record;
     std::string error;
     if (!record.Load(o.recordFile, error)) {
         std::cerr << error << "\n";
         return 1;
     }
-    const Findings* recorded = record.Find(o.setup.level);
-    if (!recorded) {
-        std::cerr << o.setup.level << ": not in " << o.recordFile << "\n";
+    const std::string redo = "tools/solver/solve-levels " + o.setup.level;
+    const Findings* f = record.Find(o.setup.level);
+    if (!f) {
+        std::cout << o.setup.level << ": not in " << o.recordFile << " (" << redo << " adds it)\n";
         return 1;
     }
-    Findings f = *recorded;
-    std::string source = "record";
-    if (PlayContentHash(o.setup.content, o.setup.level) != recorded->hash) {
-        source = "recomputed";
-        std::cerr << o.setup.level << ": its play content has changed since the record was made; finding its par and "
-                  << "idea check afresh (tools/solver/solve-levels " << o.setup.level << " refreshes the record)\n";
-        Options plain = o;
-        plain.setup.inert.clear();
-        if (!FindParAndIdea(plain, f, work)) return 1;
+    const std::string hash = PlayContentHash(o.setup.content, o.setup.level);
+    if (hash.empty()) {
+        std::cout << o.setup.level << ": no such scene\n";
+        return 1;
     }
-    json j = f.ToJson();
-    j["source"] = source;
-    j["ideaNeeded"] = f.IdeaNeeded();
+    if (hash != f->hash) {
+        std::cout << o.setup.level << ": its play content has changed since " << o.recordFile << " was made ("
+                  << redo << " finds its par and idea check again)\n";
+        return 1;
+    }
+    const int par = ScenePar(o.setup.content, o.setup.level).value_or(0);
+    if (par != f->par) {
+        std::cout << o.setup.level << ": its Par is " << par << " but the fewest jumps found at human pace are " << f->par
+                  << " (" << redo << " sets it)\n";
+        return 1;
+    }
+    json j = f->ToJson();
+    j["ideaNeeded"] = f->IdeaNeeded();
     std::cout << j.dump() << "\n";
     return 0;
 }
@@ -360,12 +377,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.row) return Row(options);
+    if (options.check) return CheckRecord(options);
     game::RegisterGameTypes();
     fb::Log::SetQuiet(true);
     const WorkFolder work;
     if (!options.playFile.empty()) return PlayScript(options, work.path);
     if (options.deadEnds) return ListDeadEnds(options, work.path);
     if (options.refresh) return Refresh(options, work.path);
-    if (options.check) return CheckRecord(options, work.path);
-    return SolveAndWrite(options, argv[0], work.path);
+        return SolveAndWrite(options, argv[0], work.path);
 }
