@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -113,16 +115,24 @@ std::vector<std::string> FindDeadEnds(const ForkedTries& forked, const LevelFact
     std::vector<std::string> deadEnds;
     for (const State* s : doubtful) {
         const Place& p = s->at.end;
-        if (situations.size() >= limits.most || !situations.insert({p.world, p.ballState, p.currency, p.lives, s->spent}).second) {
-            continue;
-        }
+        const auto situation = std::make_tuple(p.world, p.ballState, p.currency, p.lives, s->spent);
+        if (situations.size() >= limits.most || situations.count(situation)) continue;
+        // A ball about to be lost where it lies (in flames as its power wears off) takes no
+        // drag, but the loss comes by itself: another place of its situation is searched.
+        const Check left = forked.PlayInChild(ScriptOf(s->steps, forked.PaceOfPlay()) + "wait 3\n");
+        if (left.loaded && left.lives < p.lives) continue;
+        situations.insert(situation);
         SearchLimits out;
         out.maxJumps = limits.escapeJumps;
         out.beam = limits.beam;
         out.quiet = limits.quiet;
         Search escape(forked, facts, out, name + " (a way out)", Goal::PortalOrLoss);
         const std::vector<Step> way = escape.Run(*s);
-        if (way.empty() && !escape.OutOfTries() && !escape.OutOfTime()) deadEnds.push_back(Describe(*s));
+        if (way.empty() && !escape.OutOfTries() && !escape.OutOfTime()) {
+            deadEnds.push_back(Describe(*s));
+            // FB_SOLVE_DEBUG=1: the script that leads there, to play it with --play.
+            if (std::getenv("FB_SOLVE_DEBUG")) std::cerr << "# to " << deadEnds.back() << "\n" << ScriptOf(s->steps, forked.PaceOfPlay());
+        }
     }
     return deadEnds;
 }

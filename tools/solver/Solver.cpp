@@ -46,7 +46,7 @@ struct Options {
     bool tight = false, deadEnds = false, refresh = false, check = false, hash = false, row = false;
     int maxJumps = 12, beam = 12, jobs = 2;
     long maxTries = 400000;
-    double budget = 0;  // seconds; 0: none
+    double budget = 0;  // seconds; 0: no limit
 };
 
 fb::CommandLine OptionsTable(Options& o) {
@@ -55,9 +55,11 @@ fb::CommandLine OptionsTable(Options& o) {
                                      "quick player's pace and writes them as a runner script in the replays' format.");
     line.Usage("LEVEL [options]")
         .Usage("LEVEL --play SCRIPT [--tight] [--content DIR]")
-        .Usage("LEVEL --dead-ends | --hash | --row | --check | --refresh [--record FILE]")
+        .Usage("LEVEL --dead-ends | --hash | --row [--record FILE]")
+        .Usage("LEVEL --check | --refresh [--record FILE]")
         .Positional("LEVEL", o.setup.level, "the scene to solve, e.g. Level1")
-        .Text("--out", "FILE", o.outFile, "write the script to FILE (default: standard output)")
+        .Text("--out", "FILE", o.outFile,
+              "write the script to FILE (default: standard output); with --refresh, the solution at par")
         .Flag("--tight", o.tight,
               "play frame-tight (touch, pull, lift on three frames, the next touch on the next) "
               "instead of at a quick player's pace (every drag 0.3 s, the next 0.1 s after a release)")
@@ -70,7 +72,7 @@ fb::CommandLine OptionsTable(Options& o) {
         .Whole("--jobs", "N", o.jobs, 1, kMost, "processes at once (default 2)")
         .Whole("--max-tries", "N", o.maxTries, 1L, std::numeric_limits<long>::max(),
                "the beam narrows so that the search makes at most about N tries (default 400000)")
-        .Number("--budget", "SECONDS", o.budget, -1, "stop the search after SECONDS (default 0: never)")
+        .Number("--budget", "SECONDS", o.budget, 0, "stop the search after SECONDS (default: no limit)")
         .Text("--play", "SCRIPT", o.playFile,
               "play SCRIPT in-process instead (twice) and say whether it completes the level")
         .Text("--trace", "FILE", o.traceFile,
@@ -251,7 +253,7 @@ Findings RecordedOrBlank(const Record& record, const std::string& level) {
     return blank;
 }
 
-int Refresh(const Options& o, const fs::path& work) {
+int Refresh(const Options& o, const std::string& self, const fs::path& work) {
     Record record;
     std::string error;
     if (!record.Load(o.recordFile, error)) {
@@ -289,6 +291,8 @@ int Refresh(const Options& o, const fs::path& work) {
         std::cerr << error << "\n";
         return 1;
     }
+    bool hasHeader = false;
+    if (!o.outFile.empty() && !solution.empty() && !WriteReplay(self, plain, kHumanPace, solution, hasHeader)) return 1;
     std::cout << f.ToJson().dump() << "\n";
     return 0;
 }
@@ -383,6 +387,6 @@ int main(int argc, char** argv) {
     const WorkFolder work;
     if (!options.playFile.empty()) return PlayScript(options, work.path);
     if (options.deadEnds) return ListDeadEnds(options, work.path);
-    if (options.refresh) return Refresh(options, work.path);
+    if (options.refresh) return Refresh(options, argv[0], work.path);
         return SolveAndWrite(options, argv[0], work.path);
 }
