@@ -46,6 +46,7 @@ public:
         LevelButton = 4,
         MainMenuEndless = 5,
         BatSmashButton = 6,
+        MainMenuCreate = 7,  // the level editor
     };
 
     enum class SlideMenuPanelButtonTypes : int {

@@ -15,9 +15,12 @@ LevelMode& AddLevelMode(MainManager& manager) {
         return *arena;
     }
     if (manager.IsEndless) return *object.AddComponent<EndlessMode>();
-    // The scene's own, when it sets the level's par there.
+    // The scene's own, when it sets the level's par there, or brings a mode of its own.
     auto* level = object.GetComponent<NumberedLevelMode>();
-    if (!level) level = object.AddComponent<NumberedLevelMode>();
+    if (!level) {
+        if (LevelMode* own = object.GetComponent<LevelMode>()) return *own;
+        level = object.AddComponent<NumberedLevelMode>();
+    }
     level->SetLevel(manager.LevelNumber);
     return *level;
 }

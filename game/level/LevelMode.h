@@ -53,6 +53,8 @@ public:
     // The last life is gone and the run has ended: book and show the failure.
     virtual void Failed(LevelRun& run, EndGamePanel& panel) = 0;
     virtual std::string PlayAgainTarget() const = 0;
+    // Where the end-of-run panel's Menu leads.
+    virtual std::string MenuTarget() const { return "MainMenuScene"; }
     // Whether the run opens by showing where it ends (LevelIntro).
     virtual bool ShowsGoalAtStart() const { return false; }
     // What the back button asks before it leaves the run.
@@ -65,7 +67,9 @@ public:
     virtual std::optional<float> SmashTimeRemaining() const { return std::nullopt; }
 };
 
-// Adds the mode that the manager's flags name to the manager's object.
+// Adds the mode that the manager's flags name to the manager's object. A level that is neither
+// the endless course nor an arena may carry its mode on that object already (a numbered level's
+// NumberedLevelMode with its par, a player's level's own mode); the manager then takes that one.
 LevelMode& AddLevelMode(MainManager& manager);
 
 }  // namespace game

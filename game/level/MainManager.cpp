@@ -430,7 +430,8 @@ void MainManager::NextLevelButtonPressed() {
 
 void MainManager::ExitButtonPressed() {
     if (EndGamePanel* panel = _endGameDialog.get()) panel->Hide();
-    GameGlobals::LoadSceneThroughLoader("MainMenuScene");
+    const LevelMode* mode = _mode.get();
+    GameGlobals::LoadSceneThroughLoader(mode ? mode->MenuTarget() : "MainMenuScene");
 }
 
 void MainManager::PlayAgainButtonPressed() {

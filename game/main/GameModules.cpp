@@ -4,6 +4,7 @@
 
 #include "game/audio/GameAudioModule.h"
 #include "game/ball/BallModule.h"
+#include "game/editor/EditorModule.h"
 #include "game/globals/GlobalsModule.h"
 #include "game/labs/LabsModule.h"
 #include "game/level/LevelModule.h"
@@ -38,6 +39,7 @@ void RegisterGameTypes() {
     RegisterMenuTypes();
     RegisterLevelTypes();
     RegisterScoreTypes();
+    RegisterEditorTypes();
 }
 
 void InstallGameSystems(fb::Engine& engine, fb::AudioBackendKind audioKind) {
@@ -47,6 +49,7 @@ void InstallGameSystems(fb::Engine& engine, fb::AudioBackendKind audioKind) {
     fb::AudioSystem& audio = fb::InstallAudio(engine, audioKind);
     engine.AddDumpSection("audio", [&audio](nlohmann::json& out) { out = audio.DumpJson(); });
     InstallLevel(engine);
+    InstallEditor(engine);
 }
 
 }  // namespace game

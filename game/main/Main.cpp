@@ -11,6 +11,7 @@
 #include "platform/ads/HouseAdBackend.h"
 #include "platform/ads/TestAdBackend.h"
 #include "platform/app/Application.h"
+#include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/core/ProjectSettings.h"
@@ -100,6 +101,16 @@ std::optional<fb::Vec2> FindClickable(fb::Engine& engine, const std::string& nam
     return fb::FindUiElementCenter(engine, name, error);
 }
 
+// Where the main camera shows a world point, for the runner's world commands.
+std::optional<fb::Vec2> WorldToScreen(fb::Engine& engine, fb::Vec2 world, std::string& error) {
+    const fb::Camera* camera = fb::Camera::Main(engine);
+    if (!camera) {
+        error = "this scene has no camera";
+        return std::nullopt;
+    }
+    return camera->WorldToScreen({world.x, world.y, 0});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,5 +128,6 @@ int main(int argc, char** argv) {
     };
     hooks.services.screenshot = Screenshot;
     hooks.services.findUi = FindClickable;
+    hooks.services.worldToScreen = WorldToScreen;
     return fb::RunApplication(argc, argv, std::move(hooks));
 }

@@ -58,7 +58,8 @@ void MainMenuButton::WorldButtonFields(fb::TypeInfo::Builder<C>& b) {
             {"MainMenuExit", 3},
             {"LevelButton", 4},
             {"MainMenuEndless", 5},
-            {"BatSmashButton", 6}});
+            {"BatSmashButton", 6},
+            {"MainMenuCreate", 7}});
     b.Private("_tapGesture", static_cast<fb::Ref<fb::TapGesture> C::*>(&MainMenuButton::_tapGesture));
 }
 

@@ -3,6 +3,7 @@
 #include "game/audio/GlobalMusic.h"
 #include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
+#include "game/globals/PlayerLevels.h"
 #include "game/menus/MainMenuButton.h"
 #include "game/menus/MenuObjects.h"
 #include "game/menus/OKCancelPanel.h"
@@ -69,6 +70,7 @@ void MainMenuManager::OnButtonPressed(MainMenuButton&, const WorldButtonEventArg
         case Types::MainMenuExit: ShowQuitQuestion(); break;
         case Types::MainMenuEndless: GameGlobals::LoadSceneThroughLoader("EndlessScene"); break;
         case Types::BatSmashButton: GameGlobals::LoadSceneThroughLoader("BatSmashScene"); break;
+        case Types::MainMenuCreate: GameGlobals::LoadSceneThroughLoader(PlayerLevels::EDITOR_SCENE); break;
         default: break;
     }
 }

@@ -14,6 +14,8 @@
 #include "game/menus/MuteKey.h"
 #include "game/menus/OKCancelPanel.h"
 #include "game/menus/PadMenuFocus.h"
+#include "game/menus/PlayerLevelButton.h"
+#include "game/menus/PlayerLevelsMenu.h"
 #include "game/menus/SettingsPanel.h"
 #include "game/menus/Toast.h"
 
@@ -36,6 +38,8 @@ void RegisterMenuTypes() {
     r.Add<MuteKey>();
     r.Add<OKCancelPanel>();
     r.Add<PadMenuFocus>();
+    r.Add<PlayerLevelButton>();
+    r.Add<PlayerLevelsMenu>();
     r.Add<SettingsPanel>();
     r.Add<Toast>();
 }

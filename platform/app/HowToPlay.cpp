@@ -37,6 +37,9 @@ How to play:
   left and right move a framed slider.
   With no display the window cannot open: the game exits with status 2, and
   --headless runs it without one.
+  Create in the main menu opens the level editor; the levels you save there are
+  the data folder's levels/NAME.json, played from the level list's My levels or
+  with --scene PATH/NAME.json.
 
 Scenes for --scene:)";
     const std::vector<std::string> names = SceneNames(contentDir);

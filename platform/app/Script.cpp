@@ -40,6 +40,7 @@ const Limit kWheelSteps{    -Script::kMaxWheelSteps, Script::kMaxWheelSteps, "st
 const Limit kTimeScale{     0,                     Script::kMaxTimeScale, "scale",  "timescale must be"};
 const Limit kStick{         -1,                    1,                    "stick",   "pad stick: X and Y must be"};
 const Limit kTrigger{       0,                     1,                    "trigger", "pad trigger: V must be"};
+const Limit kWorld{         -Script::kMaxWorldUnits, Script::kMaxWorldUnits, "units", "world positions must be"};
 
 // Names an argument takes: listed in the help, and `unknown ONE "x"` for any other.
 struct Names {
@@ -49,7 +50,7 @@ struct Names {
 };
 
 const Names kKeys{{"escape", "return", "backspace", "tab", "space", "delete", "left", "right", "up", "down", "home", "end",
-                   "f11", "m", "r"},
+                   "f11", "m", "r", "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+d", "ctrl+s", "ctrl+a"},
                   "key", "keys"};
 
 const Names& PadButtons() {
@@ -178,6 +179,25 @@ const std::vector<CommandRow>& Commands() {
         {"tap", {Number("X", kPixels), Number("Y", kPixels)}, "finger 0 taps: down for one frame, up for the next",
          [](const Values& v, const ScriptCommand& c, Out& out) {
              for (const ScriptCommand& t : TapAt(v.At(0), c.line)) out.push_back(t);
+         }},
+        {"world tap", {Number("X", kWorld), Number("Y", kWorld)},
+         "finger 0 taps where the main camera shows the world point X, Y (world units, y up)",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             std::vector<ScriptCommand> tap = TapAt(v.At(0), c.line);
+             tap[0].world = true;
+             for (const ScriptCommand& t : tap) out.push_back(t);
+         }},
+        {"world drag",
+         {Number("X1", kWorld), Number("Y1", kWorld), Number("X2", kWorld), Number("Y2", kWorld),
+          Number("SECONDS", kDragSeconds)},
+         "finger 0 drags smoothly between two world points over SECONDS, then lifts (the points are placed on the "
+         "screen as the drag begins)",
+         [](const Values& v, const ScriptCommand& c, Out& out) {
+             ScriptCommand d = Made(c, K::Drag, v.At(0));
+             d.to = v.At(2);
+             d.count = std::max(1L, std::lround(v.numbers[4] / kFrameSeconds));
+             d.world = true;
+             out.push_back(d);
          }},
         {"click", {Word("NAME")}, "tap the centre of the named UI element; an error when there is none or it is hidden",
          [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Click, v.words[0])); }},
@@ -429,7 +449,22 @@ ScriptPlayer::Status ScriptPlayer::BeforeFrame(Engine& engine) {
     return Status::RunFrame;
 }
 
-bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& c) {
+bool ScriptPlayer::ToScreen(Engine& engine, ScriptCommand& c) {
+    if (!c.world) return true;
+    if (!services_.worldToScreen) return Fail(c, "world positions: there is no camera in this build");
+    for (Vec2* point : {&c.at, &c.to}) {
+        std::string error;
+        const std::optional<Vec2> screen = services_.worldToScreen(engine, *point, error);
+        if (!screen) return Fail(c, "world positions: " + error);
+        *point = *screen;
+    }
+    c.world = false;
+    return true;
+}
+
+bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& given) {
+    ScriptCommand c = given;
+    if (!ToScreen(engine, c)) return false;
     InputState& input = engine.Input();
     switch (c.kind) {
         case K::Frames:

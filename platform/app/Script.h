@@ -32,6 +32,7 @@ struct ScriptCommand {
     bool down = false;   // PadButton
     int control = 0;     // PadTrigger: the PadAxis; PadButton: the PadButton
     std::string text;    // Click, Key, Text, Goto, Screenshot, Dump, Window
+    bool world = false;  // Down, Drag: `at` and `to` are world units, shown where the main camera shows them
 };
 
 class Script {
@@ -44,6 +45,7 @@ public:
     static constexpr float kMaxPixels = 1e6f;
     static constexpr float kMaxTimeScale = 100;
     static constexpr float kMaxWheelSteps = 1000;
+    static constexpr float kMaxWorldUnits = 1e6f;
 
     // `name` is how messages name the script. On a bad line returns false with
     // "NAME:LINE: what is wrong".
@@ -60,6 +62,8 @@ struct RunnerServices {
     std::function<void(Engine&, const std::string& scene)> goTo;  // the scene hand-over
     std::function<bool(Engine&, const std::string& file, std::string& error)> screenshot;
     std::function<std::optional<Vec2>(Engine&, const std::string& name, std::string& error)> findUi;
+    // Where on the screen (pixels) the main camera shows a world point.
+    std::function<std::optional<Vec2>(Engine&, Vec2 world, std::string& error)> worldToScreen;
 };
 
 class ScriptPlayer {
@@ -74,6 +78,8 @@ public:
 
 private:
     bool Execute(Engine& engine, const ScriptCommand& c);
+    // A world command's points on the screen as they are now; false (failed) without a camera.
+    bool ToScreen(Engine& engine, ScriptCommand& c);
     bool Fail(const ScriptCommand& c, const std::string& what);
 
     Script script_;

@@ -70,6 +70,13 @@ std::unique_ptr<SceneLoader::Scene> JsonSceneLoader::ReadScene(std::string_view 
     return scene;
 }
 
+std::unique_ptr<SceneLoader::Scene> JsonSceneLoader::SceneFromJson(nlohmann::json root, std::string label) {
+    auto scene = std::make_unique<JsonScene>();
+    scene->file = std::move(label);
+    scene->root = std::move(root);
+    return scene;
+}
+
 void JsonSceneLoader::BuildObjects(const nlohmann::json& root, LoadContext& ctx, ObjectBuilder& builder) {
     if (!root.is_object()) ctx.Fail("expected {\"objects\": [...]}");
     for (const auto& [key, value] : root.items()) {

@@ -31,6 +31,9 @@ public:
     bool SceneExists(std::string_view nameOrFile) const override;
     std::string SceneName(std::string_view nameOrFile) const override;
     std::unique_ptr<Scene> ReadScene(std::string_view nameOrFile, std::string& error) override;
+    // A scene held in memory (a level being edited), accepted as BuildScene takes a file's;
+    // `label` names it in refusals, as a file's name would.
+    std::unique_ptr<Scene> SceneFromJson(nlohmann::json root, std::string label);
     Built BuildScene(const Scene& scene) override;
     Built BuildTemplate(const TemplateRef& templ, GameObject* parent) override;
 

@@ -107,6 +107,19 @@ const char* SdlInput::KeyName(SDL_Keycode key) {
     }
 }
 
+const char* SdlInput::KeyName(SDL_Keycode key, Uint16 modifiers) {
+    if (!(modifiers & KMOD_CTRL)) return KeyName(key);
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    switch (key) {
+        case SDLK_z: return shift ? "ctrl+shift+z" : "ctrl+z";
+        case SDLK_y: return "ctrl+y";
+        case SDLK_d: return "ctrl+d";
+        case SDLK_s: return "ctrl+s";
+        case SDLK_a: return "ctrl+a";
+        default: return KeyName(key);
+    }
+}
+
 // SDL finger ids are large and per device; the input state wants small numbers that
 // never clash with the mouse's.
 int SdlInput::RawFinger(SDL_FingerID finger, bool create) {
@@ -185,7 +198,7 @@ bool SdlInput::Translate(const SDL_Event& event, const SdlScreen& screen, InputS
             return true;
         }
         case SDL_KEYDOWN: {
-            const char* name = KeyName(event.key.keysym.sym);
+            const char* name = KeyName(event.key.keysym.sym, event.key.keysym.mod);
             if (!name) return false;
             // Held keys repeat only where repeating means something (editing text).
             const bool repeats = event.key.keysym.sym == SDLK_BACKSPACE || event.key.keysym.sym == SDLK_DELETE ||

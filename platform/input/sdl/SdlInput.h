@@ -46,6 +46,9 @@ public:
     // The key names the engine uses ("escape", "return", "left", "f11", ...), or
     // nullptr for keys the game does not read.
     static const char* KeyName(SDL_Keycode key);
+    // The same with the modifiers held: the editor's shortcuts with Ctrl ("ctrl+z",
+    // "ctrl+shift+z", "ctrl+y", "ctrl+d", "ctrl+s", "ctrl+a"), otherwise KeyName(key).
+    static const char* KeyName(SDL_Keycode key, Uint16 modifiers);
 
     // Opens the controller at an SDL device index and gives its instance id, or -1;
     // closes one by instance id. SDL's by default (tests put their own).

@@ -158,7 +158,7 @@ TEST_F(GamepadRunnerTest, BIsTheWayBack) {
 TEST_F(GamepadRunnerTest, TheMenusAreWalkedWithTheDpadAndA) {
     auto r = Run("MainMenuScene", "gamepad/walk-to-level1.txt", 1);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(Focus(Dump("menu.json")), "EndlessButton") << "the first press shows Play, right moves on";
+    EXPECT_EQ(Focus(Dump("menu.json")), "CreateButton") << "the first press shows Play, right moves on";
     EXPECT_EQ(Focus(Dump("tapped.json")), "") << "a touch or the mouse hides the highlight";
     EXPECT_EQ(Focus(Dump("menu-again.json")), "PlayButton") << "the first press shows the first button";
     const json levels = Dump("levels.json");

@@ -1,0 +1,14 @@
+#pragma once
+// Registers the component types of game/editor with the scene loader, and adds the editor's
+// session to the engine's state dump.
+
+namespace fb {
+class Engine;
+}
+
+namespace game {
+void RegisterEditorTypes();
+// The dump section "editor": whether a level is open, its name, the scene text it would be
+// saved as, the undo and redo counts, the history's version, whether it is saved, the selection.
+void InstallEditor(fb::Engine& engine);
+}  // namespace game

@@ -1,0 +1,21 @@
+#include "game/editor/EditorSession.h"
+
+namespace game {
+
+EditorSession& EditorSession::Current() {
+    static EditorSession session;
+    return session;
+}
+
+void EditorSession::Start(LevelDocument level, std::string name) {
+    document = std::move(level);
+    history.Clear();
+    levelName = std::move(name);
+    selection.clear();
+    hasView = false;
+    savedVersion = history.Version();
+    testPlayFile.clear();
+    open = true;
+}
+
+}  // namespace game
