@@ -3,8 +3,8 @@
 // shapes play there (tests/levels/findings.json): the fewest jumps at a quick player's
 // pace (the level's par) and frame-tight, whether the level still falls as fast with its
 // idea made inert, how wide the window of drags around the solution is, and the dead
-// ends. The suite checks the record against the content and recomputes a level whose
-// content has changed.
+// ends. The suite checks the record against the content and fails a level whose content
+// has changed since, naming tools/solver/solve-levels, which finds them again.
 
 #include <filesystem>
 #include <optional>

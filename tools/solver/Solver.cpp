@@ -220,8 +220,7 @@ int ListDeadEnds(const Options& o, const fs::path& work) {
     return ends.empty() ? 0 : 1;
 }
 
-// The par and the idea check, the two findings the suite needs, found afresh; the
-// solution at par into `solution`.
+// The par and the idea check found afresh; the solution at par into `solution`.
 bool FindParAndIdea(const Options& o, Findings& f, const fs::path& work, std::vector<Step>* solution = nullptr) {
     const LevelAtPace human(o.setup, kHumanPace, o.jobs, work);
     if (!human.Loaded()) {
