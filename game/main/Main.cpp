@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/editor/EditorModule.h"
+#include "game/editor/LevelChecks.h"
+#include "game/editor/SolverProver.h"
 #include "game/globals/GameGlobals.h"
 #include "game/main/GameModules.h"
 #include "game/main/ScoreServiceClient.h"
@@ -120,6 +123,10 @@ int main(int argc, char** argv) {
         game::InstallGameSystems(engine, options.headless ? fb::AudioBackendKind::Null : fb::AudioBackendKind::Mixer);
         fb::InstallAds(engine, MakeAdBackend(engine, options));
         InstallScoreClient(engine, options);
+        // The editor proves levels with the solver, in a process of its own.
+        game::LevelChecks::Install(nullptr, std::make_unique<game::SolverProver>(game::SolverProver::FindSolver(),
+                                                                                 engine.Config().contentDir,
+                                                                                 game::SolverProver::Budget{}));
     };
     hooks.boot = Boot;
     hooks.openWindow = OpenWindow;
@@ -129,5 +136,6 @@ int main(int argc, char** argv) {
     hooks.services.screenshot = Screenshot;
     hooks.services.findUi = FindClickable;
     hooks.services.worldToScreen = WorldToScreen;
+    hooks.services.busy = game::BackgroundBusy;
     return fb::RunApplication(argc, argv, std::move(hooks));
 }

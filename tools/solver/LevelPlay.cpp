@@ -93,7 +93,7 @@ bool LevelPlay::Start(const std::filesystem::path& data) {
     return engine_->LoadSceneNow(setup_.level);
 }
 
-bool LevelPlay::Play(const std::string& text) {
+bool LevelPlay::Play(const std::string& text, const std::function<void()>& afterFrame) {
     fb::Script script;
     std::string error;
     if (!fb::Script::Parse(text, setup_.level, script, error)) {
@@ -108,6 +108,7 @@ bool LevelPlay::Play(const std::string& text) {
         if (status == fb::ScriptPlayer::Status::Finished) return true;
         if (status != fb::ScriptPlayer::Status::RunFrame) return false;
         Frame();
+        if (afterFrame) afterFrame();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,8 +84,9 @@ public:
     bool Start(const std::filesystem::path& data);
     fb::Engine& Engine() { return *engine_; }
 
-    // Plays the script to its end; false when a line fails or the run ends early.
-    bool Play(const std::string& text);
+    // Plays the script to its end (`afterFrame` after every frame it runs); false when a
+    // line fails or the run ends early.
+    bool Play(const std::string& text, const std::function<void()>& afterFrame = {});
     void Frame();
 
     game::Ball* Ball() { return ball_; }

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -188,7 +189,7 @@ std::string Header(const std::string& self, const Setup& setup, bool ownContent)
 struct Options {
     Setup setup{"", FB_CONTENT_DIR};
     bool ownContent = false;  // --content given: the header hashes that folder
-    std::string outFile, playFile;
+    std::string outFile, playFile, routeFile;
     int maxJumps = 12, beam = 12, jobs = 2;
     double budget = 290;  // seconds
 };
@@ -201,6 +202,8 @@ fb::CommandLine OptionsTable(Options& o) {
         .Usage("LEVEL --play SCRIPT [--content DIR]")
         .Positional("LEVEL", o.setup.level, "the scene to solve, e.g. Level1")
         .Text("--out", "FILE", o.outFile, "write the script to FILE (default: standard output)")
+        .Text("--route", "FILE", o.routeFile,
+              "also write where the ball goes on the solution, as JSON [[x, y], ...] every few frames")
         .Whole("--max-jumps", "N", o.maxJumps, 1, kMost, "search at most N launches deep (default 12)")
         .Whole("--beam", "N", o.beam, 1, kMost, "resting places each depth keeps (default 12)")
         .Whole("--jobs", "N", o.jobs, 1, kMost, "processes at once (default 2)")
@@ -448,8 +451,25 @@ bool WriteReplay(const std::string& self, const Options& o, const std::vector<St
     return static_cast<bool>(out);
 }
 
+// Where the ball goes on the solution, every few frames while it is shown: the editor's ghost dots.
+bool WriteRoute(const Options& o, const DistanceMap& map, const std::vector<Step>& solution, const fs::path& work) {
+    constexpr int kEvery = 3;
+    LevelPlay play(o.setup, map);
+    nlohmann::json route = nlohmann::json::array();
+    int frame = 0;
+    if (play.Start(work / "route")) {
+        play.Play(ScriptOf(solution), [&] {
+            if (++frame % kEvery == 0 && play.BallShown()) route.push_back({play.Position().x, play.Position().y});
+        });
+    }
+    std::ofstream out(o.routeFile, std::ios::binary | std::ios::trunc);
+    out << route.dump() << "\n";
+    if (!out) std::cerr << o.routeFile << ": cannot write\n";
+    return static_cast<bool>(out);
+}
+
 int Solve(const ForkedTries& forked, DistanceMap& map, const Options& o, const std::string& self,
-          Search::Clock::time_point started) {
+          Search::Clock::time_point started, const fs::path& work) {
     const std::string& level = o.setup.level;
     // The distance map and the level's facts are learnt here, before any fork, so every child has them.
     LevelFacts facts;
@@ -475,6 +495,7 @@ int Solve(const ForkedTries& forked, DistanceMap& map, const Options& o, const s
     }
     bool hasHeader = false;
     if (!WriteReplay(self, o, solution, hasHeader)) return 1;
+    if (!o.routeFile.empty() && !WriteRoute(o, map, solution, work)) return 1;
     std::cerr << level << ": " << solution.size() << " jump(s), " << search.Tries() << " tries ("
               << search.Frames() / std::max(1L, search.Tries()) << " frames each), " << seconds << " s\n";
     if (!hasHeader) std::cerr << "fb-replay-header gave no header: add it with fb-replay-header --update\n";
@@ -494,5 +515,5 @@ int main(int argc, char** argv) {
     DistanceMap map;
     const ForkedTries forked(options.setup, map, work.path, options.jobs);
     if (!options.playFile.empty()) return PlayScript(forked, options);
-    return Solve(forked, map, options, argv[0], started);
+    return Solve(forked, map, options, argv[0], started, work.path);
 }

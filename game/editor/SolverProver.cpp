@@ -1,0 +1,150 @@
+#include "game/editor/SolverProver.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <system_error>
+
+#include "platform/data/AtomicFile.h"
+#include "platform/data/GuardedFile.h"
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kLevelFile = "Proving.json";
+
+}  // namespace
+
+SolverProver::SolverProver(std::string solver, std::string content, Budget budget)
+    : solver_(std::move(solver)), content_(std::move(content)), budget_(budget) {}
+
+SolverProver::~SolverProver() { Cancel(); }
+
+std::string SolverProver::FindSolver() {
+    const fs::path self = fb::ChildProcess::SelfPath();
+    if (self.empty()) return "";
+    for (const fs::path& candidate : {self.parent_path() / "fb-solve", self.parent_path() / "tools" / "fb-solve"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return "";
+}
+
+void SolverProver::RemoveFolder() {
+    if (folder_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    folder_.clear();
+}
+
+bool SolverProver::Start(const LevelDocument& level, std::string& error) {
+    Cancel();
+    progress_ = ProofProgress();
+    if (solver_.empty()) {
+        error = "the solver (fb-solve) is not installed beside the game";
+        return false;
+    }
+    std::string pattern = (fs::temp_directory_path() / "fb-prove-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        error = "no folder to prove the level in";
+        return false;
+    }
+    folder_ = pattern;
+    const std::string file = folder_ + "/" + kLevelFile;
+    if (!fb::AtomicFile::Write(file, level.SceneText(), error, false)) {
+        RemoveFolder();
+        return false;
+    }
+    const std::vector<std::string> argv = {solver_,
+                                           file,
+                                           "--content",
+                                           content_,
+                                           "--out",
+                                           folder_ + "/proof.txt",
+                                           "--route",
+                                           folder_ + "/route.json",
+                                           "--budget",
+                                           std::to_string(static_cast<int>(budget_.seconds)),
+                                           "--max-jumps",
+                                           std::to_string(budget_.maxJumps),
+                                           "--jobs",
+                                           std::to_string(budget_.jobs)};
+    // The solver's own budget stops the search; the clock here is the fence behind it.
+    if (!child_.Start(argv, {budget_.seconds + 30, budget_.memoryBytes, 10}, error)) {
+        RemoveFolder();
+        return false;
+    }
+    progress_.running = true;
+    progress_.budget = budget_.seconds;
+    return true;
+}
+
+ProofProgress SolverProver::Progress() {
+    if (!progress_.running) return progress_;
+    const bool running = child_.Poll();
+    static const std::regex depthLine(": depth ([0-9]+), ([0-9]+) tries");
+    static const std::regex doneLine(": ([0-9]+) jump\\(s\\)[^,]*, ([0-9]+) tries");
+    static const std::regex noneLine(": no solution within ([0-9]+) jumps.*\\(([0-9]+) tries");
+    for (const std::string& line : child_.TakeLines()) {
+        std::smatch m;
+        if (std::regex_search(line, m, depthLine)) {
+            progress_.depth = std::stoi(m[1]);
+            progress_.tries = std::stol(m[2]);
+        } else if (std::regex_search(line, m, doneLine)) {
+            progress_.par = std::stoi(m[1]);
+            progress_.depth = progress_.par;
+            progress_.tries = std::stol(m[2]);
+        } else if (std::regex_search(line, m, noneLine)) {
+            progress_.tries = std::stol(m[2]);
+            progress_.message = "no route within " + m[1].str() + " jumps";
+        }
+    }
+    progress_.seconds = child_.Seconds();
+    if (!running) Finish();
+    return progress_;
+}
+
+void SolverProver::Finish() {
+    progress_.running = false;
+    progress_.finished = true;
+    if (child_.TimedOut()) {
+        progress_.message = "no route within " + std::to_string(static_cast<int>(budget_.seconds)) + " s";
+    } else if (child_.ExitCode() == 0 && progress_.par > 0) {
+        const fb::FileBytes proof = fb::GuardedFile::Read(folder_ + "/proof.txt", 1u << 20);
+        const fb::FileBytes route = fb::GuardedFile::Read(folder_ + "/route.json", kMaxRouteBytes);
+        const json points = route.Ok() ? json::parse(route.bytes, nullptr, false) : json();
+        if (proof.Ok()) {
+            progress_.proved = true;
+            progress_.script = proof.bytes;
+            if (points.is_array()) {
+                for (const json& p : points) {
+                    if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number()) {
+                        progress_.route.push_back({p[0].get<float>(), p[1].get<float>()});
+                    }
+                }
+            }
+        } else {
+            progress_.message = "the solver left no proof (" + proof.Phrase() + ")";
+        }
+    } else if (progress_.message.empty()) {
+        progress_.message = "the solver stopped (exit " + std::to_string(child_.ExitCode()) + ")";
+    }
+    RemoveFolder();
+}
+
+void SolverProver::Cancel() {
+    if (progress_.running) {
+        child_.Kill();
+        progress_.running = false;
+        progress_.finished = true;
+        progress_.message = "cancelled";
+    }
+    RemoveFolder();
+}
+
+}  // namespace game
