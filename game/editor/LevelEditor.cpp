@@ -1,6 +1,7 @@
 #include "game/editor/LevelEditor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -50,6 +51,8 @@ constexpr float kOpeningMargin = 2.5f;
 constexpr float kOpeningShift = 0.17f;
 constexpr float kOpeningMost = 9;  // a wide level opens at its spawn side, at a zoom that shows its pieces
 constexpr int kProblemLinesShown = 5;
+constexpr double kCheckShare = 4;        // a check waits at least this many times its own cost
+constexpr int kStillFramesForCheck = 10;  // unless the level has stood still this long
 // Objects this far past the view (a share of its size) stay switched on, so a pan shows them at once.
 constexpr float kShownBeyondView = 1.25f;
 
@@ -338,6 +341,10 @@ void LevelEditor::OnUpdate() {
     Keys();
     _pointer.Update(*this, engine);
     if (Session().history.Version() != _syncedVersion) AfterChange();
+    if (_problemsStale) {
+        ++_stillFrames;
+        CheckProblems(_stillFrames >= kStillFramesForCheck);
+    }
     FollowProof();
     if (fb::Camera* camera = MainCamera()) {
         Session().hasView = true;
@@ -417,8 +424,9 @@ void LevelEditor::AfterChange() {
     if (terrain.empty() || _chosenPoint >= static_cast<int>(LevelEdits::TerrainPoints(session.document.At(*session.document.Find(terrain))).size())) {
         _chosenPoint = -1;
     }
-    _problems = LevelChecks::Problems().Problems(session.document);
-    RefreshProblems();
+    _problemsStale = true;
+    _stillFrames = 0;
+    CheckProblems(false);
     RefreshPanel();
     RefreshCaptions();
 }
@@ -598,6 +606,7 @@ bool LevelEditor::Save() {
 }
 
 void LevelEditor::Play() {
+    if (_problemsStale) CheckProblems(true);
     if (!_problems.empty()) {
         Status("Mend the problems first: " + ProblemLine());
         return;
@@ -611,7 +620,12 @@ void LevelEditor::Play() {
     }
     std::string name = NameField ? NameField->text : session.levelName;
     std::string why;
-    if (!PlayerLevels::IsGoodName(name, why)) name = kUntitled;
+    // The name typed stays the level's when the editor comes back.
+    if (PlayerLevels::IsGoodName(name, why)) {
+        session.levelName = name;
+    } else {
+        name = kUntitled;
+    }
     // Played from the editor: Back and Menu come straight back here.
     LevelDocument played = session.document;
     if (const auto manager = played.FindTemplate(LevelDocument::MANAGER_TEMPLATE)) {
@@ -650,6 +664,7 @@ void LevelEditor::ProveOrCancel() {
         Status("This build cannot prove levels");
         return;
     }
+    if (_problemsStale) CheckProblems(true);
     if (!_problems.empty()) {
         Status("Mend the problems first: " + ProblemLine());
         return;
@@ -969,6 +984,20 @@ std::string LevelEditor::ProblemLine() const {
     if (_problems.empty()) return "";
     const LevelProblem& p = _problems.front();
     return (p.object.empty() ? "" : p.object + ": ") + p.what;
+}
+
+void LevelEditor::CheckProblems(bool now) {
+    using Clock = std::chrono::steady_clock;
+    const double at = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    // A costly check (a large level) waits while the level keeps changing, so that editing
+    // stays quick: it runs again once a few times its cost has passed, or the level stands still.
+    if (!now && at - _checkedAt < kCheckShare * _checkSeconds) return;
+    _problems = LevelChecks::Problems().Problems(Session().document);
+    const double done = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    _checkSeconds = done - at;
+    _checkedAt = done;
+    _problemsStale = false;
+    RefreshProblems();
 }
 
 void LevelEditor::RefreshProblems() {

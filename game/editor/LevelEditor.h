@@ -141,6 +141,8 @@ private:
     void RefreshPanel();
     void RefreshCaptions();
     void RefreshProblems();
+    // The level's problems asked again (`now`: even when a costly check ran just before).
+    void CheckProblems(bool now);
     void FollowProof();
     void ShowProof(const std::string& line, float fraction);
     void FillOverlay();
@@ -179,6 +181,9 @@ private:
     float _timeScaleBefore = 1;
     bool _leaving = false;
     bool _typing = false;  // a text field had the focus at the end of the last frame
+    bool _problemsStale = false;  // the level changed since its problems were asked
+    int _stillFrames = 0;
+    double _checkedAt = 0, _checkSeconds = 0;  // the last check's end and cost (real time)
     bool _proving = false;
     uint64_t _provingVersion = 0;  // the history's version the proof under way is of
 };

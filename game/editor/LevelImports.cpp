@@ -40,6 +40,10 @@ std::string FreeName(const std::string& data, const std::string& name, const std
 
 }  // namespace
 
+void LevelImports::Refuse(fb::Engine& engine, Import& import, const std::string& why) {
+    Tell(engine, import, "refused", "Not imported: " + import.file + ": " + why);
+}
+
 void LevelImports::Tell(fb::Engine& engine, Import& import, const std::string& state, const std::string& line) {
     import.state = state;
     import.line = line;
@@ -55,12 +59,10 @@ void LevelImports::Add(fb::Engine& engine, const std::string& file) {
     }));
     Import import;
     import.file = file;
-    const std::string shown = fs::path(file).filename().string();
     if (waiting >= kMaxWaiting) {
-        Tell(engine, import, "refused", shown + " is not imported: too many levels are being imported at once");
-    } else if (!fs::path(file).string().ends_with(ShareFile::EXTENSION)) {
-        Tell(engine, import, "refused", shown + " is not imported: only a shared level (NAME" +
-                                            std::string(ShareFile::EXTENSION) + ") can be");
+        Refuse(engine, import, "too many levels are being imported at once");
+    } else if (!file.ends_with(ShareFile::EXTENSION)) {
+        Refuse(engine, import, "only a shared level (NAME" + std::string(ShareFile::EXTENSION) + ") is imported");
     } else {
         std::string error;
         if (ShareFile::Read(file, import.shared, error)) {
@@ -83,7 +85,7 @@ void LevelImports::Begin(fb::Engine& engine, Import& import) {
     std::string error;
     if (!import.replay->Start(import.shared, fb::ChildProcess::SelfPath(), engine.Config().contentDir, error)) {
         import.replay.reset();
-        Tell(engine, import, "refused", import.shared.name + " is not imported: its proof cannot be replayed (" + error + ")");
+        Refuse(engine, import, "its proof cannot be replayed (" + error + ")");
         return;
     }
     import.state = "proving";
@@ -96,9 +98,9 @@ void LevelImports::Finish(fb::Engine& engine, Import& import) {
     const std::string name = FreeName(data, s.name, s.scene, same);
     std::string error;
     if (name.empty()) {
-        Tell(engine, import, "refused", s.name + " is not imported: no free name for it among your levels");
+        Refuse(engine, import, "no free name for " + s.name + " among your levels");
     } else if (!same && !PlayerLevels::Save(data, name, s.scene, error)) {
-        Tell(engine, import, "refused", s.name + " is not imported: " + error);
+        Refuse(engine, import, error);
     } else {
         import.level = name;
         Tell(engine, import, "imported",
@@ -121,7 +123,7 @@ void LevelImports::OnFrameEnd(fb::Engine& engine) {
                 break;
             case ProofReplay::Result::Failed:
                 import.replay.reset();
-                Tell(engine, import, "refused", import.shared.name + " is not imported: " + why);
+                Refuse(engine, import, why);
                 break;
         }
     }

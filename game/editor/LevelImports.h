@@ -39,6 +39,8 @@ private:
     void Begin(fb::Engine& engine, Import& import);
     void Finish(fb::Engine& engine, Import& import);
     void Tell(fb::Engine& engine, Import& import, const std::string& state, const std::string& line);
+    // "Not imported: FILE: why".
+    void Refuse(fb::Engine& engine, Import& import, const std::string& why);
 
     std::vector<Import> imports_;
 };

@@ -1,8 +1,8 @@
 #include "game/editor/ShareFile.h"
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
+#include <vector>
 
 #include "game/globals/PlayerLevels.h"
 #include "platform/app/Script.h"
@@ -11,7 +11,6 @@
 #include "platform/data/GuardedFile.h"
 #include "platform/data/JsonFile.h"
 #include "platform/data/LoadContext.h"
-#include "platform/data/Utf8.h"
 
 namespace game::ShareFile {
 namespace {
@@ -57,34 +56,45 @@ bool OnlyPlays(const fb::Script& script, std::string& why) {
     return true;
 }
 
+bool IsHash(const std::string& text) {
+    return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// "# scene NAME content fnv1a64 HASH, seed N, size WxH" and "# covers PATH HASH", among the first comments.
 bool CheckHeader(const std::string& proof, const std::string& name, const std::string& sceneText, std::string& why) {
-    static const std::regex sceneLine("^# scene (\\S+) content fnv1a64 ([0-9a-f]{16}), seed (\\d+), size (\\d+x\\d+)$");
-    static const std::regex coversLine("^# covers (\\S+) ([0-9a-f]{16})$");
     std::istringstream in(proof);
-    std::smatch scene, covers;
-    std::string sceneAt, coversAt;
+    std::vector<std::string> scene, covers;
     for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] != '#') break;  // the header is in the first comments
-        if (sceneAt.empty() && std::regex_match(line, scene, sceneLine)) sceneAt = line;
-        if (coversAt.empty() && std::regex_match(line, covers, coversLine)) coversAt = line;
+        if (line.empty() || line[0] != '#') break;
+        const std::vector<std::string> w = Words(line);
+        if (scene.empty() && w.size() == 10 && w[1] == "scene" && w[3] == "content" && w[4] == "fnv1a64" &&
+            w[5].ends_with(",") && IsHash(w[5].substr(0, 16)) && w[6] == "seed" && w[7].ends_with(",") && w[8] == "size") {
+            scene = w;
+        }
+        if (covers.empty() && w.size() == 4 && w[1] == "covers" && IsHash(w[3])) covers = w;
     }
-    if (sceneAt.empty() || coversAt.empty()) {
+    if (scene.empty() || covers.empty()) {
         why = "the proof has no header naming its scene";
         return false;
     }
-    std::regex_match(sceneAt, scene, sceneLine);
-    std::regex_match(coversAt, covers, coversLine);
-    if (scene[1] != name || covers[1] != CoversPath(name)) {
-        why = "the proof is of another level (" + scene[1].str() + ")";
+    const std::string contentHash = scene[5].substr(0, 16), seed = scene[7].substr(0, scene[7].size() - 1);
+    if (scene[2] != name || covers[2] != CoversPath(name)) {
+        why = "the proof is of another level (" + scene[2] + ")";
         return false;
     }
-    if (scene[3] != std::to_string(kProofSeed) || scene[4] != PROOF_SIZE) {
-        why = "the proof was made for seed " + scene[3].str() + " and size " + scene[4].str() + ", not seed " +
+    if (seed != std::to_string(kProofSeed) || scene[9] != PROOF_SIZE) {
+        why = "the proof was made for seed " + seed + " and size " + scene[9] + ", not seed " +
               std::to_string(kProofSeed) + " and " + PROOF_SIZE;
         return false;
     }
-    if (covers[2] != fb::Fnv1a64(sceneText) ||
-        scene[2] != fb::Fnv1a64(CoversPath(name) + " " + covers[2].str() + "\n")) {
+    if (covers[3] != fb::Fnv1a64(sceneText) || contentHash != fb::Fnv1a64(CoversPath(name) + " " + covers[3] + "\n")) {
         why = "the level has changed since its proof was made";
         return false;
     }
@@ -150,7 +160,7 @@ bool Parse(std::string_view bytes, const std::string& label, SharedLevel& out, s
         error = label + ": " + why;
         return false;
     };
-    if (bytes.size() > kMaxBytes) return refuse("larger than " + fb::GuardedFile::SizeText(kMaxBytes));
+    if (bytes.size() > kMaxBytes) return refuse(fb::GuardedFile::SizeText(kMaxBytes));
     json root;
     try {
         root = fb::ParseJsonText(bytes, label);
@@ -174,12 +184,10 @@ bool Parse(std::string_view bytes, const std::string& label, SharedLevel& out, s
         return refuse(why);
     }
     if (!PlayerLevels::IsGoodName(level.name, why)) return refuse("\"name\": " + why);
-    if (level.maker.size() > kMaxMakerBytes || !fb::Utf8::IsValid(level.maker)) {
-        return refuse("\"maker\" is longer than " + std::to_string(kMaxMakerBytes) + " bytes or not UTF-8");
-    }
+    // Text in it is UTF-8: the parser takes nothing else.
+    if (level.maker.size() > kMaxMakerBytes) return refuse("\"maker\" is longer than " + std::to_string(kMaxMakerBytes) + " bytes");
     if (level.par < 1 || level.par > kMaxPar) return refuse("\"par\" is not from 1 to " + std::to_string(kMaxPar));
-    if (level.proof.size() > kMaxProofBytes) return refuse("the proof is larger than " + fb::GuardedFile::SizeText(kMaxProofBytes));
-    if (!fb::Utf8::IsValid(level.proof)) return refuse("the proof is not UTF-8");
+    if (level.proof.size() > kMaxProofBytes) return refuse("the proof is " + fb::GuardedFile::SizeText(kMaxProofBytes));
     const auto objects = scene.find("objects");
     if (objects == scene.end() || !objects->is_array()) return refuse("\"scene\" has no \"objects\" list");
     if (CountObjects(scene, kMaxObjects) > kMaxObjects) return refuse("the scene holds more than " + std::to_string(kMaxObjects) + " objects");
@@ -201,7 +209,7 @@ bool Parse(std::string_view bytes, const std::string& label, SharedLevel& out, s
 bool Read(const std::string& file, SharedLevel& out, std::string& error) {
     const fb::FileBytes read = fb::GuardedFile::Read(file, kMaxBytes);
     if (read.status == fb::FileBytes::Status::TooLarge) {
-        error = file + ": larger than " + fb::GuardedFile::SizeText(kMaxBytes);
+        error = file + ": " + fb::GuardedFile::SizeText(kMaxBytes);
         return false;
     }
     if (!read.Ok()) {

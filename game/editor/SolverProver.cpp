@@ -2,9 +2,9 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <system_error>
 
 #include "platform/data/AtomicFile.h"
@@ -87,21 +87,32 @@ bool SolverProver::Start(const LevelDocument& level, std::string& error) {
 ProofProgress SolverProver::Progress() {
     if (!progress_.running) return progress_;
     const bool running = child_.Poll();
-    static const std::regex depthLine(": depth ([0-9]+), ([0-9]+) tries");
-    static const std::regex doneLine(": ([0-9]+) jump\\(s\\)[^,]*, ([0-9]+) tries");
-    static const std::regex noneLine(": no solution within ([0-9]+) jumps.*\\(([0-9]+) tries");
     for (const std::string& line : child_.TakeLines()) {
-        std::smatch m;
-        if (std::regex_search(line, m, depthLine)) {
-            progress_.depth = std::stoi(m[1]);
-            progress_.tries = std::stol(m[2]);
-        } else if (std::regex_search(line, m, doneLine)) {
-            progress_.par = std::stoi(m[1]);
-            progress_.depth = progress_.par;
-            progress_.tries = std::stol(m[2]);
-        } else if (std::regex_search(line, m, noneLine)) {
-            progress_.tries = std::stol(m[2]);
-            progress_.message = "no route within " + m[1].str() + " jumps";
+        int depth = 0, jumps = 0;
+        long tries = 0;
+        if (const size_t at = line.find(": depth "); at != std::string::npos) {
+            if (std::sscanf(line.c_str() + at, ": depth %d, %ld tries", &depth, &tries) == 2) {
+                progress_.depth = depth;
+                progress_.tries = tries;
+            }
+        } else if (const size_t none = line.find(": no solution within "); none != std::string::npos) {
+            const size_t open = line.find('(', none);
+            if (std::sscanf(line.c_str() + none, ": no solution within %d jumps", &jumps) == 1 && open != std::string::npos &&
+                std::sscanf(line.c_str() + open, "(%ld tries", &tries) == 1) {
+                progress_.tries = tries;
+                progress_.message = "no route within " + std::to_string(jumps) + " jumps";
+            }
+        } else if (const size_t found = line.find(" jump(s)"); found != std::string::npos) {
+            // "LEVEL: N jump(s)..., T tries (...)"
+            const size_t colon = line.rfind(": ", found);
+            const size_t comma = line.find(", ", found);
+            if (colon != std::string::npos && comma != std::string::npos &&
+                std::sscanf(line.c_str() + colon, ": %d jump(s)", &jumps) == 1 &&
+                std::sscanf(line.c_str() + comma, ", %ld tries", &tries) == 1) {
+                progress_.par = jumps;
+                progress_.depth = jumps;
+                progress_.tries = tries;
+            }
         }
     }
     progress_.seconds = child_.Seconds();

@@ -22,6 +22,7 @@
 #include "platform/render/Window.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiTree.h"
+#include "tools/contentcheck/LevelProblems.h"
 
 namespace {
 
@@ -123,10 +124,12 @@ int main(int argc, char** argv) {
         game::InstallGameSystems(engine, options.headless ? fb::AudioBackendKind::Null : fb::AudioBackendKind::Mixer);
         fb::InstallAds(engine, MakeAdBackend(engine, options));
         InstallScoreClient(engine, options);
-        // The editor proves levels with the solver, in a process of its own.
-        game::LevelChecks::Install(nullptr, std::make_unique<game::SolverProver>(game::SolverProver::FindSolver(),
-                                                                                 engine.Config().contentDir,
-                                                                                 game::SolverProver::Budget{}));
+        // The editor checks its level with the content checker's rules, in this process, and
+        // proves it with the solver, in a process of its own.
+        const std::string& content = engine.Config().contentDir;
+        game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(content),
+                                   std::make_unique<game::SolverProver>(game::SolverProver::FindSolver(), content,
+                                                                        game::SolverProver::Budget{}));
     };
     hooks.boot = Boot;
     hooks.openWindow = OpenWindow;
