@@ -22,7 +22,7 @@
 #include "platform/render/Window.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiTree.h"
-#include "tools/contentcheck/LevelProblems.h"
+#include "tools/contentcheck/rules/LevelProblems.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
         // The editor checks its level with the content checker's rules, in this process, and
         // proves it with the solver, in a process of its own.
         const std::string& content = engine.Config().contentDir;
-        game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(content),
+        auto silent = [](fb::Engine& e) { game::InstallGameSystems(e, fb::AudioBackendKind::Null); };
+        game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(content, silent),
                                    std::make_unique<game::SolverProver>(game::SolverProver::FindSolver(), content,
                                                                         game::SolverProver::Budget{}));
     };

@@ -19,7 +19,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/data/JsonSceneLoader.h"
-#include "tools/contentcheck/ContentRules.h"
+#include "tools/contentcheck/rules/ContentRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/contentcheck/LevelProblems.h"
+#include "tools/contentcheck/rules/LevelProblems.h"
 
 #include <stdlib.h>
 
@@ -6,11 +6,10 @@
 #include <memory>
 #include <system_error>
 
-#include "game/main/GameModules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/JsonSceneLoader.h"
-#include "tools/contentcheck/ContentRules.h"
+#include "tools/contentcheck/rules/ContentRules.h"
 
 namespace contentcheck {
 namespace {
@@ -18,7 +17,8 @@ namespace fs = std::filesystem;
 constexpr const char* kSceneName = "EditedLevel";
 }  // namespace
 
-LevelProblems::LevelProblems(std::string content) : content_(std::move(content)) {}
+LevelProblems::LevelProblems(std::string content, std::function<void(fb::Engine&)> installSystems)
+    : content_(std::move(content)), installSystems_(std::move(installSystems)) {}
 
 LevelProblems::~LevelProblems() {
     if (folder_.empty()) return;
@@ -45,7 +45,7 @@ std::vector<game::LevelProblem> LevelProblems::Problems(const game::LevelDocumen
         config.contentDir = content_;
         config.seed = 1;
         fb::Engine engine(config);
-        game::InstallGameSystems(engine, fb::AudioBackendKind::Null);
+        if (installSystems_) installSystems_(engine);
         check.Run(engine, file, kSceneName);
     }
     found_.clear();

@@ -1,4 +1,4 @@
-#include "tools/contentcheck/ContentRules.h"
+#include "tools/contentcheck/rules/ContentRules.h"
 
 #include <cmath>
 #include <cstdio>
