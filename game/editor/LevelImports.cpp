@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "game/globals/PlayerLevels.h"
+#include "game/menus/PlayerLevelsMenu.h"
 #include "game/menus/Toast.h"
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Log.h"
@@ -103,6 +104,7 @@ void LevelImports::Finish(fb::Engine& engine, Import& import) {
         Refuse(engine, import, error);
     } else {
         import.level = name;
+        if (PlayerLevelsMenu* menu = engine.FindComponent<PlayerLevelsMenu>(false)) menu->Refresh();
         Tell(engine, import, "imported",
              (same ? name + " is already among your levels" : "Imported " + name) + " (by " +
                  (s.maker.empty() ? std::string("someone") : s.maker) + ", par " + std::to_string(s.par) + ")");

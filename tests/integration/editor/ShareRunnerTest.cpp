@@ -110,6 +110,8 @@ TEST_F(ShareRunnerTest, ALevelMadeInTheEditorIsProvedExportedAndImportedByItsPro
     EXPECT_EQ(imported["state"], "imported") << imported;
     EXPECT_EQ(imported["line"], "Imported Hop (by Ann, par 1)");
     EXPECT_EQ(fbtest::TempDir::Read(dir / "fresh/levels/Hop.json"), proved["editor"]["scene"]);
+    EXPECT_EQ(fbtest::DumpFields(Dump("imported.json"), "PlayerLevelTile/Caption", "TextRenderer")["text"], "Hop")
+        << "the list showing takes the level in at once";
     r = Run("fresh", "wait 0.5\ndump levels.json\n", "LevelsScene");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const json levels = Dump("levels.json");
