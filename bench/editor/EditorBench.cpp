@@ -8,6 +8,8 @@
 //   Dragging    40 selected objects dragged, the pointer moving every frame
 //   Placing     a coin placed every frame (an edit and its view each time)
 //   ShippedLevel  for comparison, Level20 in the same window
+//   Checking/N  the content checker's rules on the level after a coin is placed (what the editor
+//               runs live), headless: N = 0 a new level, 1000 the level above
 //
 // It needs a display: run it under a virtual one,
 //   xvfb-run -a build/release/bench/editor/editor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
@@ -31,6 +33,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/JsonSceneLoader.h"
 #include "platform/render/Window.h"
+#include "tools/contentcheck/rules/LevelProblems.h"
 
 namespace {
 
@@ -165,8 +168,30 @@ void ShippedLevel(benchmark::State& state) {
     Report(state, e);
 }
 
+void Checking(benchmark::State& state) {
+    game::RegisterGameTypes();
+    fb::Log::SetQuiet(true);
+    contentcheck::LevelProblems rules(FB_CONTENT_DIR, [](fb::Engine& engine) {
+        game::InstallGameSystems(engine, fb::AudioBackendKind::Null);
+    });
+    game::TerrainPalette palette;
+    game::LevelDocument level = state.range(0) > 0 ? ThousandObjectLevel() : edits::NewLevel(palette, "Bench");
+    std::vector<game::LevelProblem> problems;
+    float x = 0;
+    for (auto _ : state) {
+        // A changed level each time: the same text is checked once.
+        level.Apply(edits::Place(level, "PickUp", {x, 3}));
+        x += 0.01f;
+        problems = rules.Problems(level);
+    }
+    state.counters["objects"] = static_cast<double>(level.Count());
+    state.counters["problems"] = static_cast<double>(problems.size());
+    if (!problems.empty()) state.SetLabel(problems.front().object + ": " + problems.front().what);
+}
+
 }  // namespace
 
+BENCHMARK(Checking)->Arg(0)->Arg(kObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(ShippedLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Opening)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ZoomedOut)->Unit(benchmark::kMillisecond)->UseRealTime();
