@@ -203,7 +203,7 @@ fb::CommandLine OptionsTable(Options& o) {
         .Positional("LEVEL", o.setup.level, "the scene to solve, e.g. Level1")
         .Text("--out", "FILE", o.outFile, "write the script to FILE (default: standard output)")
         .Text("--route", "FILE", o.routeFile,
-              "also write where the ball goes on the solution, as JSON [[x, y], ...] every few frames")
+              "also write where the ball goes on the solution, as JSON [[x, y], ...], a point every 0.35 units")
         .Whole("--max-jumps", "N", o.maxJumps, 1, kMost, "search at most N launches deep (default 12)")
         .Whole("--beam", "N", o.beam, 1, kMost, "resting places each depth keeps (default 12)")
         .Whole("--jobs", "N", o.jobs, 1, kMost, "processes at once (default 2)")
@@ -451,15 +451,19 @@ bool WriteReplay(const std::string& self, const Options& o, const std::vector<St
     return static_cast<bool>(out);
 }
 
-// Where the ball goes on the solution, every few frames while it is shown: the editor's ghost dots.
+// Where the ball goes on the solution while it is shown, a dot each time it has gone a little
+// way (none piled up where it rests): the editor's ghost dots.
 bool WriteRoute(const Options& o, const DistanceMap& map, const std::vector<Step>& solution, const fs::path& work) {
-    constexpr int kEvery = 3;
+    constexpr float kApart = 0.35f;  // units between dots
     LevelPlay play(o.setup, map);
     nlohmann::json route = nlohmann::json::array();
-    int frame = 0;
+    fb::Vec2 last{1e9f, 1e9f};
     if (play.Start(work / "route")) {
         play.Play(ScriptOf(solution), [&] {
-            if (++frame % kEvery == 0 && play.BallShown()) route.push_back({play.Position().x, play.Position().y});
+            const fb::Vec2 at = play.Position();
+            if (!play.BallShown() || (at - last).Length() < kApart) return;
+            route.push_back({at.x, at.y});
+            last = at;
         });
     }
     std::ofstream out(o.routeFile, std::ios::binary | std::ios::trunc);

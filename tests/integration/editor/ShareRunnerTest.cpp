@@ -84,7 +84,7 @@ TEST_F(ShareRunnerTest, ALevelMadeInTheEditorIsProvedExportedAndImportedByItsPro
     EXPECT_TRUE(fbtest::DumpObject(proving, "EditorCanvas/ProofBar")["active"]) << "the bar shows while it runs";
     EXPECT_TRUE(proved["editor"]["proved"]);
     EXPECT_EQ(proved["editor"]["par"], 1);
-    EXPECT_GT(proved["editor"]["route"], 10) << "ghost dots along the route";
+    EXPECT_GE(proved["editor"]["route"], 6) << "ghost dots along the route, 0.35 units apart";
     EXPECT_FALSE(fbtest::DumpObject(proved, "EditorCanvas/ProofBar")["active"]);
     EXPECT_THAT(fbtest::DumpFields(proved, "EditorCanvas/ProofText", "UiText")["text"].get<std::string>(),
                 HasSubstr("Proved: par 1"));
