@@ -28,7 +28,9 @@ SolverProver::~SolverProver() { Cancel(); }
 std::string SolverProver::FindSolver() {
     const fs::path self = fb::ChildProcess::SelfPath();
     if (self.empty()) return "";
-    for (const fs::path& candidate : {self.parent_path() / "fb-solve", self.parent_path() / "tools" / "fb-solve"}) {
+    // Installed: PREFIX/libexec/flingball beside PREFIX/bin; in a build tree: tools/ below the game.
+    for (const fs::path& candidate : {self.parent_path().parent_path() / "libexec" / "flingball" / "fb-solve",
+                                      self.parent_path() / "tools" / "fb-solve", self.parent_path() / "fb-solve"}) {
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec)) return candidate.string();
     }

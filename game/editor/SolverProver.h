@@ -31,7 +31,8 @@ public:
     ProofProgress Progress() override;
     void Cancel() override;
 
-    // Where fb-solve is, beside the game's binary (or in its build's tools folder); "" for nowhere.
+    // Where fb-solve is: PREFIX/libexec/flingball for an installed game, the build's tools folder
+    // beside it, or beside it; "" for nowhere.
     static std::string FindSolver();
 
 private:
