@@ -48,21 +48,22 @@ problems_.push_back(label_ + ": " + (object.empty() ? "" : object + ": ") + what
 found_.push_back({object, what});
 }
 
-void SceneCheck::Run(fb::Engine& engine, const std::string& file, const std::string& sceneName) {
+bool SceneCheck::Run(fb::Engine& engine, const std::string& file, const std::string& sceneName) {
+    const size_t before = problems_.size();
     fb::Log::StartCapture();
     const bool loaded = engine.LoadSceneNow(file);
     const std::vector<std::string> log = fb::Log::TakeCaptured();
     if (!loaded) {
         std::string why = log.empty() ? "refused" : log.back();
         Refuse("", "does not load: " + why);
-        return;
+        return false;
     }
     auto* manager = engine.FindComponent<game::MainManager>(true);
     const std::string number = LevelNumberOf(sceneName);
     const bool namedAsLevel = !number.empty();
     if (!manager) {
         if (namedAsLevel) Refuse("", "a level scene needs a LevelManager (MainManager)");
-        return;
+        return false;
     }
     const std::string managerName = manager->Object().Path();
     const bool isLevel = !manager->IsEndless && !manager->IsBatSmash && manager->LevelNumber >= 1;
@@ -96,8 +97,9 @@ void SceneCheck::Run(fb::Engine& engine, const std::string& file, const std::str
     if (!spawn) Refuse(managerName, "no BallSpawnSpot");
     if (!topLeft) Refuse(managerName, "no LevelEdgeTopLeft");
     if (!bottomRight) Refuse(managerName, "no LevelEdgeBottomRight");
-    if (!spawn || !topLeft || !bottomRight) return;
+    if (!spawn || !topLeft || !bottomRight) return false;
     CheckGeometry(engine, *spawn, *topLeft, *bottomRight, manager->IsBatSmash);
+    return isLevel && problems_.size() == before;
 }
 
 void SceneCheck::CheckGeometry(fb::Engine& engine, fb::GameObject& spawn, fb::GameObject& topLeft,

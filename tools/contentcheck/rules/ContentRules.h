@@ -28,8 +28,9 @@ public:
     SceneCheck(const std::string& label, std::vector<std::string>& problems);
 
     void Refuse(const std::string& object, const std::string& what);
-    // Loads `file` (a scene named `sceneName`) into `engine` and checks it.
-    void Run(fb::Engine& engine, const std::string& file, const std::string& sceneName);
+    // Loads `file` (a scene named `sceneName`) into `engine` and checks it; true for a numbered
+    // level that passes, to be searched for dead ends.
+    bool Run(fb::Engine& engine, const std::string& file, const std::string& sceneName);
     const std::vector<Problem>& Found() const { return found_; }
 
 private:
