@@ -50,7 +50,8 @@ void InstallEditor(fb::Engine& engine) {
                {"testPlayFile", s.testPlayFile},
                {"proved", s.Proved()},
                {"par", s.Proved() ? s.proof.par : 0},
-               {"route", s.Proved() ? s.proof.route.size() : 0}};
+               {"route", s.Proved() ? s.proof.route.size() : 0},
+               {"proofRunning", LevelChecks::Prover() && LevelChecks::Prover()->Progress().running}};
     });
 }
 

@@ -146,11 +146,13 @@ TEST_F(ShareRunnerTest, ALevelMadeInTheEditorIsProvedExportedAndImportedByItsPro
     EXPECT_FALSE(fs::exists(dir / "fresh/levels"));
 }
 
-TEST_F(ShareRunnerTest, AChangeClearsTheProofAndAProofCanBeCancelled) {
+TEST_F(ShareRunnerTest, AChangeClearsTheProofAndAProofEndsOnCancelAndWhenTheEditorIsLeft) {
     const std::string change = "world tap -3 -1\nkey right\nframes 2\ndump changed.json\nclick ExportButton\nframes 1\n"
                                "dump unexported.json\n";
     const std::string cancel = "click ProveButton\nframes 1\nclick ProveButton\nframes 2\ndump cancelled.json\n";
-    const auto r = Run("data", kBuild + kProve + change + cancel, "EditorScene");
+    // A proof under way when the editor is left goes with it (headless frames outrun the solver).
+    const std::string leave = "click ProveButton\nframes 1\ndump running.json\nclick MenuButton\nwait 3\ndump left.json\n";
+    const auto r = Run("data", kBuild + kProve + change + cancel + leave, "EditorScene");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(Dump("proved.json")["editor"]["proved"]);
     const json changed = Dump("changed.json");
@@ -163,6 +165,11 @@ TEST_F(ShareRunnerTest, AChangeClearsTheProofAndAProofCanBeCancelled) {
     EXPECT_EQ(fbtest::DumpFields(cancelled, "Editor", "LevelEditor")["_proving"], false);
     EXPECT_THAT(fbtest::DumpFields(cancelled, "Editor", "LevelEditor")["_status"].get<std::string>(),
                 HasSubstr("Proof cancelled"));
+    EXPECT_FALSE(cancelled["editor"]["proofRunning"]);
+    EXPECT_TRUE(Dump("running.json")["editor"]["proofRunning"]);
+    const json left = Dump("left.json");
+    EXPECT_EQ(left["scene"], "MainMenuScene");
+    EXPECT_FALSE(left["editor"]["proofRunning"]) << "leaving the editor ends its proof";
 }
 
 TEST_F(ShareRunnerTest, ProblemsAreMarkedOnTheirObjectsAndStopTheProof) {
