@@ -684,6 +684,10 @@ void LevelEditor::ShowProof(const std::string& line, float fraction) {
         text->text = line;
         text->Object().SetActive(!line.empty());
     }
+    // The button that started the proof stops it.
+    if (fb::GameObject* prove = GetEngine().FindPath("EditorCanvas/TopBar/ProveButton/Text")) {
+        if (auto* caption = prove->GetComponent<fb::UiText>()) caption->text = _proving ? "Cancel" : "Prove";
+    }
     fb::GameObject* bar = ProofBar.get();
     if (!bar) return;
     bar->SetActive(fraction >= 0);
@@ -713,7 +717,8 @@ void LevelEditor::FollowProof() {
     const ProofProgress p = prover->Progress();
     if (p.running) {
         char line[160];
-        std::snprintf(line, sizeof line, "Proving: depth %d, %ld tries, %d s (Prove again cancels)", p.depth, p.tries,
+        // The depth under search: one past the last the solver has finished.
+        std::snprintf(line, sizeof line, "Proving: depth %d, %ld tries, %d s", p.depth + 1, p.tries,
                       static_cast<int>(p.seconds));
         ShowProof(line, static_cast<float>(p.seconds / std::max(1.0, p.budget)));
         return;
