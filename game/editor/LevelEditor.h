@@ -15,7 +15,7 @@
 // Buttons of the canvas, found by name: MenuButton, NewButton, OpenButton, SaveButton,
 // PlayButton, UndoButton, RedoButton, SelectTool, BoxTool, LinkTool, GroundTool, RockTool,
 // GridButton, LookButton, RotateLeftButton, RotateRightButton, DuplicateButton, DeleteButton,
-// CloseShapeButton, ProveButton (again: cancel), ExportButton.
+// CloseShapeButton, ProveButton (Cancel while a proof runs), ExportButton.
 //
 // Prove runs the installed prover (LevelChecks) in the background, shown on ProofText and the
 // fill of ProofBar (depth, tries, time); a route sets the level's par and shows as ghost dots until
