@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -22,8 +23,10 @@ void ProofReplay::RemoveFolder() {
     folder_.clear();
 }
 
-bool ProofReplay::Start(const SharedLevel& level, const std::string& game, const std::string& content, std::string& error) {
+bool ProofReplay::Start(const SharedLevel& level, const std::string& game, const std::string& content, std::string& error,
+                        double seconds) {
     Cancel();
+    seconds_ = seconds;
     std::string pattern = (fs::temp_directory_path() / "fb-proof-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         error = "no folder to replay the proof in";
@@ -44,7 +47,7 @@ bool ProofReplay::Start(const SharedLevel& level, const std::string& game, const
                                            "--script",  proof,         "--seed",     std::to_string(ShareFile::kProofSeed),
                                            "--size",    ShareFile::PROOF_SIZE, "--frames",
                                            std::to_string(ShareFile::kMaxProofFrames + 600)};
-    if (!child_.Start(argv, {kSeconds, kMemoryBytes, 10}, error)) {
+    if (!child_.Start(argv, {seconds_, kMemoryBytes, 10}, error)) {
         RemoveFolder();
         return false;
     }
@@ -64,7 +67,9 @@ ProofReplay::Result ProofReplay::Poll(std::string& why) {
     const int jumps = PlayerLevels::Best(folder_ + "/data", name_);
     RemoveFolder();
     if (child_.TimedOut()) {
-        why = "its proof did not finish within " + std::to_string(static_cast<int>(kSeconds)) + " s";
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", seconds_);
+        why = std::string("its proof did not finish within ") + limit + " s";
         return Result::Failed;
     }
     if (child_.ExitCode() != 0) {

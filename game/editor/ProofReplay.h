@@ -21,8 +21,10 @@ public:
     ProofReplay& operator=(const ProofReplay&) = delete;
     ~ProofReplay();
 
-    // `game` is the game's binary, `content` its content folder. False with why when it cannot start.
-    bool Start(const SharedLevel& level, const std::string& game, const std::string& content, std::string& error);
+    // `game` is the game's binary, `content` its content folder; the replay ends after `seconds`.
+    // False with why when it cannot start.
+    bool Start(const SharedLevel& level, const std::string& game, const std::string& content, std::string& error,
+               double seconds = kSeconds);
 
     enum class Result { Running, Completed, Failed };
     // Completed or Failed once the other game has ended; `why` says why it failed.
@@ -36,6 +38,7 @@ private:
     std::string folder_;
     std::string name_;
     int par_ = 0;
+    double seconds_ = kSeconds;
 };
 
 }  // namespace game
