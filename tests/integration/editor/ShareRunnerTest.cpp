@@ -56,9 +56,9 @@ protected:
                                   fbtest::ShellQuote(scene) + " --script " + fbtest::ShellQuote(dir.Write("run.txt", script)));
     }
     json Dump(const std::string& name) { return json::parse(fbtest::TempDir::Read(dir / name)); }
-    // What the game says of `file` dropped on it with a fresh data folder.
-    json Import(const std::string& file) {
-        fs::remove_all(dir / "fresh");
+    // What the game says of `file` dropped on it with a fresh data folder (or the one it has).
+    json Import(const std::string& file, bool fresh = true) {
+        if (fresh) fs::remove_all(dir / "fresh");
         fs::create_directories(dir / "fresh");
         const auto r = Run("fresh", "wait 0.2\ndrop " + file + "\nframes 2\nawait 60\nframes 2\ndump imported.json\n",
                            "LevelsScene");
@@ -117,6 +117,13 @@ TEST_F(ShareRunnerTest, ALevelMadeInTheEditorIsProvedExportedAndImportedByItsPro
     const json levels = Dump("levels.json");
     EXPECT_EQ(fbtest::DumpFields(levels, "PlayerLevelTile/Maker", "TextRenderer")["text"], "by Ann");
     EXPECT_EQ(fbtest::DumpFields(levels, "PlayerLevelTile/Progress", "TextRenderer")["text"], "Par 1");
+
+    // Dropped again: it is there already. Over another level of that name: it comes in beside it.
+    EXPECT_EQ(Import(file, false)["line"], "Hop is already among your levels (by Ann, par 1)");
+    dir.Write("fresh/levels/Hop.json", "{\"objects\": []}\n");
+    EXPECT_EQ(Import(file, false)["line"], "Imported Hop-2 (by Ann, par 1)");
+    EXPECT_EQ(fbtest::TempDir::Read(dir / "fresh/levels/Hop.json"), "{\"objects\": []}\n") << "the player's own level kept";
+    EXPECT_EQ(fbtest::TempDir::Read(dir / "fresh/levels/Hop-2.json"), proved["editor"]["scene"]);
 
     // A coin moved after the proof: refused before anything is played.
     json tampered = shared;
