@@ -9,7 +9,7 @@
 //   Placing     a coin placed every frame (an edit and its view each time)
 //   ShippedLevel  for comparison, Level20 in the same window
 //   Checking/N  the content checker's rules on the level after a coin is placed (what the editor
-//               runs live), headless: N = 0 a new level, 1000 the level above
+//               runs live), headless: N = 0 a new level, 20 a copy of Level20, 1000 the level above
 //
 // It needs a display: run it under a virtual one,
 //   xvfb-run -a build/release/bench/editor/editor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
@@ -31,6 +31,7 @@
 #include "platform/base/Log.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/JsonSceneLoader.h"
 #include "platform/render/Window.h"
 #include "tools/contentcheck/rules/LevelProblems.h"
@@ -171,11 +172,18 @@ void ShippedLevel(benchmark::State& state) {
 void Checking(benchmark::State& state) {
     game::RegisterGameTypes();
     fb::Log::SetQuiet(true);
-    contentcheck::LevelProblems rules(FB_CONTENT_DIR, [](fb::Engine& engine) {
-        game::InstallGameSystems(engine, fb::AudioBackendKind::Null);
-    });
+    contentcheck::LevelProblems rules(FB_CONTENT_DIR, game::InstallSystemsForLooking);
     game::TerrainPalette palette;
-    game::LevelDocument level = state.range(0) > 0 ? ThousandObjectLevel() : edits::NewLevel(palette, "Bench");
+    game::LevelDocument level = edits::NewLevel(palette, "Bench");
+    std::string error;
+    if (state.range(0) == kObjects) {
+        level = ThousandObjectLevel();
+    } else if (state.range(0) > 0 &&
+               !game::LevelDocument::ImportScene(fb::ReadJsonFile(std::string(FB_CONTENT_DIR) + "/scenes/Level" +
+                                                                  std::to_string(state.range(0)) + ".json"),
+                                                 level, error)) {
+        return state.SkipWithError(error.c_str());
+    }
     std::vector<game::LevelProblem> problems;
     float x = 0;
     for (auto _ : state) {
@@ -191,7 +199,7 @@ void Checking(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Checking)->Arg(0)->Arg(kObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(Checking)->Arg(0)->Arg(20)->Arg(kObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(ShippedLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Opening)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ZoomedOut)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
         // The editor checks its level with the content checker's rules, in this process, and
         // proves it with the solver, in a process of its own.
         const std::string& content = engine.Config().contentDir;
-        auto silent = [](fb::Engine& e) { game::InstallGameSystems(e, fb::AudioBackendKind::Null); };
-        game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(content, silent),
+        game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(content, game::InstallSystemsForLooking),
                                    std::make_unique<game::SolverProver>(game::SolverProver::FindSolver(), content,
                                                                         game::SolverProver::Budget{}));
     };

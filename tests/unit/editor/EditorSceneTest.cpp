@@ -217,8 +217,7 @@ TEST_F(EditorSceneTest, ProblemsMarkTheirObjectsAndStopTheTestPlay) {
 // The content checker's rules as the source, each check in an engine of its own inside this
 // process: the editor's engine stays the current one and its level untouched.
 TEST_F(EditorSceneTest, TheCheckersRulesRunOnTheLevelInAnEngineOfTheirOwn) {
-    game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(
-                                   FB_CONTENT_DIR, [](fb::Engine& e) { game::InstallGameSystems(e, fb::AudioBackendKind::Null); }),
+    game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(FB_CONTENT_DIR, game::InstallSystemsForLooking),
                                nullptr);
     game::LevelEditor& editor = Edit({{"Crate", {0, -3}}, {"Crate", {3, 0}}}, {});
     EXPECT_EQ(&fb::Engine::Current(), engine.get());
