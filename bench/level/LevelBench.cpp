@@ -9,76 +9,29 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
-#include "game/ball/Ball.h"
-#include "game/globals/GameGlobals.h"
+#include "bench/support/ThrownBallLevel.h"
 #include "game/level/MainManager.h"
 #include "game/objects/BatSmashManager.h"
-#include "game/main/GameModules.h"
-#include "platform/audio/AudioModule.h"
 #include "platform/core/Engine.h"
-#include "platform/base/Log.h"
-#include "platform/gestures/GesturesModule.h"
-#include "platform/physics/PhysicsModule.h"
-#include "platform/physics/RigidBody2D.h"
-#include "platform/data/JsonSceneLoader.h"
 
 namespace {
-
 
 // Runs `scene` headless with the ball thrown again from its first resting place every
 // 80 frames. `prepare` runs once the ball has shown, before the measured frames.
 void SceneWithTheBallInFlight(benchmark::State& state, const char* scene, int checkpoint,
                               const std::function<void(fb::Engine&)>& prepare) {
-    auto data = std::filesystem::temp_directory_path() / ("fb-level-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(data);
-    game::RegisterGameTypes();
-    fb::Log::SetQuiet(true);
-    game::GameGlobals::Initialise(data.string());
-    game::GameGlobals::LoadAllData();
-    game::GameGlobals::PlayerData.Checkpoint = checkpoint;
-    fb::EngineConfig config;
-    config.loader = fb::JsonSceneLoader::Factory();
-    config.contentDir = FB_CONTENT_DIR;
-    config.dataDir = data.string();
-    auto engine = std::make_unique<fb::Engine>(config);
-    game::InstallGameSystems(*engine, fb::AudioBackendKind::Null);
-    if (!engine->LoadSceneNow(scene)) {
-        state.SkipWithError("the scene was refused");
-        return;
-    }
-    for (int i = 0; i < 60; ++i) engine->Frame(1.0 / 60);  // the ball shows after half a second
-    if (prepare) prepare(*engine);
-    game::Ball* ball = engine->FindComponent<game::Ball>();
-    if (!ball) {
-        state.SkipWithError("no ball in the scene");
-        return;
-    }
-    fb::GameObject& ballObject = ball->Object();
-    fb::RigidBody2D& body = *ballObject.GetComponent<fb::RigidBody2D>();
-    const fb::Vec3 start = ballObject.Position();
-    long frame = 0;
-    long airborne = 0;
-    for (auto _ : state) {
-        if (frame++ % 80 == 0) {
-            ballObject.SetActive(true);
-            ballObject.SetPosition(start);
-            body.SetVelocity({9, 9});
-        }
-        engine->Frame(1.0 / 60);
-        if (!ball->IsGrounded()) ++airborne;
-    }
+    const auto opened = bench::ThrownBallLevel::Open(state, scene, checkpoint, prepare);
+    if (!opened) return;
+    bench::ThrownBallLevel& level = *opened;
+    for (auto _ : state) level.Frame();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / 60, benchmark::Counter::kIsRate);
-    state.counters["airborne"] = static_cast<double>(airborne) / static_cast<double>(std::max<long>(1, frame));
-    state.counters["paused"] = engine->TimeScale() == 0 ? 1 : 0;  // a run that ended measures nothing
-    engine.reset();
-    std::filesystem::remove_all(data);
+    state.counters["airborne"] = static_cast<double>(level.Airborne()) / static_cast<double>(std::max<long>(1, level.Frames()));
+    state.counters["paused"] = level.Engine().TimeScale() == 0 ? 1 : 0;  // a run that ended measures nothing
 }
 
 // Every shipped level, LevelN.json in the content's scenes, in number order, each a
@@ -119,6 +72,20 @@ void LongestCourseWithTheBallInFlight(benchmark::State& state) {
     });
 }
 BENCHMARK(LongestCourseWithTheBallInFlight)->Unit(benchmark::kMicrosecond);
+
+// Level1 with N more coins, hovering (they bob and pulse, as every coin does) in a
+// grid above the level, out of the ball's way: the frame should grow with N, no faster.
+void CoinsWithTheBallInFlight(benchmark::State& state) {
+    const int coins = static_cast<int>(state.range(0));
+    SceneWithTheBallInFlight(state, "Level1", 1, [coins](fb::Engine& engine) {
+        for (int i = 0; i < coins; ++i) {
+            const float x = -40.0f + 1.5f * static_cast<float>(i % 100);
+            const float y = 40.0f + 1.5f * static_cast<float>(i / 100);
+            engine.Instantiate(fb::TemplateRef{"PickUp"}, {x, y, 0});
+        }
+    });
+}
+BENCHMARK(CoinsWithTheBallInFlight)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "game/level/LevelHud.h"
 
+#include <string>
+#include <type_traits>
+
 #include "game/ball/Ball.h"
 #include "game/globals/GameGlobals.h"
 #include "game/level/LevelMode.h"
@@ -19,15 +22,37 @@ fb::Ref<fb::UiText> LabelRef(fb::GameObject* object) {
     return label ? label->Self<fb::UiText>() : fb::Ref<fb::UiText>();
 }
 
-void SetText(const fb::Ref<fb::UiText>& label, const std::string& value) {
-    if (fb::UiText* text = label.get()) text->text = value;
-}
-
 void SetActive(const fb::Ref<fb::UiText>& label, bool active) {
     if (fb::UiText* text = label.get()) text->Object().SetActive(active);
 }
 
+// The values a label is made from, by their bits, one after another.
+template <class... Values>
+const std::string& Key(std::string& out, const Values&... values) {
+    out.clear();
+    auto add = [&out](const auto& v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+            out.append(v).push_back('\0');
+        } else {
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    };
+    (add(values), ...);
+    return out;
+}
+
 }  // namespace
+
+template <class Make>
+void LevelHud::Show(const fb::Ref<fb::UiText>& label, Shown& shown, const std::string& from, Make make) {
+    fb::UiText* text = label.get();
+    if (!text) return;
+    if (shown.known && shown.from == from && text->text == shown.text) return;
+    shown.from = from;
+    shown.text = make();
+    shown.known = true;
+    text->text = shown.text;
+}
 
 const fb::TypeInfo& LevelHud::StaticType() {
     static const fb::TypeInfo type = fb::TypeInfo::Define<LevelHud>("LevelHud")
@@ -72,19 +97,28 @@ void LevelHud::Refresh() {
     const LevelMode* mode = m ? m->Mode() : nullptr;
     if (!mode) return;
     const PlayerInfo& player = GameGlobals::PlayerData;
-    SetText(_jumpsText, Cat({JUMPS_COUNT_TEXT, std::to_string(m->JumpsCount()), NL, LEVEL_BEST_TEXT, mode->LevelBest()}));
-    SetText(_distanceText, Cat({TOTAL_DISTANCE_TEXT, Fixed(player.Distance, 1), NL, CURRENT_DISTANCE_TEXT,
-                                Fixed(GameGlobals::DistanceTemp, 1)}));
-    SetText(_smashText, Cat({TOTAL_SMASH_TEXT, std::to_string(player.Smash), NL, NL, CURRENT_SMASH_TEXT,
-                             std::to_string(GameGlobals::SmashTemp), NL, LEVEL_BEST_SMASH_TEXT,
-                             std::to_string(mode->SmashLevelBest())}));
+    const int jumps = m->JumpsCount();
+    const std::string best = mode->LevelBest();
+    Show(_jumpsText, _jumpsShown, Key(_from, jumps, best),
+         [&] { return Cat({JUMPS_COUNT_TEXT, std::to_string(jumps), NL, LEVEL_BEST_TEXT, best}); });
+    const float distance = player.Distance, distanceNow = GameGlobals::DistanceTemp;
+    Show(_distanceText, _distanceShown, Key(_from, distance, distanceNow), [&] {
+        return Cat({TOTAL_DISTANCE_TEXT, Fixed(distance, 1), NL, CURRENT_DISTANCE_TEXT, Fixed(distanceNow, 1)});
+    });
+    const int smash = player.Smash, smashNow = GameGlobals::SmashTemp, smashBest = mode->SmashLevelBest();
+    Show(_smashText, _smashShown, Key(_from, smash, smashNow, smashBest), [&] {
+        return Cat({TOTAL_SMASH_TEXT, std::to_string(smash), NL, NL, CURRENT_SMASH_TEXT, std::to_string(smashNow), NL,
+                    LEVEL_BEST_SMASH_TEXT, std::to_string(smashBest)});
+    });
     if (const std::optional<float> left = mode->SmashTimeRemaining()) {
-        SetText(_smashTimeRemainingText, Cat({SMASH_TIME_REMAINING_TEXT, Fixed(*left, 2)}));
+        Show(_smashTimeRemainingText, _smashTimeRemainingShown, Key(_from, *left),
+             [&] { return Cat({SMASH_TIME_REMAINING_TEXT, Fixed(*left, 2)}); });
     }
     const Ball* ball = m->RunBall();
     if (fb::UiText* label = _timeRemainingText.get(); label && ball) {
         const float remaining = ball->ReminingTime();
-        label->text = Cat({TIME_REMAINING_TEXT, Fixed(remaining, 2)});
+        Show(_timeRemainingText, _timeRemainingShown, Key(_from, remaining),
+             [&] { return Cat({TIME_REMAINING_TEXT, Fixed(remaining, 2)}); });
         const bool running = remaining != -1;
         if (running != label->Object().ActiveSelf()) label->Object().SetActive(running);
     }

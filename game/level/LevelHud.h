@@ -43,12 +43,24 @@ private:
     static constexpr const char* TIME_REMAINING_TEXT = "Time : ";
     static constexpr const char* SMASH_TIME_REMAINING_TEXT = "Smash Time : ";
 
+    // What a label was last made from and what it was given: a frame formats a label
+    // only when its values changed, or when something else rewrote its text.
+    struct Shown {
+        std::string from;
+        std::string text;
+        bool known = false;
+    };
+    template <class Make>
+    static void Show(const fb::Ref<fb::UiText>& label, Shown& shown, const std::string& from, Make make);
+
     fb::Ref<MainManager> _manager;
     fb::Ref<fb::UiText> _jumpsText;
     fb::Ref<fb::UiText> _distanceText;
     fb::Ref<fb::UiText> _smashText;
     fb::Ref<fb::UiText> _timeRemainingText;
     fb::Ref<fb::UiText> _smashTimeRemainingText;
+    Shown _jumpsShown, _distanceShown, _smashShown, _timeRemainingShown, _smashTimeRemainingShown;
+    std::string _from;  // reused for the values of each label
 };
 
 }  // namespace game

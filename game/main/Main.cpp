@@ -80,6 +80,8 @@ std::unique_ptr<fb::AppWindow> OpenWindow(fb::Engine& engine, const fb::AppOptio
     fb::WindowOptions w;
     w.width = options.width;
     w.height = options.height;
+    if (options.renderer == "software") w.presenter = fb::FramePresenter::Software;
+    if (options.renderer == "gl") w.presenter = fb::FramePresenter::Gl;
     auto window = fb::Window::Open(engine, w, error);
     if (!window) return nullptr;
     return std::make_unique<GameWindow>(std::move(window));

@@ -207,14 +207,8 @@ void Animator::ApplyPose() {
     Vec2 scale = scales ? s.scale.Sample(_time) : Vec2{1, 1};
 
     const bool colours = !s.color.Empty() || !s.alpha.Empty();
-    AnimationTransformTarget* poseTarget = nullptr;
-    std::vector<AnimationTarget*> colourTargets;
-    for (const auto& c : o.Components()) {
-        if (c->IsDestroyed()) continue;
-        if (!poseTarget) poseTarget = CachedDynamicCast<AnimationTransformTarget>(c.get());
-        if (!colours) continue;
-        if (auto* t = CachedDynamicCast<AnimationTarget>(c.get())) colourTargets.push_back(t);
-    }
+    FindTargets();
+    AnimationTransformTarget* poseTarget = poseTarget_;
     if (poseTarget) {
         if (moves || turns || scales) poseTarget->SetAnimatedPose(offset, scale, rotation);
     } else {
@@ -235,12 +229,36 @@ void Animator::ApplyPose() {
     appliedOffset_ = offset;
     appliedRotation_ = rotation;
     if (colours) {
-        for (AnimationTarget* t : colourTargets) {
+        for (AnimationTarget* t : colourTargets_) {
             Color c = s.color.Empty() ? t->AnimatedColor() : s.color.Sample(_time);
             if (!s.alpha.Empty()) c.a = s.alpha.Sample(_time);
             t->SetAnimatedColor(c);
         }
     }
+}
+
+// The first live pose target and every live colour target among the object's components.
+// Components are only ever appended, or erased once destroyed, so their count and the last
+// one tell a change; which are on their way out changes only with a destroy mark.
+void Animator::FindTargets() {
+    const auto& components = Object().Components();
+    const uint64_t marks = GetEngine().DestroyMarks();
+    if (targetsKnown_ && targetsCount_ == components.size() && targetsMarks_ == marks &&
+        (components.empty() ||
+         (!targetsLast_.owner_before(components.back()) && !components.back().owner_before(targetsLast_)))) {
+        return;
+    }
+    poseTarget_ = nullptr;
+    colourTargets_.clear();
+    for (const auto& c : components) {
+        if (c->IsDestroyed()) continue;
+        if (!poseTarget_) poseTarget_ = CachedDynamicCast<AnimationTransformTarget>(c.get());
+        if (auto* t = CachedDynamicCast<AnimationTarget>(c.get())) colourTargets_.push_back(t);
+    }
+    targetsCount_ = components.size();
+    targetsLast_ = components.empty() ? std::weak_ptr<Component>() : components.back();
+    targetsMarks_ = marks;
+    targetsKnown_ = true;
 }
 
 }  // namespace fb

@@ -22,6 +22,9 @@
 
 namespace fb {
 
+class AnimationTarget;
+class AnimationTransformTarget;
+
 class Animator : public Component {
 public:
     static const TypeInfo& StaticType();
@@ -55,6 +58,7 @@ private:
     bool EnsureLoaded();
     void Enter(const AnimationState& state, float time);
     void ApplyPose();
+    void FindTargets();
     void FireEvents(float from, float to, bool includeFrom);
     void Call(const std::string& operation);
     void CheckTransitions();
@@ -67,6 +71,14 @@ private:
     float appliedRotation_ = 0;
     bool haveRestScale_ = false;
     Vec3 restScale_{1, 1, 1};
+    // The components the pose and colours go to, found again only when the object's
+    // components, or which of them are on their way out, may have changed.
+    AnimationTransformTarget* poseTarget_ = nullptr;
+    std::vector<AnimationTarget*> colourTargets_;
+    size_t targetsCount_ = 0;
+    std::weak_ptr<Component> targetsLast_;
+    uint64_t targetsMarks_ = 0;
+    bool targetsKnown_ = false;
     std::vector<std::string> reportedOps_;
 
     std::string _state;

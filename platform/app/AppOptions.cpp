@@ -75,6 +75,10 @@ CommandLine AppOptions::Table(AppOptions& o) {
         .Flag("--intro", o.intro,
               "open each level with the camera's tour from the portal back to the ball also when headless or "
               "scripted (play always has it)")
+        .Choice("--renderer", o.renderer, {"auto", "software", "gl"},
+                "how the window shows its frames: our own software frame copied to the window (software), the "
+                "graphics card through OpenGL (gl), or the software frame wherever OpenGL would be drawn by the "
+                "processor anyway, as under Xvfb, a remote desktop or a machine without a GPU (auto, the default)")
         .Text("--content", "DIR", o.contentDir, "use another content folder")
         .Epilogue(Epilogue());
     return line;

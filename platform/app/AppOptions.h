@@ -26,6 +26,7 @@ struct AppOptions {
     std::string serviceUrl;   // empty: the embedded score service
     std::string ads = "house";  // the advert backend: "house" or "test"
     bool intro = false;         // the levels' opening tours in a headless or scripted run too
+    std::string renderer = "auto";  // how a window shows frames: "auto", "software" or "gl"
 
     // Headless, or a script plays (in a window too): frames of exactly 1/60 s, seed 1 unless
     // given, and answers awaited, so that a script plays the same everywhere.

@@ -31,16 +31,14 @@ AudioSystem& InstallAudio(Engine& engine, AudioBackendKind kind) {
     if (auto* existing = engine.GetSystem<AudioSystem>()) return *existing;
     ClipLibrary clips;
     for (const std::string& error : clips.LoadFolder(engine.Config().contentDir + "/sounds")) Log::Line(error);
+    // Made on first play, then kept with the player's files: later starts read them.
+    if (!engine.Config().dataDir.empty()) clips.SetCache(ClipCache(engine.Config().dataDir + "/sound-cache"));
 
     std::unique_ptr<AudioBackend> backend;
     if (kind == AudioBackendKind::Mixer) {
         std::string error;
         backend = MixerAudioBackend::Open(error);
-        if (backend) {
-            clips.RenderAll();  // no wait at the first play of each sound
-        } else {
-            Log::Line("no audio device (" + error + "): the game plays without sound");
-        }
+        if (!backend) Log::Line("no audio device (" + error + "): the game plays without sound");
     }
     if (!backend) backend = std::make_unique<NullAudioBackend>();
     auto system = std::make_unique<AudioSystem>(engine, std::move(backend), std::move(clips));

@@ -33,7 +33,8 @@ nlohmann::json AudioSystem::DumpJson() {
 
 std::shared_ptr<const AudioClip> AudioSystem::Resolve(const ClipRef& clip) {
     if (clip.empty()) return nullptr;
-    auto found = clips_.Get(clip.name);
+    // Without a device only the clip's length counts: its samples are not made for it.
+    auto found = backend_->Kind() == AudioBackendKind::Null ? clips_.Describe(clip.name) : clips_.Get(clip.name);
     if (!found) {
         // One line per name, not one per play; none where loading the sounds said it already.
         if (!clips_.Reported(clip.name) && reported_.insert(clip.name).second) {

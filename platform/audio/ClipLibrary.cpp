@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/data/ContentCatalog.h"
 #include "platform/data/GuardedFile.h"
+#include "platform/data/JsonFile.h"
 
 namespace fb {
 
@@ -34,7 +35,9 @@ std::vector<std::string> ClipLibrary::LoadFolder(const std::string& folder) {
             continue;
         }
         try {
-            Add(name, SoundRecipe::Load(file));
+            SoundRecipe recipe = SoundRecipe::Load(file);
+            const FileBytes bytes = GuardedFile::Read(file, JsonLimits::kMaxBytes);
+            Add(name, std::move(recipe), bytes.Ok() ? ClipCache::KeyOf(bytes.bytes) : 0);
         } catch (const RecipeError& e) {
             refused_.insert(name);
             errors.push_back(e.what());
@@ -52,16 +55,20 @@ bool ClipLibrary::Reported(const std::string& name) {
     return true;
 }
 
-void ClipLibrary::Add(const std::string& name, SoundRecipe recipe) {
+void ClipLibrary::Add(const std::string& name, SoundRecipe recipe, uint64_t key) {
     Entry& e = entries_[name];
     e.recipe = std::make_unique<SoundRecipe>(std::move(recipe));
+    e.key = key;
     e.clip.reset();
+    e.described.reset();
 }
 
 void ClipLibrary::Add(std::shared_ptr<const AudioClip> clip) {
     if (!clip) return;
     Entry& e = entries_[clip->name];
     e.recipe.reset();
+    e.key = 0;
+    e.described.reset();
     e.clip = std::move(clip);
 }
 
@@ -71,12 +78,30 @@ std::shared_ptr<const AudioClip> ClipLibrary::Get(const std::string& name) {
     auto it = entries_.find(name);
     if (it == entries_.end()) return nullptr;
     Entry& e = it->second;
-    if (!e.clip && e.recipe) e.clip = std::make_shared<const AudioClip>(Synthesizer::Render(*e.recipe, name));
+    if (e.clip || !e.recipe) return e.clip;
+    if (e.key != 0) e.clip = cache_.Load(name, e.key);
+    if (e.clip) return e.clip;
+    auto made = std::make_shared<const AudioClip>(Synthesizer::Render(*e.recipe, name));
+    std::string error;
+    if (e.key != 0 && !cache_.Store(*made, e.key, error)) Log::Line("sound cache: " + error);
+    e.clip = std::move(made);
     return e.clip;
 }
 
-void ClipLibrary::RenderAll() {
-    for (auto& [name, e] : entries_) Get(name);
+std::shared_ptr<const AudioClip> ClipLibrary::Describe(const std::string& name) {
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return nullptr;
+    Entry& e = it->second;
+    if (e.clip || !e.recipe) return e.clip;
+    if (!e.described) {
+        auto d = std::make_shared<AudioClip>();
+        d->name = name;
+        d->sampleRate = e.recipe->sampleRate;
+        d->seamless = e.recipe->loop;
+        d->described = Synthesizer::Frames(*e.recipe);
+        e.described = std::move(d);
+    }
+    return e.described;
 }
 
 std::vector<std::string> ClipLibrary::Names() const {

@@ -103,6 +103,7 @@ Mix_Chunk* MixerAudioBackend::ChunkOf(const std::shared_ptr<const AudioClip>& cl
         length = static_cast<size_t>(cvt.len_cvt);
     }
     c.bytes.resize(length);
+    c.bytes.shrink_to_fit();  // the conversion's room is several times the sound (14 MB for a tune)
     c.chunk = Mix_QuickLoad_RAW(c.bytes.data(), static_cast<Uint32>(length));
     if (!c.chunk) return nullptr;
     Mix_Chunk* chunk = c.chunk;

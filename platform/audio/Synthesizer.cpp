@@ -151,14 +151,19 @@ void RenderVoice(const Voice& v, int rate, bool wrap, std::vector<float>& mix) {
     }
 }
 
-}  // namespace
+// Every voice of the recipe and the clip's length in samples.
+struct Plan {
+    std::vector<Voice> voices;
+    size_t count = 1;
+};
 
-AudioClip Synthesizer::Render(const SoundRecipe& recipe, std::string name) {
+Plan PlanOf(const SoundRecipe& recipe) {
     const int rate = recipe.sampleRate;
     const double beat = 60.0 / recipe.tempo;
     const double tuneBeats = recipe.TuneBeats();
 
-    std::vector<Voice> voices;
+    Plan plan;
+    std::vector<Voice>& voices = plan.voices;
     for (size_t i = 0; i < recipe.layers.size(); ++i) {
         const SoundLayer& l = recipe.layers[i];
         voices.push_back({&l.shape, l.start, l.length, l.shape.frequency, l.shape.frequencyEnd,
@@ -189,10 +194,21 @@ AudioClip Synthesizer::Render(const SoundRecipe& recipe, std::string name) {
     if (seconds <= 0) {
         for (const Voice& v : voices) seconds = std::max(seconds, v.start + v.held + v.shape->release);
     }
-    const size_t count = std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * rate)));
+    plan.count = std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * rate)));
+    return plan;
+}
+
+}  // namespace
+
+size_t Synthesizer::Frames(const SoundRecipe& recipe) { return PlanOf(recipe).count; }
+
+AudioClip Synthesizer::Render(const SoundRecipe& recipe, std::string name) {
+    const int rate = recipe.sampleRate;
+    const Plan plan = PlanOf(recipe);
+    const size_t count = plan.count;
 
     std::vector<float> mix(count, 0.0f);
-    for (const Voice& v : voices) RenderVoice(v, rate, recipe.loop, mix);
+    for (const Voice& v : plan.voices) RenderVoice(v, rate, recipe.loop, mix);
 
     // A clip cut short by its length ends in a brief fade rather than a click.
     if (!recipe.loop && recipe.length > 0) {

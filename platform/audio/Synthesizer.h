@@ -4,6 +4,7 @@
 // seed and the voice's place in the recipe), so the same recipe gives the same
 // samples bit for bit, whatever was rendered before.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/audio/AudioClip.h"
@@ -14,6 +15,8 @@ namespace fb {
 class Synthesizer {
 public:
     static AudioClip Render(const SoundRecipe& recipe, std::string name = {});
+    // How many samples Render makes, without making them.
+    static size_t Frames(const SoundRecipe& recipe);
 };
 
 }  // namespace fb

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/base/Log.h"
@@ -22,6 +23,11 @@ constexpr float kMaxTimeScale = 100.0f;
 
 }  // namespace
 
+uint64_t Engine::NewSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
@@ -40,6 +46,7 @@ Engine::~Engine() {
         if (!o->parent_) o->CollectSubtree(all);
     }
     for (GameObject* o : all) o->destroyPending_ = true;
+    ++destroyMarks_;
     for (auto& o : objects_) {
         for (auto& c : o->components_) {
             if (c->live_) {
@@ -158,12 +165,14 @@ void Engine::Destroy(GameObject* object) {
     std::vector<GameObject*> subtree;
     object->CollectSubtree(subtree);
     for (GameObject* o : subtree) o->destroyPending_ = true;
+    ++destroyMarks_;
     destroyQueued_ = true;
 }
 
 void Engine::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
     component->doomed_ = true;
+    ++destroyMarks_;
     destroyedComponents_.push_back(component->weak_from_this());
     destroyQueued_ = true;
 }
@@ -573,6 +582,7 @@ void Engine::UnloadScene() {
         if (o->Root().surviveSceneChange_) continue;
         o->destroyPending_ = true;
     }
+    ++destroyMarks_;
     destroyQueued_ = true;
     FreeDestroyed();
     pendingStarts_.clear();

@@ -122,6 +122,14 @@ public:
     // Takes effect at the end of the frame; children go with their parent.
     void Destroy(GameObject* object);
     void Destroy(Component* component);
+    // Counts the times objects or components were marked to be destroyed, so a system
+    // looks for doomed ones only when there can be new ones.
+    uint64_t DestroyMarks() const { return destroyMarks_; }
+    // Counts the changes to the list of objects and to any object's components, so what
+    // was found among components holds while it stays the same.
+    uint64_t ShapeVersion() const { return shape_; }
+    // Told apart from every other engine of the process, even one made where a freed one was.
+    uint64_t Serial() const { return serial_; }
     // Keeps a root object (and its children) across scene changes.
     void SurviveSceneChanges(GameObject* object);
 
@@ -261,9 +269,12 @@ private:
     uint64_t nextObjectId_ = 1;
     uint64_t objectsFreed_ = 0;  // counts the times objects left objects_
     uint64_t shape_ = 0;         // counts the changes to objects_ and to any object's components
+    static uint64_t NewSerial();
+    const uint64_t serial_ = NewSerial();
     CallList steppers_, updaters_, afterUpdaters_;
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     bool destroyQueued_ = false;
+    uint64_t destroyMarks_ = 0;
     std::vector<std::weak_ptr<Component>> destroyedComponents_;
     std::vector<DelayedCall> delayed_;
     uint64_t delayedSeq_ = 0;

@@ -45,6 +45,17 @@ struct ColliderLink {
     const GameObject* builtParent = nullptr;  // re-parenting may change the body
     Vec2 ownPosition;
     float ownRotation = 0;
+    // What its shapes and its own body were last made from: its object and every one
+    // above it, each by the bits of what counts. The same bits mean nothing of it moved.
+    struct Placed {
+        const GameObject* object;
+        uint32_t bits[5];  // position x, y, rotation, scale x, y
+        bool whole;        // or only the scale counts
+    };
+    std::vector<Placed> framedFrom;  // what builtFrame was worked out from
+    std::vector<Placed> placedFrom;  // and the placement of its own body too, once taken over
+    bool framed = false;
+    bool placed = false;
     // The contact listeners among its object's components, in component order:
     // looked up when it registers, and again only when the object's components change.
     struct Listener {

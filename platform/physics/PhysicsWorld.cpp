@@ -3,8 +3,9 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <bit>
+#include <chrono>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -79,9 +80,10 @@ bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // Turns a collider's outline into Box2D shapes, handed one by one to `add` (which
 // makes fixtures of them, or reshapes fixtures already there).
+template <class AddShape>
 class FixtureSink : public ShapeSink {
 public:
-    explicit FixtureSink(std::function<void(const b2Shape&)> add) : add_(std::move(add)) {}
+    explicit FixtureSink(AddShape& add) : add_(add) {}
 
     void Circle(Vec2 center, float radius) override {
         if (!(radius > 0) || !std::isfinite(radius) || !Finite(center)) return;
@@ -141,8 +143,67 @@ private:
     }
     void Add(const b2Shape& shape) { add_(shape); }
 
-    std::function<void(const b2Shape&)> add_;
+    AddShape& add_;
 };
+
+// The broad-phase proxy of a fixture's child: Box2D hands out its box by reference, and
+// the box is the proxy's first member.
+const b2FixtureProxy& ProxyOf(const b2Fixture* f, int32 child) {
+    return *reinterpret_cast<const b2FixtureProxy*>(&f->GetAABB(child));
+}
+
+// `inner` lies inside `outer` by at least `margin` on every side.
+bool WellInside(const b2AABB& inner, const b2AABB& outer, float margin) {
+    return outer.lowerBound.x + margin <= inner.lowerBound.x && outer.lowerBound.y + margin <= inner.lowerBound.y &&
+           inner.upperBound.x + margin <= outer.upperBound.x && inner.upperBound.y + margin <= outer.upperBound.y;
+}
+
+uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// Adds the wall time of its scope to `total`, when there is one.
+class Stopwatch {
+public:
+    explicit Stopwatch(double* total) : total_(total) {
+        if (total_) start_ = std::chrono::steady_clock::now();
+    }
+    ~Stopwatch() {
+        if (total_) *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    Stopwatch(const Stopwatch&) = delete;
+    Stopwatch& operator=(const Stopwatch&) = delete;
+
+private:
+    double* total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Notes `o` and the objects above it: below `wholeBelow` all of their placement, from
+// there up their scale (or all of it with `wholeAbove`).
+void Remember(std::vector<ColliderLink::Placed>& into, const GameObject& o, const GameObject* wholeBelow, bool wholeAbove) {
+    into.clear();
+    bool whole = true;
+    for (const GameObject* p = &o; p; p = p->Parent()) {
+        if (p == wholeBelow) whole = wholeAbove;
+        const Vec3 at = p->LocalPosition();
+        const Vec3 sc = p->LocalScale();
+        into.push_back({p, {Bits(at.x), Bits(at.y), Bits(p->LocalRotation()), Bits(sc.x), Bits(sc.y)}, whole});
+    }
+}
+
+// Whether `o` and the objects above it are still what was noted.
+bool StillSame(const std::vector<ColliderLink::Placed>& noted, const GameObject& o) {
+    size_t i = 0;
+    for (const GameObject* p = &o; p; p = p->Parent(), ++i) {
+        if (i == noted.size()) return false;
+        const ColliderLink::Placed& was = noted[i];
+        const Vec3 sc = p->LocalScale();
+        if (was.object != p || was.bits[3] != Bits(sc.x) || was.bits[4] != Bits(sc.y)) return false;
+        if (!was.whole) continue;
+        const Vec3 at = p->LocalPosition();
+        if (was.bits[0] != Bits(at.x) || was.bits[1] != Bits(at.y) || was.bits[2] != Bits(p->LocalRotation())) return false;
+    }
+    return i == noted.size();
+}
 
 std::shared_ptr<Collider2D> Share(Collider2D& c) {
     return std::static_pointer_cast<Collider2D>(c.shared_from_this());
@@ -195,10 +256,26 @@ void ReadIterations(const nlohmann::json& raw, const char* key, int& value) {
 }
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
+// Reused between reshapes, so a pulsing shape allocates nothing.
+struct PhysicsWorld::Scratch {
+    std::vector<b2CircleShape> circles;
+    std::vector<b2PolygonShape> polygons;
+    std::vector<b2Shape::Type> kinds;
+    std::vector<b2AABB> boxes;
+    // The proxies of the shapes on dynamic bodies, while dynamicsKnown_.
+    struct Dynamic {
+        int32 proxyId;
+        b2Body* body;
+    };
+    std::vector<Dynamic> dynamics;
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), scratch_(std::make_unique<Scratch>()) {
     const ProjectSettings& project = engine.Project();
     tracker_ = std::make_unique<ContactTracker>(project);
     world_ = std::make_unique<b2World>(B2(project.gravity));
+    b2BodyDef markerDef;
+    marker_ = world_->CreateBody(&markerDef);
     world_->SetContactListener(tracker_.get());
     world_->SetContactFilter(tracker_.get());
     step_ = project.fixedStep;
@@ -242,7 +319,7 @@ PhysicsWorld* PhysicsWorld::Of(Engine& engine) { return engine.GetSystem<Physics
 
 Vec2 PhysicsWorld::Gravity() const { return V2(world_->GetGravity()); }
 void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(B2(gravity)); }
-int PhysicsWorld::BodyCount() const { return world_->GetBodyCount(); }
+int PhysicsWorld::BodyCount() const { return world_->GetBodyCount() - 1; }  // not the marker
 
 // ---- registration -------------------------------------------------------------
 
@@ -254,6 +331,7 @@ void PhysicsWorld::Add(RigidBody2D& body) {
         l.registered = true;
         bodies_.push_back(std::static_pointer_cast<RigidBody2D>(body.shared_from_this()));
     }
+    if (body.IsDestroyed() || body.Object().IsDestroyed()) lookForDoomed_ = true;
     structureDirty_ = true;
 }
 
@@ -274,6 +352,7 @@ void PhysicsWorld::Add(Collider2D& collider) {
         colliders_.push_back(Share(collider));
         FindListeners(collider);
     }
+    if (collider.IsDestroyed() || collider.Object().IsDestroyed()) lookForDoomed_ = true;
     structureDirty_ = true;
 }
 
@@ -283,7 +362,12 @@ void PhysicsWorld::Remove(Collider2D& collider, bool destroyed) {
     if (destroyed) Flush();
 }
 
+// Only something marked since the last look, or a doomed one that came back, can be new.
 void PhysicsWorld::MarkDoomed() {
+    const uint64_t marks = engine_.DestroyMarks();
+    if (marks == destroyMarksSeen_ && !lookForDoomed_) return;
+    destroyMarksSeen_ = marks;
+    lookForDoomed_ = false;
     for (auto& c : colliders_) {
         ColliderLink& l = c->Link();
         if (l.wants && (c->IsDestroyed() || c->Object().IsDestroyed())) {
@@ -391,6 +475,7 @@ void PhysicsWorld::DestroyBody(RigidBody2D& body) {
         if (c->Link().rigidBody == &body) Unbuild(*c);  // they find a new body later in this flush
     }
     world_->DestroyBody(l.body);
+    dynamicsKnown_ = false;
     // A body that comes back starts at rest.
     l.body = nullptr;
     l.movePosition.reset();
@@ -409,8 +494,9 @@ void PhysicsWorld::ApplyBodySettings(RigidBody2D& body) {
     if (changes & BodyLink::kType) {
         b2BodyType type = TypeOf(body.bodyType);
         if (b->GetType() != type) {
-            b->SetType(type);
+            b->SetType(type);  // ends its contacts; its shapes look for pairs again
             l.massDirty = true;
+            dynamicsKnown_ = false;
         }
     }
     if ((changes & BodyLink::kGravity) && b->GetGravityScale() != body.gravityScale) {
@@ -485,6 +571,7 @@ void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
     l.layer = o.Layer();
     l.builtParent = o.Parent();
     l.builtFrame = FrameFor(o, *bodyObject);
+    NoteFramed(c, *bodyObject);
     l.changes = 0;
     b2FixtureDef def;
     def.friction = std::max(c.friction.Get(), 0.0f);
@@ -492,12 +579,15 @@ void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
     def.density = 0;
     def.isSensor = c.isTrigger;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-    FixtureSink sink([&](const b2Shape& shape) {
+    auto add = [&](const b2Shape& shape) {
         def.shape = &shape;
         l.fixtures.push_back(body->CreateFixture(&def));
-    });
+    };
+    FixtureSink sink(add);
     c.BuildShape(l.builtFrame, sink);
     l.built = true;
+    l.placed = false;
+    if (!l.fixtures.empty()) dynamicsKnown_ = false;
     // New shapes may overlap sleeping bodies, which Box2D would otherwise not check.
     if (!l.fixtures.empty()) {
         body->SetAwake(true);
@@ -509,46 +599,80 @@ void PhysicsWorld::Build(Collider2D& c, RigidBody2D* rigidBody) {
 // area that follows the zoom) keeps its fixtures when it still makes the same circles
 // and polygons: their geometry is replaced in place. Rebuilding would cost the
 // fixtures, their broad-phase entries and their contacts every frame.
-bool PhysicsWorld::Reshape(Collider2D& c) {
+bool PhysicsWorld::Reshape(Collider2D& c, const ShapeFrame& frame) {
     ColliderLink& l = c.Link();
     if (!l.body || l.fixtures.empty() || l.fixtures.front()->IsSensor() != c.isTrigger.Get()) return false;
-    const GameObject& bodyObject = l.rigidBody ? l.rigidBody->Object() : c.Object();
-    const ShapeFrame frame = FrameFor(c.Object(), bodyObject);
-    std::vector<b2CircleShape> circles;
-    std::vector<b2PolygonShape> polygons;
-    std::vector<b2Shape::Type> kinds;
+    Scratch& t = *scratch_;
+    t.circles.clear();
+    t.polygons.clear();
+    t.kinds.clear();
     bool simple = true;
-    FixtureSink sink([&](const b2Shape& shape) {
-        kinds.push_back(shape.GetType());
+    auto add = [&](const b2Shape& shape) {
+        t.kinds.push_back(shape.GetType());
         if (shape.GetType() == b2Shape::e_circle) {
-            circles.push_back(static_cast<const b2CircleShape&>(shape));
+            t.circles.push_back(static_cast<const b2CircleShape&>(shape));
         } else if (shape.GetType() == b2Shape::e_polygon) {
-            polygons.push_back(static_cast<const b2PolygonShape&>(shape));
+            t.polygons.push_back(static_cast<const b2PolygonShape&>(shape));
         } else {
             simple = false;  // chains and lines are rebuilt
         }
-    });
+    };
+    FixtureSink sink(add);
     c.BuildShape(frame, sink);
-    if (!simple || kinds.size() != l.fixtures.size()) return false;
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        if (l.fixtures[i]->GetType() != kinds[i]) return false;
+    if (!simple || t.kinds.size() != l.fixtures.size()) return false;
+    for (size_t i = 0; i < t.kinds.size(); ++i) {
+        if (l.fixtures[i]->GetType() != t.kinds[i]) return false;
     }
     size_t nextCircle = 0, nextPolygon = 0;
     for (b2Fixture* f : l.fixtures) {
         if (f->GetType() == b2Shape::e_circle) {
-            *static_cast<b2CircleShape*>(f->GetShape()) = circles[nextCircle++];
+            *static_cast<b2CircleShape*>(f->GetShape()) = t.circles[nextCircle++];
         } else {
-            *static_cast<b2PolygonShape*>(f->GetShape()) = polygons[nextPolygon++];
+            *static_cast<b2PolygonShape*>(f->GetShape()) = t.polygons[nextPolygon++];
         }
     }
     l.builtFrame = frame;
+    NoteFramed(c, l.rigidBody ? l.rigidBody->Object() : c.Object());
+    l.placed = false;
     l.changes &= static_cast<ChangeBits>(~ColliderLink::kShape);
-    // Puts the fixtures' new boxes into the broad phase.
-    l.body->SetTransform(l.body->GetPosition(), l.body->GetAngle());
+    std::vector<b2AABB>& boxes = scratch_->boxes;
+    boxes.clear();
+    AddBoxesOf(l.body, boxes);
+    if (l.ownBody && FitsItsBoxes(l.body, boxes)) {
+        // Setting a static body where it stands changes nothing while every new box still
+        // fits the broad phase's fattened one, but for Box2D looking for new contacts at
+        // the next step: the marker asks for that.
+        marker_->SetTransform(b2Vec2(0, 0), 0);
+    } else {
+        // Puts the fixtures' new boxes into the broad phase.
+        l.body->SetTransform(l.body->GetPosition(), l.body->GetAngle());
+    }
     if (!c.isTrigger && l.rigidBody) l.rigidBody->Link().massDirty = true;
     // What it grew over or shrank away from must notice, asleep or not (triggers too).
     if (l.body->GetType() != b2_staticBody) l.body->SetAwake(true);
-    WakeOverlapping(l.body);
+    WakeAround(l.body, boxes);  // the boxes are where the body stands: it did not move
+    return true;
+}
+
+// Whether moving the body where it stands would leave the broad phase as it is: Box2D
+// moves a proxy when its shape's box leaves the fattened one, or when the fattened one
+// has grown far larger than the shape (checked here with room to spare, so a case on
+// the edge takes the real move).
+bool PhysicsWorld::FitsItsBoxes(b2Body* body, const std::vector<b2AABB>& boxes) const {
+    constexpr float kRoom = 1e-3f;
+    const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
+    const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+    size_t k = 0;
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            const b2AABB& box = boxes[k++];
+            const b2AABB& fat = broadPhase.GetFatAABB(ProxyOf(f, i).proxyId);
+            b2AABB huge;
+            huge.lowerBound = box.lowerBound - r - 4.0f * r;
+            huge.upperBound = box.upperBound + r + 4.0f * r;
+            if (!WellInside(box, fat, kRoom) || !WellInside(fat, huge, kRoom)) return false;
+        }
+    }
     return true;
 }
 
@@ -566,11 +690,14 @@ void PhysicsWorld::Unbuild(Collider2D& c) {
             l.rigidBody->Link().massDirty = true;
         }
     }
+    if (!l.fixtures.empty()) dynamicsKnown_ = false;
     l.fixtures.clear();
     l.body = nullptr;
     l.rigidBody = nullptr;
     l.ownBody = false;
     l.built = false;
+    l.framed = false;
+    l.placed = false;
 }
 
 void PhysicsWorld::EndPairsOf(Collider2D& collider) {
@@ -597,7 +724,10 @@ void PhysicsWorld::EndPairsOf(Collider2D& collider) {
 
 // ---- placement ------------------------------------------------------------------
 
-void PhysicsWorld::Sync() { Prepare(); }
+void PhysicsWorld::Sync() {
+    Stopwatch own(timing_ ? &timing_->ownSeconds : nullptr);
+    Prepare();
+}
 
 void PhysicsWorld::Prepare() {
     if (world_->IsLocked()) return;
@@ -627,22 +757,30 @@ void PhysicsWorld::SyncPlacements() {
             }
             l.changes &= static_cast<ChangeBits>(~ColliderLink::kMaterial);
         }
+        const bool reshape = l.changes & ColliderLink::kShape;
+        if (!reshape && l.placed && StillSame(l.placedFrom, o)) continue;
         const GameObject& bodyObject = l.rigidBody ? l.rigidBody->Object() : o;
-        if ((l.changes & ColliderLink::kShape) || FrameFor(o, bodyObject) != l.builtFrame) {
-            if (!Reshape(c)) Build(c, l.rigidBody);
-            continue;
+        if (reshape || !l.framed || !StillSame(l.framedFrom, o)) {
+            const ShapeFrame frame = FrameFor(o, bodyObject);
+            if (reshape || frame != l.builtFrame) {
+                if (!Reshape(c, frame)) Build(c, l.rigidBody);
+                continue;
+            }
+            NoteFramed(c, bodyObject);
         }
         if (l.ownBody) {
             Vec2 p = o.Position().xy();
             float r = o.Rotation();
-            if ((p != l.ownPosition || r != l.ownRotation) && Finite(p) && std::isfinite(r)) {
-                WakeOverlapping(l.body);
-                l.body->SetTransform(B2(p), r * kRadPerDeg);
+            if (p != l.ownPosition || r != l.ownRotation) {
+                if (!Finite(p) || !std::isfinite(r)) continue;
+                MoveStatic(l.body, p, r * kRadPerDeg);
                 l.ownPosition = p;
                 l.ownRotation = r;
-                WakeOverlapping(l.body);
             }
         }
+        // A body of its own follows the whole placement; shapes on a rigid body their frame.
+        Remember(l.placedFrom, o, &bodyObject, l.ownBody);
+        l.placed = true;
     }
     for (auto& bp : bodies_) {
         RigidBody2D& b = *bp;
@@ -654,10 +792,12 @@ void PhysicsWorld::SyncPlacements() {
         float r = o.Rotation();
         if ((p != l.syncedPosition || r != l.syncedRotation) && Finite(p) && std::isfinite(r)) {
             // Game code moved the object: the body jumps there (never to a NaN).
-            if (l.body->GetType() == b2_staticBody) WakeOverlapping(l.body);
-            l.body->SetTransform(B2(p), r * kRadPerDeg);
-            l.body->SetAwake(true);
-            if (l.body->GetType() == b2_staticBody) WakeOverlapping(l.body);
+            if (l.body->GetType() == b2_staticBody) {
+                MoveStatic(l.body, p, r * kRadPerDeg);
+            } else {
+                l.body->SetTransform(B2(p), r * kRadPerDeg);
+                l.body->SetAwake(true);
+            }
             l.syncedPosition = p;
             l.syncedRotation = r;
         }
@@ -665,23 +805,82 @@ void PhysicsWorld::SyncPlacements() {
     }
 }
 
+// builtFrame is what the objects now say: noted, so the next sync needs not work it out
+// again while they say the same (a frame that is not a number never equals itself, so
+// it is worked out again every time, as before).
+void PhysicsWorld::NoteFramed(Collider2D& c, const GameObject& bodyObject) {
+    ColliderLink& l = c.Link();
+    l.framed = l.builtFrame == l.builtFrame;
+    if (l.framed) Remember(l.framedFrom, c.Object(), &bodyObject, false);
+}
+
 // Box2D keeps contacts between sleeping and static bodies as they were: a static body
 // that moves must wake what it touched and what it touches now.
 void PhysicsWorld::WakeOverlapping(b2Body* body) {
-    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
-    struct Waker : b2QueryCallback {
-        bool ReportFixture(b2Fixture* f) override {
-            if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
-            return true;
-        }
-    } waker;
-    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+    std::vector<b2AABB>& boxes = scratch_->boxes;
+    boxes.clear();
+    AddBoxesOf(body, boxes);
+    WakeAround(body, boxes);
+}
+
+// A static body set somewhere else, waking what it leaves and what it reaches (the same
+// as before the move and after it: a move changes no other body's box).
+void PhysicsWorld::MoveStatic(b2Body* body, Vec2 position, float radians) {
+    std::vector<b2AABB>& boxes = scratch_->boxes;
+    boxes.clear();
+    AddBoxesOf(body, boxes);
+    body->SetTransform(B2(position), radians);
+    AddBoxesOf(body, boxes);
+    WakeAround(body, boxes);
+}
+
+void PhysicsWorld::AddBoxesOf(const b2Body* body, std::vector<b2AABB>& boxes) {
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
         for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
             b2AABB box;
             f->GetShape()->ComputeAABB(&box, body->GetTransform(), i);
-            world_->QueryAABB(&waker, box);
+            boxes.push_back(box);
         }
     }
+}
+
+// Wakes what the body touches and every dynamic body with a fattened box that meets one
+// of `boxes`. With few dynamic shapes their boxes are tested one by one, as the broad
+// phase's tree would at its leaves; with many the tree is asked.
+void PhysicsWorld::WakeAround(b2Body* body, const std::vector<b2AABB>& boxes) {
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    constexpr size_t kFewDynamicShapes = 32;
+    if (!dynamicsKnown_) LearnDynamics();
+    if (scratch_->dynamics.size() > kFewDynamicShapes) {
+        struct Waker : b2QueryCallback {
+            bool ReportFixture(b2Fixture* f) override {
+                if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
+                return true;
+            }
+        } waker;
+        for (const b2AABB& box : boxes) world_->QueryAABB(&waker, box);
+        return;
+    }
+    const b2BroadPhase& broadPhase = world_->GetContactManager().m_broadPhase;
+    for (const b2AABB& box : boxes) {
+        for (const Scratch::Dynamic& d : scratch_->dynamics) {
+            if (b2TestOverlap(broadPhase.GetFatAABB(d.proxyId), box)) d.body->SetAwake(true);
+        }
+    }
+}
+
+// The broad-phase proxies of every shape on a dynamic body.
+void PhysicsWorld::LearnDynamics() {
+    std::vector<Scratch::Dynamic>& dynamics = scratch_->dynamics;
+    dynamics.clear();
+    for (auto& bp : bodies_) {
+        b2Body* b = bp->Link().body;
+        if (!b || b->GetType() != b2_dynamicBody) continue;
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) dynamics.push_back({ProxyOf(f, i).proxyId, b});
+        }
+    }
+    dynamicsKnown_ = true;
 }
 
 // Box2D's touching flags describe the placement before the step's move, so a ball
@@ -769,6 +968,19 @@ void PhysicsWorld::WriteBack() {
 // ---- the step -----------------------------------------------------------------
 
 void PhysicsWorld::OnPhysicsStep(Engine&, float step) {
+    std::vector<PhysicsEvent> events;
+    {
+        Stopwatch own(timing_ ? &timing_->ownSeconds : nullptr);
+        StepWorld(step, events);
+    }
+    delivering_ = true;
+    Deliver(events);
+    delivering_ = false;
+    DeliverPendingEnds();
+}
+
+// The step up to its call-ins: changes taken over, Box2D's step, placements written back.
+void PhysicsWorld::StepWorld(float step, std::vector<PhysicsEvent>& events) {
     if (step != step_) {
         // Drag per step depends on the step's length.
         for (auto& b : bodies_) b->Link().changes |= BodyLink::kDrag;
@@ -793,16 +1005,14 @@ void PhysicsWorld::OnPhysicsStep(Engine&, float step) {
         l.moving = true;
     }
 
-    world_->Step(step, velocityIterations_, positionIterations_);
+    {
+        Stopwatch box2d(timing_ ? &timing_->box2dStepSeconds : nullptr);
+        world_->Step(step, velocityIterations_, positionIterations_);
+    }
+    if (timing_) ++timing_->steps;
     ApplyRollingResistance(step);
     WriteBack();
-
-    std::vector<PhysicsEvent> events;
     CollectStepEvents(events);
-    delivering_ = true;
-    Deliver(events);
-    delivering_ = false;
-    DeliverPendingEnds();
 }
 
 void PhysicsWorld::OnFrameLate(Engine&) {
@@ -913,6 +1123,8 @@ RaycastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, ui
     Vec2 d = direction.Normalized();
     if (d.LengthSquared() == 0) return hit;
     distance = std::min(distance, 1e6f);
+    Stopwatch own(timing_ ? &timing_->ownSeconds : nullptr);
+    if (timing_) timing_->rays.push_back({origin, origin + d * distance, layerMask});
     Prepare();
     struct Callback : b2RayCastCallback {
         uint32_t mask;
@@ -950,6 +1162,7 @@ RaycastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, ui
 std::vector<Collider2D*> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t layerMask, bool includeTriggers) {
     std::vector<Collider2D*> out;
     if (!Finite(point)) return out;
+    Stopwatch own(timing_ ? &timing_->ownSeconds : nullptr);
     Prepare();
     struct Query : b2QueryCallback {
         b2Vec2 p;

@@ -23,10 +23,12 @@
 
 #include "platform/core/EngineSystem.h"
 #include "platform/base/Math.h"
+#include "platform/physics/ColliderShape.h"
 #include "platform/physics/RaycastHit.h"
 
 class b2Body;
 class b2World;
+struct b2AABB;
 
 namespace fb {
 
@@ -64,6 +66,22 @@ public:
     void Sync();
     int BodyCount() const;
 
+    // For benchmarks: the wall time of the world's own work (its steps without the
+    // call-ins they deliver, and syncs and queries) and of Box2D's steps within it, added
+    // up while a Timing is given, with the rays cast (for a bare world to cast as well).
+    struct Timing {
+        struct Ray {
+            Vec2 from, to;
+            uint32_t layerMask;
+        };
+        double ownSeconds = 0;
+        double box2dStepSeconds = 0;
+        long steps = 0;
+        std::vector<Ray> rays;
+    };
+    void TimeInto(Timing* timing) { timing_ = timing; }
+    const b2World& Box2DWorld() const { return *world_; }
+
     // For the components.
     void Add(RigidBody2D& body);
     void Remove(RigidBody2D& body, bool destroyed);
@@ -81,13 +99,20 @@ private:
     void ApplyMass(RigidBody2D& body);
     RigidBody2D* BodyFor(Collider2D& collider) const;
     void Build(Collider2D& collider, RigidBody2D* body);
-    bool Reshape(Collider2D& collider);
+    bool Reshape(Collider2D& collider, const ShapeFrame& frame);
     void Unbuild(Collider2D& collider);
     void EndPairsOf(Collider2D& collider);
     void WakeOverlapping(b2Body* body);
+    void MoveStatic(b2Body* body, Vec2 position, float radians);
+    static void AddBoxesOf(const b2Body* body, std::vector<b2AABB>& boxes);
+    void WakeAround(b2Body* body, const std::vector<b2AABB>& boxes);
+    bool FitsItsBoxes(b2Body* body, const std::vector<b2AABB>& boxes) const;
+    void LearnDynamics();
+    void NoteFramed(Collider2D& collider, const GameObject& bodyObject);
     void ApplyRollingResistance(float step);
     void WriteBack();
     void MarkDoomed();
+    void StepWorld(float step, std::vector<PhysicsEvent>& events);
     void CollectStepEvents(std::vector<PhysicsEvent>& out);
     void Deliver(std::vector<PhysicsEvent>& events);
     void DeliverPendingEnds();
@@ -95,6 +120,16 @@ private:
     Engine& engine_;
     std::unique_ptr<ContactTracker> tracker_;
     std::unique_ptr<b2World> world_;
+    // A body without shapes: moving it only tells Box2D to look for new contacts at the
+    // next step, as moving a body in place would.
+    b2Body* marker_ = nullptr;
+    // Whether the list of shapes on dynamic bodies (in the scratch) is up to date.
+    bool dynamicsKnown_ = false;
+    uint64_t destroyMarksSeen_ = ~uint64_t{0};
+    bool lookForDoomed_ = true;
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
+    Timing* timing_ = nullptr;
     std::vector<std::shared_ptr<RigidBody2D>> bodies_;
     std::vector<std::shared_ptr<Collider2D>> colliders_;
     std::vector<PhysicsEvent> pendingEnds_;

@@ -1,6 +1,7 @@
 #include "platform/render/RenderSystem.h"
 
 #include <SDL_image.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <string>
@@ -48,6 +49,23 @@ std::shared_ptr<HeadlessSurface> MakeSurface(int width, int height) {
     return s;
 }
 
+// The window's own surface as the frame, when its pixels are laid out as ours (an X
+// server's 32-bit surface leaves the top byte unused): nothing to copy when presenting.
+// Otherwise a frame of our own, converted when presented.
+std::shared_ptr<HeadlessSurface> MakeWindowFrame(SDL_Window* window, int width, int height) {
+    SDL_Surface* screen = SDL_GetWindowSurface(window);
+    if (!screen || screen->w != width || screen->h != height ||
+        (screen->format->format != SDL_PIXELFORMAT_ARGB8888 && screen->format->format != SDL_PIXELFORMAT_RGB888)) {
+        return MakeSurface(width, height);
+    }
+    auto s = std::make_shared<HeadlessSurface>();
+    s->surface = SDL_CreateRGBSurfaceWithFormatFrom(screen->pixels, screen->w, screen->h, 32, screen->pitch,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    s->renderer = s->surface ? SDL_CreateSoftwareRenderer(s->surface) : nullptr;
+    if (!s->renderer) return MakeSurface(width, height);
+    return s;
+}
+
 }  // namespace
 
 RenderTarget RenderTarget::Headless(int width, int height) {
@@ -76,20 +94,23 @@ void RenderSystem::SetTarget(RenderTarget target) {
     target_ = std::move(target);
     drewOnce_ = false;
     std::string contentDir = Engine::HasCurrent() ? Engine::Current().Config().contentDir : FB_CONTENT_DIR;
-    if (target_.window) {
+    if (target_.window && !target_.window->software) {
         if (target_.window->renderer) {
             context_ = std::make_unique<SdlDrawContext>(target_.window->renderer, nullptr, contentDir);
         }
         return;
     }
     int w = target_.width, h = target_.height;
-    if ((w <= 0 || h <= 0) && Engine::HasCurrent()) {
+    if (target_.window) {
+        // The window's own software frame: the headless surface at the window's size.
+        target_.window->PixelSize(w, h);
+    } else if ((w <= 0 || h <= 0) && Engine::HasCurrent()) {
         w = Engine::Current().ScreenWidth();
         h = Engine::Current().ScreenHeight();
     }
     target_.width = w;
     target_.height = h;
-    auto surface = MakeSurface(w, h);
+    auto surface = target_.window ? MakeWindowFrame(target_.window->window, w, h) : MakeSurface(w, h);
     if (!surface) return;
     context_ = std::make_unique<SdlDrawContext>(surface->renderer, surface->surface, contentDir);
     surface_ = std::move(surface);
@@ -112,8 +133,29 @@ void RenderSystem::RemoveOverlay(int id) {
 void RenderSystem::OnRender(Engine& engine) {
     if (!context_) return;
     if (target_.window && target_.window->minimised) return;
+    if (target_.window && target_.window->software) {
+        int w = 0, h = 0;
+        target_.window->PixelSize(w, h);
+        SDL_Surface* frame = surface_ ? surface_->surface : nullptr;
+        const bool onScreen = frame && (frame->flags & SDL_PREALLOC);
+        SDL_Surface* screen = onScreen ? SDL_GetWindowSurface(target_.window->window) : nullptr;
+        if (frame && w > 0 && h > 0 &&
+            (frame->w != w || frame->h != h || (onScreen && (!screen || screen->pixels != frame->pixels)))) {
+            SetTarget(target_);  // resized: a frame of the new size (the window's surface is made again)
+            if (!context_) return;
+        }
+    }
     DrawFrame(engine);
-    if (target_.window) target_.window->Present();
+    if (!target_.window) return;
+    target_.window->Present(surface_ ? surface_->surface : nullptr);
+    HandBackFreePages();
+}
+
+void RenderSystem::HandBackFreePages() {
+    if (--framesToHeapCheck_ > 0) return;
+    framesToHeapCheck_ = 60;
+    constexpr size_t kWorthHandingBack = size_t{4} << 20;
+    if (mallinfo2().fordblks >= kWorthHandingBack) malloc_trim(0);
 }
 
 void RenderSystem::DrawFrame(Engine& engine) {

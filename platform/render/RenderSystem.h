@@ -82,6 +82,11 @@ private:
     int nextOverlayId_ = 1;
     RenderStats stats_;
     bool drewOnce_ = false;
+    // A window looks once a second at the heap, and hands its free pages back when many
+    // are free: what reading content and setting scenes up leaves behind (a level's 10 MB
+    // and more) would otherwise stay resident for good.
+    void HandBackFreePages();
+    int framesToHeapCheck_ = 0;
 };
 
 // Installs the render system into the engine, or points the one there at the target.

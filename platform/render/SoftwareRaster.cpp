@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fb {
 namespace {
 
@@ -15,6 +19,37 @@ inline uint32_t Blend(uint32_t dst, uint32_t r, uint32_t g, uint32_t b, int a) {
     uint32_t rb = (((r << 16) | b) * wa + (dst & 0x00ff00ffu) * wd) >> 8;
     uint32_t gg = ((g << 8) * wa + (dst & 0x0000ff00u) * wd) >> 8;
     return 0xff000000u | (rb & 0x00ff00ffu) | (gg & 0x0000ff00u);
+}
+
+// Blend over a run of pixels with one weight, four at a time: each channel on its own
+// 16-bit lane, (colour * a + pixel * (256 - a)) >> 8, which is Blend's sum exactly (at
+// most 255 * 256, so no lane carries into the next).
+void BlendRun(uint32_t* px, int n, uint32_t r, uint32_t g, uint32_t b, int a) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i wd = _mm_set1_epi16(static_cast<short>(256 - a));
+    const __m128i ca = _mm_set_epi16(0, static_cast<short>(r * a), static_cast<short>(g * a), static_cast<short>(b * a),
+                                     0, static_cast<short>(r * a), static_cast<short>(g * a), static_cast<short>(b * a));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+        __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, wd), ca), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, wd), ca), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+    for (; i < n; ++i) px[i] = Blend(px[i], r, g, b, a);
+}
+
+void FillRun(uint32_t* px, int n, uint32_t value) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), v);
+#endif
+    for (; i < n; ++i) px[i] = value;
 }
 
 // floor and ceil for the non-negative values of the edge walk (the default
@@ -189,9 +224,9 @@ void SoftwareRaster::FillOutlines(const PixelBuffer& target, IntRect clip,
         auto run = [&](int from, int to) {
             if (from >= to) return;
             if (mode == Solid) {
-                std::fill(px + from, px + to, solid);
+                FillRun(px + from, to - from, solid);
             } else if (mode == Mix) {
-                for (int i = from; i < to; ++i) px[i] = Blend(px[i], cr, cg, cb, weight);
+                BlendRun(px + from, to - from, cr, cg, cb, weight);
             }
         };
         for (Cells* c = first; c < last;) {

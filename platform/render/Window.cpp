@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -20,8 +23,45 @@ WindowState::~WindowState() {
     if (window) SDL_DestroyWindow(window);
 }
 
-void WindowState::Present() {
-    SDL_RenderPresent(renderer);
+namespace {
+
+// The frame (ARGB) into the window's surface, unless it was drawn there. An X server's
+// usual surface is the same but for the unused top byte: rows are copied as they are.
+bool CopyFrame(const SDL_Surface& frame, SDL_Surface& screen) {
+    if (frame.pixels == screen.pixels) return true;  // drawn on the window's surface itself
+    const Uint32 from = frame.format->format, to = screen.format->format;
+    if (from == to || (from == SDL_PIXELFORMAT_ARGB8888 && to == SDL_PIXELFORMAT_RGB888)) {
+        const size_t row = static_cast<size_t>(frame.w) * 4;
+        for (int y = 0; y < frame.h; ++y) {
+            std::memcpy(static_cast<uint8_t*>(screen.pixels) + static_cast<ptrdiff_t>(y) * screen.pitch,
+                        static_cast<const uint8_t*>(frame.pixels) + static_cast<ptrdiff_t>(y) * frame.pitch, row);
+        }
+        return true;
+    }
+    return SDL_ConvertPixels(frame.w, frame.h, from, frame.pixels, frame.pitch, to, screen.pixels, screen.pitch) == 0;
+}
+
+}  // namespace
+
+void WindowState::PixelSize(int& width, int& height) const {
+    width = height = 0;
+    if (renderer) {
+        SDL_GetRendererOutputSize(renderer, &width, &height);
+    } else {
+        SDL_GetWindowSizeInPixels(window, &width, &height);
+    }
+}
+
+void WindowState::Present(SDL_Surface* frame) {
+    if (software) {
+        // The surface is made again after a resize: asked for each frame.
+        SDL_Surface* screen = SDL_GetWindowSurface(window);
+        if (frame && screen && screen->w == frame->w && screen->h == frame->h && CopyFrame(*frame, *screen)) {
+            SDL_UpdateWindowSurface(window);
+        }
+    } else {
+        SDL_RenderPresent(renderer);
+    }
     const uint64_t freq = SDL_GetPerformanceFrequency();
     int refresh = 60;
     SDL_DisplayMode mode;
@@ -102,18 +142,37 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
     }
-    Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    state->renderer = SDL_CreateRenderer(state->window, -1, rflags);
-    if (!state->renderer) {
-        // No GPU: SDL's software renderer in the window still works.
-        state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_SOFTWARE);
+    // SDL_RENDER_DRIVER names one of SDL's renderers: whoever set it wants that one.
+    const char* sdlRenderer = SDL_getenv("SDL_RENDER_DRIVER");
+    const bool software = options.presenter == FramePresenter::Software ||
+                          (options.presenter == FramePresenter::Auto && !(sdlRenderer && *sdlRenderer) &&
+                           GlWouldBeSoftware(state->window));
+    if (software) {
+        // Our own frame (the headless one) on the window's surface. Without the hint SDL
+        // would back that surface with a GL texture: the very stack this avoids.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(state->window)) {
+            state->software = true;
+        } else if (options.presenter == FramePresenter::Software) {
+            error = std::string("cannot draw into the window: ") + SDL_GetError();
+            return nullptr;
+        }
+        // Otherwise a desktop whose windows have no surface of their own: SDL's renderer.
     }
-    if (!state->renderer) {
-        error = std::string("cannot make a renderer: ") + SDL_GetError();
-        return nullptr;
+    if (!state->software) {
+        Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        state->renderer = SDL_CreateRenderer(state->window, -1, rflags);
+        if (!state->renderer) {
+            // No GPU: SDL's software renderer in the window still works.
+            state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!state->renderer) {
+            error = std::string("cannot make a renderer: ") + SDL_GetError();
+            return nullptr;
+        }
+        SDL_RendererInfo info;
+        state->vsync = SDL_GetRendererInfo(state->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
-    SDL_RendererInfo info;
-    state->vsync = SDL_GetRendererInfo(state->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
 
     std::unique_ptr<Window> w(new Window());
     w->state_ = std::move(state);
@@ -164,15 +223,17 @@ void Window::PauseSound(bool pause) {
 
 int Window::PixelWidth() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(state_->renderer, &w, &h);
+    state_->PixelSize(w, h);
     return w;
 }
 
 int Window::PixelHeight() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(state_->renderer, &w, &h);
+    state_->PixelSize(w, h);
     return h;
 }
+
+bool Window::ShowsSoftwareFrame() const { return state_->software; }
 
 bool Window::IsFullscreen() const {
     return coversDisplay_ || (SDL_GetWindowFlags(state_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -207,7 +268,7 @@ void Window::ToggleFullscreen() {
 
 void Window::ReportSize(Engine& engine) {
     int pw = 0, ph = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(state_->renderer, &pw, &ph);
+    state_->PixelSize(pw, ph);
     SDL_GetWindowSize(state_->window, &ww, &wh);
     if (pw > 0 && ph > 0 && (pw != engine.ScreenWidth() || ph != engine.ScreenHeight())) engine.SetScreenSize(pw, ph);
     pointsToPixels = {ww > 0 ? static_cast<float>(pw) / ww : 1.0f, wh > 0 ? static_cast<float>(ph) / wh : 1.0f};

@@ -26,11 +26,18 @@ class Engine;
 class SdlInput;
 struct WindowState;
 
+// How the window shows a frame: our software frame copied to the window's surface (no
+// GL stack loaded), or SDL's accelerated renderer; Auto takes the software frame where
+// OpenGL would be drawn by the processor anyway (GlWouldBeSoftware), unless
+// SDL_RENDER_DRIVER asks SDL for one of its renderers by name.
+enum class FramePresenter { Auto, Software, Gl };
+
 struct WindowOptions {
     std::string title = "Flingball";
     int width = 1280, height = 720;  // in screen points; HiDPI displays give more pixels
     bool vsync = true;
     bool fullscreen = false;
+    FramePresenter presenter = FramePresenter::Auto;
 };
 
 class Window {
@@ -51,6 +58,8 @@ public:
     int PixelHeight() const;
 
     const std::shared_ptr<WindowState>& State() const { return state_; }
+    // True when the window shows our own software frame (no SDL renderer).
+    bool ShowsSoftwareFrame() const;
 
 private:
     Window() = default;

@@ -11,4 +11,10 @@ namespace fb {
 // size, never the window, so the window does fullscreen itself.
 bool OnX11WithoutWindowManager(SDL_Window* window);
 
+// True when OpenGL for this window could only be drawn by the processor (Mesa's llvmpipe,
+// softpipe or swrast): Mesa told to use its software drivers, no GPU device on the
+// machine, or an X server that offers no direct rendering (Xvfb, most remote desktops).
+// Asked without loading the GL stack, which is what a software driver costs most.
+bool GlWouldBeSoftware(SDL_Window* window);
+
 }  // namespace fb

@@ -21,6 +21,10 @@
 // element comes from anchoredPosition. Rotated elements are reported by the
 // axis-aligned box around them.
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/ui/UiRect.h"
 
@@ -69,12 +73,33 @@ protected:
     void OnEnabled() override { Refresh(); }
 
 private:
+    // The canvas on this object, looked up again only when its components may have changed.
+    Canvas* OwnCanvas();
+    bool SameAsLastRefresh(const UiRect& parentRect) const;
+    void NoteRefresh(const UiRect& parentRect);
+
     // Syncing with the object's local position.
     bool _placed = false;
     Vec2 _lastAnchored{};
     Vec2 _lastLocal{};
     UiRect _rect{};
     Box2 _screenRect{};  // for dumps: centre and half-size in pixels, as of the last refresh
+
+    // What the last refresh was worked out from, by their bits: the parent's rectangle,
+    // the fields, and the placement of this object and of each one above it. The same
+    // inputs give the same rectangle and screen box, so a refresh with them is passed over.
+    struct Placed {
+        const GameObject* object;
+        uint32_t bits[5];  // position x, y, rotation, scale x, y
+    };
+    uint32_t _inputBits[14] = {};
+    std::vector<Placed> _placedFrom;
+    bool _refreshed = false;
+    Canvas* _canvas = nullptr;
+    size_t _canvasCount = 0;
+    std::weak_ptr<Component> _canvasLast;
+    uint64_t _canvasMarks = 0;
+    bool _canvasKnown = false;
 };
 
 }  // namespace fb

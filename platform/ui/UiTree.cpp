@@ -48,15 +48,39 @@ UiParts PartsOf(const GameObject& o) {
     return parts;
 }
 
+// The parts of each element the last walks found, by the order they came in: a walk
+// meets the same elements in the same order while the engine's objects and components
+// stay as they were (nothing made, added, marked to go or freed), and then finds each
+// one's parts where it left them.
+struct Remembered {
+    uint64_t engine = 0;  // its serial: a new engine may stand where a freed one was
+    const GameObject* object = nullptr;
+    uint64_t shape = 0, marks = 0;
+    UiParts parts;
+};
+
 struct Walker {
     const std::function<void(const UiElementView&)>& enter;
     const std::function<void(const UiElementView&)>& leave;
     std::vector<GameObject*> pending;
+    std::vector<Remembered>& remembered;
+    size_t next = 0;
+
+    UiParts PartsAt(GameObject& o) {
+        const Engine& engine = o.GetEngine();
+        const uint64_t serial = engine.Serial(), shape = engine.ShapeVersion(), marks = engine.DestroyMarks();
+        if (next == remembered.size()) remembered.emplace_back();
+        Remembered& r = remembered[next++];
+        if (r.engine != serial || r.object != &o || r.shape != shape || r.marks != marks) {
+            r = {serial, &o, shape, marks, PartsOf(o)};
+        }
+        return r.parts;
+    }
 
     void Visit(GameObject& o, Canvas& canvas, const UiRect& parentRect, bool clipped, const UiRect& clip) {
         if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
         // Sliders and toggles set up their children before those are laid out.
-        UiParts parts = PartsOf(o);
+        UiParts parts = PartsAt(o);
         if (parts.slider) parts.slider->UpdateVisuals();
         if (parts.toggle) {
             parts.toggle->ShowCheckmark();
@@ -115,7 +139,8 @@ void WalkUi(Engine& engine, const std::function<void(const UiElementView&)>& ent
             const std::function<void(const UiElementView&)>& leave) {
     // Every frame walks the UI: the stack's room is kept for the next walk on this thread.
     static thread_local std::vector<GameObject*> spare;
-    Walker walker{enter, leave, {}};
+    static thread_local std::vector<Remembered> remembered;
+    Walker walker{enter, leave, {}, remembered};
     walker.pending.swap(spare);
     for (Canvas* canvas : Canvas::InDrawOrder(engine)) {
         walker.Visit(canvas->Object(), *canvas, {}, false, {});

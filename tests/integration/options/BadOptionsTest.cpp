@@ -46,6 +46,7 @@ const Case kCases[] = {
     {kGame, "--seed -1", "--seed must be between 0 and 18446744073709551615, got \"-1\""},
     {kGame, "--seed 0x10", "--seed needs a whole number, got \"0x10\""},
     {kGame, "--ads none", "--ads needs house or test, got \"none\""},
+    {kGame, "--renderer opengl", "--renderer needs auto, software or gl, got \"opengl\""},
     {kGame, "--headless=yes", "--headless takes no value, got \"yes\""},
     {kGame, "--data-dir=", "--data-dir needs a value, got \"\""},
     {kGame, "--headless --script", "--script needs a value, got nothing"},

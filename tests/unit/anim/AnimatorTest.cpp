@@ -181,6 +181,28 @@ TEST_F(AnimTest, ScaleAndRotationTracksShapeTheTransform) {
     EXPECT_NEAR(object->LocalScale().x, 3.75f, 1e-5f);
 }
 
+// The animator finds the components it colours once, and again when they change: one
+// added later is coloured from then on, one destroyed gets nothing more while the
+// others go on.
+TEST_F(AnimTest, ColourTargetsAddedOrDestroyedLaterAreFollowed) {
+    WriteAnimation("Fade", {{"states",
+                             {{"Fade", {{"loop", true}, {"tracks", {{"alpha", json::array({{0, 1}, {1, 0}, {2, 1}})}}}}}}}});
+    StartEngine();
+    MakeAnimated("Fade");
+    Frames(30);
+    auto* late = object->AddComponent<Tinted>();
+    Frames(30);  // one second in: faded out
+    EXPECT_NEAR(late->color.a, 0.0f, 0.05f);
+    object->AddComponent<Tinted>();
+    const std::shared_ptr<Tinted> gone = object->GetComponentShared<Tinted>();
+    engine->Destroy(gone.get());
+    const float left = gone->color.a;
+    Frames(30);  // half way back
+    EXPECT_EQ(gone->color.a, left);
+    ASSERT_NE(object->GetComponent<Tinted>(), nullptr);
+    EXPECT_NEAR(object->GetComponent<Tinted>()->color.a, 0.5f, 0.05f);
+}
+
 TEST_F(AnimTest, PlayingAnUnknownStateChangesNothing) {
     WriteAnimation("Hover", Hover());
     StartEngine();

@@ -4,6 +4,7 @@
 // mixer backend on SDL's dummy device.
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/audio/AudioModule.h"
 #include "platform/audio/MixerAudioBackend.h"
@@ -54,6 +55,8 @@ TEST_F(AudioSourceTest, PlayIsRecordedAndEndsAfterTheClipOnRealTime) {
     EXPECT_FALSE(r[0].loop);
     EXPECT_NEAR(r[1].time, started + 0.1, 1e-9);
     EXPECT_THAT(Record().Sounding(), IsEmpty());
+    // Without a device the clip's length was enough: no samples were made for it.
+    EXPECT_TRUE(engine->GetSystem<fb::AudioSystem>()->Clips().Describe("Beep")->samples.empty());
 }
 
 TEST_F(AudioSourceTest, LoopPlaysUntilStopped) {
@@ -244,6 +247,24 @@ TEST_F(MixerTest, DummyDeviceTakesAChannelPerVoiceAndStopsThem) {
     mixer->Start(again, 0);
     EXPECT_TRUE(mixer->IsPlaying(4, 0));
     EXPECT_FALSE(mixer->IsPlaying(1, 0));
+}
+
+// With a device, a clip is made at its first play, not at start-up, and kept in the data
+// folder for the next start.
+TEST_F(MixerTest, AClipIsMadeAtItsFirstPlayAndKeptInTheDataFolder) {
+    WriteRecipe("Beep", ToneRecipe(0.09));
+    fb::EngineConfig config;
+    config.loader = fb::JsonSceneLoader::Factory();
+    config.contentDir = dir / "content";
+    config.dataDir = dir / "data";
+    engine = std::make_unique<fb::Engine>(config);
+    fb::AudioSystem& audio = fb::InstallAudio(*engine, fb::AudioBackendKind::Mixer);
+    if (audio.BackendKind() != fb::AudioBackendKind::Mixer) GTEST_SKIP() << "no dummy audio driver";
+    const std::string kept = dir / "data/sound-cache/Beep.clip";
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    MakeSource("Speaker", "Beep")->Play();
+    EXPECT_TRUE(std::filesystem::is_regular_file(kept));
+    EXPECT_FALSE(audio.Clips().Describe("Beep")->samples.empty());
 }
 
 TEST_F(MixerTest, InstallFallsBackToTheNullBackendWhenNoDeviceOpens) {

@@ -78,6 +78,26 @@ TEST_F(LevelTest, TheJumpsLabelShowsTheLevelsBestOrADash) {
     }
 }
 
+// A label is formatted again only when what it shows changed, and put right when
+// other code wrote over it.
+TEST_F(LevelTest, TheHudFollowsItsValuesAndMendsALabelWrittenOver) {
+    GameGlobals::PlayerData.Distance = 2;
+    SceneOptions options;
+    options.manager = {{"IsEndless", true}};
+    Start(options);
+    Frames(2);
+    EXPECT_EQ(LabelText("DistanceText"), "Total Distance : 2.0\nCurrent Distance : 0.0");
+    GameGlobals::PlayerData.Distance = 12.25f;
+    Frames(1);
+    EXPECT_EQ(LabelText("DistanceText"), "Total Distance : 12.2\nCurrent Distance : 0.0");
+    Label("DistanceText").text = "written over";
+    Frames(1);
+    EXPECT_EQ(LabelText("DistanceText"), "Total Distance : 12.2\nCurrent Distance : 0.0");
+    GameGlobals::PlayerData.Distance = 12.3f;
+    Frames(1);
+    EXPECT_EQ(LabelText("DistanceText"), "Total Distance : 12.3\nCurrent Distance : 0.0");
+}
+
 TEST_F(LevelTest, WithoutCountersNothingOfTheHudShows) {
     GameGlobals::PlayerData.ShowHand = true;
     SceneOptions options;

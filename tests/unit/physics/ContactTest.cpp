@@ -91,6 +91,35 @@ TEST_F(PhysicsTest, APulsingTriggerKeepsItsOverlapAndReachesWhatItGrowsOver) {
     EXPECT_THAT(Kinds(lines, "Inside"), ElementsAre("Inside:TriggerStay:Coin"));
 }
 
+// A pulsing coin keeps awake every dynamic body whose shapes' boxes it meets, the ball's
+// touch area too although that layer collides with nothing (no contact ties the two),
+// whether the world has a few dynamic shapes or many; once it stops, the ball sleeps.
+TEST_F(PhysicsTest, APulsingTriggerKeepsABallAwakeWhoseTouchAreaItMeets) {
+    for (int others : {0, 40}) {
+        SCOPED_TRACE(std::to_string(others) + " more dynamic bodies");
+        Start();
+        Ground(0);
+        fb::GameObject* ball = Ball("Ball", {0, 0.25f}, 0.25f);
+        fb::GameObject* touch = engine->CreateObject("TouchController", ball);
+        touch->SetLayer(engine->LayerIndex("Touch"));
+        auto* area = touch->AddComponent<fb::CircleCollider2D>();
+        area->radius = 2;
+        area->isTrigger = true;
+        for (int i = 0; i < others; ++i) Ball("Other" + std::to_string(i), {20.0f + static_cast<float>(i), 0.25f}, 0.25f);
+        fb::GameObject* coin = Zone("Coin", {1.9f, 0.5f}, {0.4f, 0.4f});  // in the touch area, clear of the ball
+        auto* body = ball->GetComponent<fb::RigidBody2D>();
+        Steps(120);
+        ASSERT_FALSE(body->IsAwake());
+        for (int i = 0; i < 120; ++i) {
+            coin->SetLocalScale({1.02f + 0.02f * static_cast<float>(i % 4), 1.0f, 1.0f});
+            Steps(1);
+            ASSERT_TRUE(body->IsAwake()) << "step " << i;
+        }
+        Steps(60);
+        EXPECT_FALSE(body->IsAwake());
+    }
+}
+
 TEST_F(PhysicsTest, ASleepingBodyInATriggerKeepsGettingStays) {
     Start();
     Ground(0);
@@ -146,6 +175,22 @@ TEST_F(PhysicsTest, ACrateDestroyedInItsContactCallInStopsCollidingAtOnce) {
     EXPECT_THAT(Kinds(TakeLines()), ElementsAre("Crate:ContactBegin:Ball", "Ball:ContactBegin:Crate",
                                                 "Ball:ContactBegin:Ground"));
     EXPECT_NEAR(ball->Position().y, 0.25f, 0.02f);
+}
+
+// Destroyed, looked at by a query, then hidden and shown again before the step: the
+// ground is still on its way out and holds nothing up.
+TEST_F(PhysicsTest, ADestroyedColliderShownAgainStaysOutOfTheWorld) {
+    Start();
+    fb::GameObject* ground = Ground(0);
+    fb::GameObject* ball = Ball("Ball", {0, 2}, 0.25f);
+    Steps(60);
+    ASSERT_NEAR(ball->Position().y, 0.25f, 0.02f);
+    engine->Destroy(ground);
+    physics->Sync();
+    ground->SetActive(false);
+    ground->SetActive(true);
+    for (int i = 0; i < 10; ++i) physics->OnPhysicsStep(*engine, engine->Time().fixedDeltaTime);
+    EXPECT_LT(ball->Position().y, 0.2f);
 }
 
 TEST_F(PhysicsTest, ATriggerDestroyedInItsBeginCallInEndsAfterThatStepsCallIns) {

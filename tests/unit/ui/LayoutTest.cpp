@@ -166,6 +166,54 @@ TEST_F(UiTest, ScaledAndRotatedElementsReportTheirBox) {
     ExpectRect(ScreenRect(panel), 590, 260, 690, 460, "rotated panel");
 }
 
+// A frame lays out only what changed: whatever changes above or on an element, the
+// next frame's pass (what dumps read) and a direct read both show the new place.
+TEST_F(UiTest, ALayoutLeftAsItWasFollowsEveryChangeAboveIt) {
+    struct Change {
+        const char* what;
+        void (*apply)(fb::Engine&, fb::GameObject* canvas, fb::GameObject* outer, fb::GameObject* inner);
+        UiRect inner;  // its screen rectangle afterwards
+    };
+    const Change changes[] = {
+        {"nothing", [](fb::Engine&, fb::GameObject*, fb::GameObject*, fb::GameObject*) {}, {{800, 440}, {840, 460}}},
+        {"the parent moved",
+         [](fb::Engine&, fb::GameObject*, fb::GameObject* outer, fb::GameObject*) {
+             outer->GetComponent<fb::RectTransform>()->anchoredPosition = {100, 0};
+         },
+         {{900, 440}, {940, 460}}},
+        {"the parent scaled",
+         [](fb::Engine&, fb::GameObject*, fb::GameObject* outer, fb::GameObject*) { outer->SetLocalScale({2, 2, 1}); },
+         {{960, 520}, {1040, 560}}},
+        {"the parent widened",
+         [](fb::Engine&, fb::GameObject*, fb::GameObject* outer, fb::GameObject*) { outer->GetComponent<fb::RectTransform>()->size = {600, 200}; },
+         {{900, 440}, {940, 460}}},
+        {"its own pivot",
+         [](fb::Engine&, fb::GameObject*, fb::GameObject*, fb::GameObject* inner) { inner->GetComponent<fb::RectTransform>()->pivot = {0, 0}; },
+         {{840, 460}, {880, 480}}},
+        {"the screen grew",
+         [](fb::Engine& e, fb::GameObject*, fb::GameObject*, fb::GameObject*) { e.SetScreenSize(2560, 1440); },
+         {{1600, 880}, {1680, 920}}},
+        {"put under the canvas",
+         [](fb::Engine&, fb::GameObject* canvas, fb::GameObject*, fb::GameObject* inner) {
+             inner->SetParent(canvas, false);
+         },
+         {{1240, 700}, {1280, 720}}},
+    };
+    for (const Change& c : changes) {
+        Start(1280, 720);
+        fb::GameObject* canvas = MakeCanvas();
+        fb::GameObject* outer = MakeBox("Outer", canvas, {0, 0}, {400, 200});
+        fb::GameObject* inner = MakeElement("Inner", outer, {1, 1}, {1, 1}, {1, 1}, {}, {40, 20});
+        Frames(3);
+        c.apply(*engine, canvas, outer, inner);
+        Frames();
+        const UiRect& want = c.inner;
+        ExpectRect(inner->GetComponent<fb::RectTransform>()->LastScreenRect(), want.min.x, want.min.y, want.max.x, want.max.y,
+                   std::string(c.what) + ", as the frame left it");
+        ExpectRect(ScreenRect(inner), want.min.x, want.min.y, want.max.x, want.max.y, c.what);
+    }
+}
+
 TEST_F(UiTest, SceneFilesBuildUiAndDumpsShowIt) {
     nlohmann::json scene = {{"objects",
                              {{{"name", "Canvas"},
