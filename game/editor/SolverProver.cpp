@@ -2,10 +2,12 @@
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/data/AtomicFile.h"
 #include "platform/data/GuardedFile.h"
@@ -14,9 +16,23 @@ namespace game {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 constexpr const char* kLevelFile = "Proving.json";
+constexpr const char* kRouteFile = "route.txt";
+constexpr float kDotsApart = 0.35f;  // units between two ghost dots
+
+// The ghost dots of a route as fb-solve traces it ("x,y" after every frame, apart by blanks): a dot
+// each time the ball has gone a little way, none piled up where it rests.
+std::vector<fb::Vec2> DotsOf(const std::string& trace) {
+    std::vector<fb::Vec2> dots;
+    std::istringstream in(trace);
+    for (std::string word; in >> word;) {
+        fb::Vec2 at;
+        if (std::sscanf(word.c_str(), "%f,%f", &at.x, &at.y) != 2 || !std::isfinite(at.x) || !std::isfinite(at.y)) continue;
+        if (dots.empty() || (at - dots.back()).Length() >= kDotsApart) dots.push_back(at);
+    }
+    return dots;
+}
 
 }  // namespace
 
@@ -69,7 +85,7 @@ bool SolverProver::Start(const LevelDocument& level, std::string& error) {
                                            "--out",
                                            folder_ + "/proof.txt",
                                            "--route",
-                                           folder_ + "/route.json",
+                                           folder_ + "/" + kRouteFile,
                                            "--budget",
                                            std::to_string(static_cast<int>(budget_.seconds)),
                                            "--max-jumps",
@@ -129,18 +145,11 @@ void SolverProver::Finish() {
         progress_.message = "no route within " + std::to_string(static_cast<int>(budget_.seconds)) + " s";
     } else if (child_.ExitCode() == 0 && progress_.par > 0) {
         const fb::FileBytes proof = fb::GuardedFile::Read(folder_ + "/proof.txt", 1u << 20);
-        const fb::FileBytes route = fb::GuardedFile::Read(folder_ + "/route.json", kMaxRouteBytes);
-        const json points = route.Ok() ? json::parse(route.bytes, nullptr, false) : json();
+        const fb::FileBytes route = fb::GuardedFile::Read(folder_ + "/" + kRouteFile, kMaxRouteBytes);
         if (proof.Ok()) {
             progress_.proved = true;
             progress_.script = proof.bytes;
-            if (points.is_array()) {
-                for (const json& p : points) {
-                    if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number()) {
-                        progress_.route.push_back({p[0].get<float>(), p[1].get<float>()});
-                    }
-                }
-            }
+            if (route.Ok()) progress_.route = DotsOf(route.bytes);
         } else {
             progress_.message = "the solver left no proof (" + proof.Phrase() + ")";
         }

@@ -117,4 +117,33 @@ float DistanceMap::At(fb::Engine& engine, fb::Vec2 p) const {
     return std::isfinite(best) ? best : 1000 + Euclid(p);
 }
 
+fb::Vec2 DistanceMap::Downhill(fb::Vec2 p) const {
+    const int k = CellOf(p);
+    if (k < 0) return {};
+    const int i = k % width_, j = k / width_;
+    float best = cell_[k];
+    fb::Vec2 to{};
+    for (int nj = j - 1; nj <= j + 1; ++nj) {
+        for (int ni = i - 1; ni <= i + 1; ++ni) {
+            if (ni < 0 || nj < 0 || ni >= width_ || nj >= height_ || (ni == i && nj == j)) continue;
+            const float d = cell_[nj * width_ + ni];
+            if (d < best) {
+                best = d;
+                to = Centre(ni, nj) - Centre(i, j);
+            }
+        }
+    }
+    return to.Normalized();
+}
+
+float DistanceMap::Push(fb::Vec2 p, fb::Vec2 velocity) const {
+    const fb::Vec2 way = Downhill(p);
+    return velocity.x * way.x + velocity.y * way.y;
+}
+
+float DistanceMap::Reach(fb::Engine& engine, fb::Vec2 p, fb::Vec2 velocity) const {
+    constexpr float kLookAhead = 1.0f;  // seconds
+    return At(engine, p) - kLookAhead * std::max(0.0f, Push(p, velocity));
+}
+
 }  // namespace solver

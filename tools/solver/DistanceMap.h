@@ -26,6 +26,14 @@ public:
     // Around terrain; needs the level's physics world: a cell counts when the ball at
     // `p` sees its centre. Off the map: 1000 plus the straight distance.
     float At(fb::Engine& engine, fb::Vec2 p) const;
+    // The way the distance falls at `p`: towards the nearest of the cells around it, a
+    // unit vector (zero off the map, or where no neighbour is nearer).
+    fb::Vec2 Downhill(fb::Vec2 p) const;
+    // The speed of a ball at `p` towards the portal (along Downhill).
+    float Push(fb::Vec2 p, fb::Vec2 velocity) const;
+    // How near a ball at `p` moving at `velocity` is, counting the way it already goes:
+    // the distance less what a second at its speed towards the portal would cover.
+    float Reach(fb::Engine& engine, fb::Vec2 p, fb::Vec2 velocity) const;
 
 private:
     fb::Vec2 Centre(int i, int j) const { return {left_ + (i + 0.5f) * kCell, bottom_ + (j + 0.5f) * kCell}; }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <list>
 #include <map>
 #include <system_error>
@@ -103,12 +104,12 @@ std::vector<size_t> Readable(std::vector<pollfd>& fds) {
 
 }  // namespace
 
-ForkedTries::ForkedTries(const Setup& setup, const DistanceMap& map, fs::path work, int jobs)
-    : setup_(setup), map_(map), work_(std::move(work)), jobs_(jobs) {}
+ForkedTries::ForkedTries(const Setup& setup, const DistanceMap& map, const Pace& pace, fs::path work, int jobs)
+    : setup_(setup), map_(map), pace_(pace), work_(std::move(work)), jobs_(jobs) {}
 
 void ForkedTries::Holder(const Job& job, const fs::path& data, int channel) const {
     LevelPlay level(setup_, map_);
-    const bool stands = level.Start(data) && level.Play(ScriptOf(*job.steps));
+    const bool stands = level.Start(data) && level.Play(ScriptOf(*job.steps, pace_));
     Report hello;
     hello.kind = stands ? Report::Ready : Report::Unplayable;
     bool open = Send(channel, &hello, sizeof hello) && stands;
@@ -143,7 +144,18 @@ void ForkedTries::Holder(const Job& job, const fs::path& data, int channel) cons
                     GameGlobals::FilePathLevelInfo = (data / ("Li" + own)).string();
                     GameGlobals::FilePathSettingsInfo = (data / ("Si" + own)).string();
                     GameGlobals::FilePathPlayerInfo = (data / ("Pi" + own)).string();
-                    const Outcome o = Try(level, (*job.actions)[static_cast<size_t>(action)], job.checkpoint);
+                    const Action& a = (*job.actions)[static_cast<size_t>(action)];
+                    Outcome o;
+                    if (job.tail) {
+                        std::vector<Step> steps(1);
+                        steps[0].action = a;
+                        steps[0].waitFrames = job.waitFrames;
+                        steps.insert(steps.end(), job.tail->begin(), job.tail->end());
+                        o.launched = true;
+                        o.completed = PlaySteps(level, steps, pace_);
+                    } else {
+                        o = Try(level, a, pace_, job.checkpoint);
+                    }
                     WriteAll(out[1], &o, sizeof o);
                     std::error_code ec;
                     for (const std::string* f : {&GameGlobals::FilePathLevelInfo, &GameGlobals::FilePathSettingsInfo,
@@ -341,13 +353,21 @@ void ForkedTries::Expand(const std::vector<Job>& jobs, const std::function<bool(
     while (!holders.empty()) reap(holders.begin());
 }
 
-Check ForkedTries::PlayHere(const std::string& script, DistanceMap* map, LevelFacts* facts) const {
+Check ForkedTries::PlayHere(const std::string& script, DistanceMap* map, LevelFacts* facts, const std::string& trace) const {
     Check c;
     LevelPlay level(setup_, map ? *map : map_);
     c.loaded = level.Start(work_ / "fresh");
     if (!c.loaded) return c;
     level.ResetEvents();
-    level.Play(script);
+    std::ofstream path;
+    if (!trace.empty()) path.open(trace, std::ios::trunc);
+    bool shown = false;
+    level.Play(script, [&] {
+        if (!path.is_open()) return;
+        if (shown && !level.BallShown()) path << "\n";
+        shown = level.BallShown();
+        if (shown) path << level.Position().x << "," << level.Position().y << " ";
+    });
     if (facts) *facts = LevelFacts::Of(level.Engine());
     if (map) {
         // Turning things (blades, platforms) stand anywhere later: the map goes around
@@ -368,14 +388,14 @@ Check ForkedTries::PlayHere(const std::string& script, DistanceMap* map, LevelFa
     return c;
 }
 
-Check ForkedTries::PlayInChild(const std::string& script) const {
+Check ForkedTries::PlayInChild(const std::string& script, const std::string& trace) const {
     Check c;
     int fds[2];
     if (::pipe(fds) != 0) return c;
     const pid_t pid = ForkChild();
     if (pid == 0) {
         ::close(fds[0]);
-        const Check r = PlayHere(script);
+        const Check r = PlayHere(script, nullptr, nullptr, trace);
         WriteAll(fds[1], &r, sizeof r);
         ::_exit(0);
     }

@@ -22,6 +22,10 @@ struct Job {
     const std::vector<Step>* steps = nullptr;
     bool checkpoint = false;  // one was bought on the way
     const std::vector<Action>* actions = nullptr;
+    // With a tail: each action waits `waitFrames` after its lift and the tail's steps
+    // follow, aimed at the ball; the outcome only says whether that completes the level.
+    const std::vector<Step>* tail = nullptr;
+    int waitFrames = 0;
 };
 
 // A fresh play of a whole script: completed, and where the ball is.
@@ -35,8 +39,10 @@ struct Check {
 
 class ForkedTries {
 public:
-    // `work` holds the data folders; `jobs` processes (replays and tries) work at once.
-    ForkedTries(const Setup& setup, const DistanceMap& map, std::filesystem::path work, int jobs);
+    // `work` holds the data folders; `jobs` processes (replays and tries) work at once;
+    // every script and try keeps `pace`.
+    ForkedTries(const Setup& setup, const DistanceMap& map, const Pace& pace, std::filesystem::path work, int jobs);
+    const Pace& PaceOfPlay() const { return pace_; }
 
     // Every job in a holder of its own; `done` hears each job's outcomes (in the order of
     // its actions) in the order of the jobs, and returns true to hear no more: the jobs
@@ -44,10 +50,12 @@ public:
     void Expand(const std::vector<Job>& jobs, const std::function<bool(size_t, const std::vector<Outcome>&)>& done) const;
 
     // In this process. With `map` and `facts`, also learns them from the level where
-    // the script leaves it (that play is spoilt for anything else).
-    Check PlayHere(const std::string& script, DistanceMap* map = nullptr, LevelFacts* facts = nullptr) const;
+    // the script leaves it (that play is spoilt for anything else); with `trace`, writes
+    // the ball's place after every frame there ("x,y" apart by blanks, a line a life).
+    Check PlayHere(const std::string& script, DistanceMap* map = nullptr, LevelFacts* facts = nullptr,
+                   const std::string& trace = "") const;
     // In a child of its own, so this process keeps no engine.
-    Check PlayInChild(const std::string& script) const;
+    Check PlayInChild(const std::string& script, const std::string& trace = "") const;
 
 private:
     // The holder's side: plays the job's script, says whether it stands, then forks a try
@@ -56,6 +64,7 @@ private:
 
     const Setup& setup_;
     const DistanceMap& map_;
+    const Pace& pace_;
     std::filesystem::path work_;
     int jobs_;
 };

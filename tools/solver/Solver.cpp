@@ -1,216 +1,97 @@
 // fb-solve: finds launches that take a level from its start into its portal, playing
-// the level in-process as the headless runner does, and writes them as a runner script
-// in the replays' format. See README.md.
-//
-//   fb-solve LEVEL [--out FILE] [--max-jumps N] [--beam N] [--jobs N] [--budget S] [--content DIR]
-//   fb-solve LEVEL --play SCRIPT [--content DIR]
-//
-// The search goes one launch deeper at a time, so the first solution has the fewest
-// jumps it finds; its tries fork from a holder that played the state once (ForkedTries).
+// the level in-process as the headless runner does at a quick player's pace (or
+// frame-tight), and writes them as a runner script in the replays' format; checks a
+// level's dead ends, and keeps the findings record. See README.md.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "game/globals/GameGlobals.h"
 #include "game/main/GameModules.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Log.h"
+#include "tools/solver/DeadEnds.h"
 #include "tools/solver/DistanceMap.h"
+#include "tools/solver/Findings.h"
 #include "tools/solver/ForkedTries.h"
 #include "tools/solver/LaunchScript.h"
+#include "tools/solver/LevelAtPace.h"
 #include "tools/solver/LevelPlay.h"
+#include "tools/solver/Search.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using game::GameGlobals;
+using nlohmann::json;
 using namespace solver;
 
-constexpr int kPanelFrames = 180;  // after the portal the panel opens and books the result
-
-struct State {
-    std::vector<Step> steps;
-    Outcome at;  // `end` is where this state's ball is
-    bool moving = false;
-};
-
-// ---- the search ---------------------------------------------------------------------------
-
-Step StepOf(const Action& a, const Outcome& o, int waitFrames) {
-    Step s;
-    s.delayFrames = a.delayFrames;
-    s.buy = a.buy;
-    s.angle = a.angle;
-    s.power = a.power;
-    s.sx = o.sx;
-    s.sy = o.sy;
-    s.ex = o.ex;
-    s.ey = o.ey;
-    s.waitFrames = waitFrames;
-    return s;
-}
-
-std::vector<Action> ActionsFor(const State& s, const LevelFacts& facts) {
-    std::vector<Action> actions;
-    auto add = [&actions](int buy, int angle, int power, int delay = 0) {
-        actions.push_back({buy, static_cast<float>(angle), static_cast<float>(power), delay});
-    };
-    std::vector<int> buys{0};
-    for (int b = 1; b < static_cast<int>(std::size(kPurchases)); ++b) {
-        if (!facts.useful[b] || s.at.currency < GameGlobals::GetSlideMenuPrice(kPurchases[b].type)) continue;
-        if (b == kCheckpointPurchase && (s.moving || s.at.checkpoint)) continue;  // needs a grounded ball
-        if (b != kCheckpointPurchase && s.at.ballState != 0) continue;  // already powered up
-        buys.push_back(b);
-    }
-    for (int buy : buys) {
-        if (buy == kCheckpointPurchase) {
-            // A checkpoint changes no launch, only where a later loss comes back: a coarse set.
-            for (int angle = 15; angle <= 165; angle += 20) {
-                for (int power = 5; power <= 13; power += 2) add(buy, angle, power);
-            }
-            continue;
-        }
-        for (int angle = 15; angle <= 165; angle += 10) {
-            for (int power = 5; power <= 13; ++power) add(buy, angle, power);
-        }
-        // Short hops, and pushes along the ground (a rolling ball also straight ahead or back).
-        for (int angle = 30; angle <= 150; angle += 30) {
-            for (int power = 2; power <= 4; ++power) add(buy, angle, power);
-        }
-        for (int angle : {5, 175}) {
-            for (int power = 3; power <= 13; power += 2) add(buy, angle, power);
-        }
-        if (s.moving) {
-            for (int angle : {0, 180}) {
-                for (int power = 3; power <= 13; power += 2) add(buy, angle, power);
-            }
-        } else if (facts.turning) {
-            // Blades and platforms turn: the same drags a little later, more coarsely.
-            for (int delay : {20, 40}) {
-                for (int angle = 15; angle <= 165; angle += 20) {
-                    for (int power = 5; power <= 13; power += 2) add(buy, angle, power, delay);
-                }
-            }
-        }
-    }
-    return actions;
-}
-
-int CurrencyBand(int currency) {
-    int band = 0;
-    for (const Purchase& p : kPurchases) band += currency >= GameGlobals::GetSlideMenuPrice(p.type) && p.type != GameGlobals::SlideMenuPanelButtonTypes::Undefined;
-    return band;
-}
-
-using Key = std::tuple<int, int, uint64_t, int, int, int, bool, bool>;
-
-Key KeyOf(const State& s) {
-    return {static_cast<int>(std::floor(s.at.end.x / 0.75f)), static_cast<int>(std::floor(s.at.end.y / 0.75f)), s.at.world,
-            s.at.ballState, CurrencyBand(s.at.currency) * 1000 + s.at.currency / 5, s.at.lives, s.at.checkpoint, s.moving};
-}
-
-// The states a depth keeps: the nearest resting places and rolling launch points,
-// spread out; the best of every other world (a block broken, a door opened),
-// power-up and purse; and the richest place, so a purchase stays possible later.
-// `fresh` is sorted nearest first.
-std::vector<State> Select(const std::vector<State*>& fresh, int beam) {
-    std::vector<State> kept;
-    std::set<const State*> taken;
-    auto take = [&](State* s) {
-        if (taken.insert(s).second) kept.push_back(*s);
-    };
-    auto near = [&](const State& s) {
-        for (const State& k : kept) {
-            if (k.at.world == s.at.world && k.at.ballState == s.at.ballState && k.moving == s.moving &&
-                fb::Distance({k.at.end.x, k.at.end.y}, {s.at.end.x, s.at.end.y}) < 1.5f) {
-                return true;
-            }
-        }
-        return false;
-    };
-    int resting = 0, moving = 0;
-    for (State* s : fresh) {
-        int& count = s->moving ? moving : resting;
-        if (count >= (s->moving ? (beam + 1) / 2 : beam) || near(*s)) continue;
-        ++count;
-        take(s);
-    }
-    std::map<std::tuple<uint64_t, int, int, bool>, State*> groups;
-    for (State* s : fresh) {
-        const auto g = std::make_tuple(s->at.world, s->at.ballState, CurrencyBand(s->at.currency), s->at.checkpoint);
-        if (!groups.count(g)) groups[g] = s;
-    }
-    std::vector<State*> bests;
-    for (auto& [g, s] : groups) bests.push_back(s);
-    std::sort(bests.begin(), bests.end(), [](const State* a, const State* b) {
-        if (a->at.progress != b->at.progress) return a->at.progress > b->at.progress;
-        if (a->at.currency != b->at.currency) return a->at.currency > b->at.currency;
-        return a->at.end.distance < b->at.end.distance;
-    });
-    for (size_t i = 0; i < bests.size() && i < static_cast<size_t>(beam); ++i) take(bests[i]);
-    State* richest = nullptr;
-    for (State* s : fresh) {
-        if (!richest || s->at.currency > richest->at.currency) richest = s;
-    }
-    if (richest) take(richest);
-    return kept;
-}
-
-std::string Header(const std::string& self, const Setup& setup, bool ownContent) {
-    const fs::path tool = fs::path(self).parent_path() / "fb-replay-header";
-    std::string command = "'" + tool.string() + "' ";
-    if (ownContent) command += "--content '" + setup.content + "' ";
-    command += setup.level;
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-        if (::pclose(pipe) != 0) text.clear();
-    }
-    return text;
-}
-
 struct Options {
-    Setup setup{"", FB_CONTENT_DIR};
+    Setup setup{"", FB_CONTENT_DIR, {}};
     bool ownContent = false;  // --content given: the header hashes that folder
-    std::string outFile, playFile, routeFile;
+    std::string outFile, playFile, traceFile, routeFile;
+    std::string recordFile = FB_SOURCE_DIR "/tests/levels/findings.json";
+    std::string idea;
+    std::vector<std::string> without;
+    bool tight = false, deadEnds = false, refresh = false, check = false, hash = false, row = false;
     int maxJumps = 12, beam = 12, jobs = 2;
-    double budget = 290;  // seconds
+    long maxTries = 400000;
+    double budget = 0;  // seconds; 0: no limit
 };
 
 fb::CommandLine OptionsTable(Options& o) {
     constexpr int kMost = std::numeric_limits<int>::max();
-    fb::CommandLine line("fb-solve", "fb-solve: finds launches that take a level from its start into its portal and\n"
-                                     "writes them as a runner script in the replays' format.");
+    fb::CommandLine line("fb-solve", "fb-solve: finds launches that take a level from its start into its portal at a\n"
+                                     "quick player's pace and writes them as a runner script in the replays' format.");
     line.Usage("LEVEL [options]")
-        .Usage("LEVEL --play SCRIPT [--content DIR]")
+        .Usage("LEVEL --play SCRIPT [--tight] [--content DIR]")
+        .Usage("LEVEL --dead-ends | --hash | --row [--record FILE]")
+        .Usage("LEVEL --check | --refresh [--record FILE]")
         .Positional("LEVEL", o.setup.level, "the scene to solve, e.g. Level1")
-        .Text("--out", "FILE", o.outFile, "write the script to FILE (default: standard output)")
+        .Text("--out", "FILE", o.outFile,
+              "write the script to FILE (default: standard output); with --refresh, the solution at par")
         .Text("--route", "FILE", o.routeFile,
-              "also write where the ball goes on the solution, as JSON [[x, y], ...], a point every 0.35 units")
+              "also write where the ball goes on the solution, as --trace writes it")
+        .Flag("--tight", o.tight,
+              "play frame-tight (touch, pull, lift on three frames, the next touch on the next) "
+              "instead of at a quick player's pace (every drag 0.3 s, the next 0.1 s after a release)")
+        .Texts("--inert", "NAME", o.setup.inert,
+               "switch off the objects of that name (or path) as the level loads; may be given again")
+        .Texts("--without", "PURCHASE", o.without,
+               "never buy PURCHASE (Fireball, SpikeBall, ElectricBall, CheckPoint); may be given again")
         .Whole("--max-jumps", "N", o.maxJumps, 1, kMost, "search at most N launches deep (default 12)")
-        .Whole("--beam", "N", o.beam, 1, kMost, "resting places each depth keeps (default 12)")
+        .Whole("--beam", "N", o.beam, 1, kMost, "places each depth keeps, at rest and moving each (default 12)")
         .Whole("--jobs", "N", o.jobs, 1, kMost, "processes at once (default 2)")
-        .Number("--budget", "SECONDS", o.budget, 0,
-                "the time the search may take (default 290)")
+        .Whole("--max-tries", "N", o.maxTries, 1L, std::numeric_limits<long>::max(),
+               "the beam narrows so that the search makes at most about N tries (default 400000)")
+        .Number("--budget", "SECONDS", o.budget, 0, "stop the search after SECONDS (default: no limit)")
         .Text("--play", "SCRIPT", o.playFile,
               "play SCRIPT in-process instead (twice) and say whether it completes the level")
+        .Text("--trace", "FILE", o.traceFile,
+              "with --play: write the ball's place after every frame to FILE (\"x,y\" apart by blanks, a line a life)")
+        .Flag("--dead-ends", o.deadEnds,
+              "list the places from which neither the portal nor a loss can be reached; exit 1 with any")
+        .Text("--record", "FILE", o.recordFile, "the findings record (default: the source tree's tests/levels/findings.json)")
+        .Flag("--refresh", o.refresh,
+              "find everything the record holds for LEVEL (par, frame-tight, the idea check with the "
+              "record's or --inert and --without carriers, the window, the dead ends), write it there and "
+              "the par into the scene")
+        .Text("--idea", "TEXT", o.idea, "with --refresh: what the level teaches (default: the record's)")
+        .Flag("--check", o.check,
+              "print LEVEL's findings from the record as JSON; exit 1 naming what to run when the level's play "
+              "content has changed since, or its Par is not the record's")
+        .Flag("--hash", o.hash, "print the hash of LEVEL's play content, as the record holds it")
+        .Flag("--row", o.row, "print LEVEL's row of the levels table (content/README.md) from the record")
         .Value("--content", "DIR", {"a value", "", ""},
                [&o](const std::string& text) {
                    o.setup.content = text;
@@ -220,195 +101,6 @@ fb::CommandLine OptionsTable(Options& o) {
                "the content folder (default: the source tree's)");
     return line;
 }
-
-// A solving try and how many of its neighbours in direction and power solve too.
-struct Found {
-    std::vector<Step> steps;
-    int neighbours = 0;
-};
-
-// What one depth tries and what comes of it.
-struct Depth {
-    std::vector<const State*> states;
-    std::vector<std::vector<Action>> actions;  // per state
-    std::vector<State> next;
-    std::vector<Found> found;
-};
-
-std::vector<Job> JobsOf(const std::vector<const State*>& from, const std::vector<std::vector<Action>>& acts) {
-    std::vector<Job> jobs;
-    for (size_t k = 0; k < from.size(); ++k) jobs.push_back({&from[k]->steps, from[k]->at.checkpoint, &acts[k]});
-    return jobs;
-}
-
-class Search {
-public:
-    using Clock = std::chrono::steady_clock;
-    // The budget counts from `started`.
-    Search(const ForkedTries& forked, const LevelFacts& facts, const Options& options, Clock::time_point started)
-        : forked_(forked), facts_(facts), options_(options), started_(started) {}
-
-    // The fewest launches found from `start`; empty when none within the jumps and the time.
-    std::vector<Step> Run(const State& start) {
-        std::vector<State> frontier{start};
-        for (int depth = 1; depth <= options_.maxJumps && !frontier.empty() && !outOfTime_; ++depth) {
-            Depth d;
-            for (const State& s : frontier) {
-                d.states.push_back(&s);
-                d.actions.push_back(ActionsFor(s, facts_));
-            }
-            std::vector<std::vector<Outcome>> outcomes(d.states.size());
-            // A solution, or the end of the time, starts no more holders in this depth.
-            forked_.Expand(JobsOf(d.states, d.actions), [&](size_t k, const std::vector<Outcome>& outs) {
-                outcomes[k] = outs;
-                return Absorb(d, *d.states[k], d.actions[k], outs);
-            });
-            if (d.found.empty() && !outOfTime_) TryNearMisses(d, outcomes);
-            if (!d.found.empty()) {
-                std::vector<Step> solution = FirstThatReplays(d.found);
-                if (!solution.empty()) return solution;
-            }
-            frontier = Keep(d.next);
-            Report(depth, frontier);
-        }
-        return {};
-    }
-
-    double Elapsed() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
-    long Tries() const { return tries_; }
-    long Frames() const { return frames_; }
-    bool OutOfTime() const { return outOfTime_; }
-
-private:
-    // Takes a state's outcomes in: solutions, and the places they reach. True: stop the depth.
-    bool Absorb(Depth& d, const State& s, const std::vector<Action>& acts, const std::vector<Outcome>& outs) {
-        tries_ += static_cast<long>(outs.size());
-        for (const Outcome& o : outs) {
-            frames_ += o.end.frames;
-            if (o.action < 0 || !o.launched) continue;
-            const Action& a = acts[static_cast<size_t>(o.action)];
-            if (o.completed) {
-                // Its neighbours in direction and power solve too: it does not hang on a hair.
-                Found f;
-                for (const Outcome& u : outs) {
-                    if (u.action < 0 || !u.completed) continue;
-                    const Action& b = acts[static_cast<size_t>(u.action)];
-                    f.neighbours += b.buy == a.buy && b.delayFrames == a.delayFrames && std::fabs(b.angle - a.angle) <= 10 &&
-                                    std::fabs(b.power - a.power) <= 1;
-                }
-                f.steps = s.steps;
-                f.steps.push_back(StepOf(a, o, o.end.frames + kPanelFrames));
-                d.found.push_back(std::move(f));
-                continue;
-            }
-            if (o.dead) continue;
-            State n;
-            n.steps = s.steps;
-            n.steps.push_back(StepOf(a, o, o.end.frames));
-            n.at = o;
-            n.moving = !o.resting;
-            d.next.push_back(n);
-            // Launch points on the way, while the ball still rolls.
-            for (int k2 = 0; k2 < o.samples && !o.damaged; ++k2) {
-                State m = n;
-                m.steps.back().waitFrames = o.sample[k2].frames;
-                m.at.end = o.sample[k2];
-                m.at.currency = o.sample[k2].currency;
-                m.at.ballState = o.sample[k2].ballState;
-                m.at.world = o.sample[k2].world;
-                m.at.progress = o.sample[k2].progress;
-                m.at.resting = false;
-                m.moving = true;
-                d.next.push_back(std::move(m));
-            }
-        }
-        if (Elapsed() > options_.budget) outOfTime_ = true;
-        return !d.found.empty() || outOfTime_;
-    }
-
-    // Near misses: finer drags around the launches that passed closest to a portal.
-    void TryNearMisses(Depth& d, const std::vector<std::vector<Outcome>>& outcomes) {
-        std::vector<std::tuple<float, size_t, int>> misses;
-        for (size_t k = 0; k < d.states.size(); ++k) {
-            for (const Outcome& o : outcomes[k]) {
-                if (o.action >= 0 && o.launched && o.closest < 2.5f) misses.emplace_back(o.closest, k, o.action);
-            }
-        }
-        std::sort(misses.begin(), misses.end());
-        std::map<size_t, std::vector<Action>> refined;
-        for (size_t m = 0; m < misses.size() && m < 16; ++m) {
-            const auto [closest, k, index] = misses[m];
-            const Action& a = d.actions[k][static_cast<size_t>(index)];
-            for (float da : {-5.0f, -2.5f, 0.0f, 2.5f, 5.0f}) {
-                for (float dp : {-0.5f, 0.0f, 0.5f}) {
-                    if (da == 0 && dp == 0) continue;
-                    refined[k].push_back({a.buy, a.angle + da, std::clamp(a.power + dp, 1.0f, 13.0f), a.delayFrames});
-                }
-            }
-        }
-        std::vector<const State*> again;
-        std::vector<std::vector<Action>> againActions;
-        for (auto& [k, acts] : refined) {
-            again.push_back(d.states[k]);
-            againActions.push_back(std::move(acts));
-        }
-        if (again.empty()) return;
-        forked_.Expand(JobsOf(again, againActions), [&](size_t k, const std::vector<Outcome>& outs) {
-            return Absorb(d, *again[k], againActions[k], outs);
-        });
-    }
-
-    // The best-backed solution that also completes the level played from the start.
-    std::vector<Step> FirstThatReplays(std::vector<Found>& found) const {
-        std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.neighbours > b.neighbours; });
-        for (const Found& f : found) {
-            if (forked_.PlayInChild(ScriptOf(f.steps)).completed) return f.steps;
-            std::cerr << options_.setup.level << ": a solution did not replay from the start; the next one\n";
-        }
-        return {};
-    }
-
-    // New places only (a place, a world, a power-up, a purse seen at a lower depth is done),
-    // as many as half of the time left affords at the pace so far.
-    std::vector<State> Keep(std::vector<State>& next) {
-        std::vector<State*> fresh;
-        std::set<Key> here;
-        std::sort(next.begin(), next.end(), [](const State& a, const State& b) { return a.at.end.distance < b.at.end.distance; });
-        for (State& s : next) {
-            const Key k = KeyOf(s);
-            if (seen_.count(k) || !here.insert(k).second) continue;
-            fresh.push_back(&s);
-        }
-        seen_.insert(here.begin(), here.end());
-        const double pace = tries_ > 0 ? Elapsed() / static_cast<double>(tries_) : 0.01;
-        const double affordable = std::max(0.0, options_.budget - Elapsed()) * 0.5 / pace;
-        std::vector<State> kept;
-        for (int b = options_.beam; b >= 1; b = b > 1 ? std::max(1, b * 2 / 3) : 0) {
-            kept = Select(fresh, b);
-            size_t cost = 0;
-            for (const State& k : kept) cost += ActionsFor(k, facts_).size();
-            if (static_cast<double>(cost) <= affordable || b == 1) break;
-        }
-        return kept;
-    }
-
-    void Report(int depth, const std::vector<State>& frontier) const {
-        int afterLoss = 0;
-        for (const State& k : frontier) afterLoss += k.at.damaged;
-        std::cerr << options_.setup.level << ": depth " << depth << ", " << tries_ << " tries, " << frontier.size()
-                  << " state(s) kept (" << afterLoss << " after a loss)"
-                  << (frontier.empty() ? "" : ", nearest " + std::to_string(frontier[0].at.end.distance)) << ", "
-                  << static_cast<int>(Elapsed()) << " s\n";
-    }
-
-    const ForkedTries& forked_;
-    const LevelFacts& facts_;
-    const Options& options_;
-    const Clock::time_point started_;
-    std::set<Key> seen_;
-    long tries_ = 0, frames_ = 0;
-    bool outOfTime_ = false;
-};
 
 // A folder of this process's own for the tries' data, gone when the solver ends.
 struct WorkFolder {
@@ -420,27 +112,52 @@ struct WorkFolder {
     }
 };
 
-// Plays a script in-process, as the search would, and says where the ball ended.
-int PlayScript(const ForkedTries& forked, const Options& o) {
-    std::ifstream in(o.playFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    for (int i = 0; i < 2; ++i) {
-        const Check c = forked.PlayInChild(text.str());
-        std::cout << o.setup.level << ": " << (c.completed ? "completed" : "not completed") << ", ball at " << c.x << ", "
-                  << c.y << "\n";
+SearchLimits LimitsOf(const Options& o) {
+    SearchLimits limits;
+    limits.maxJumps = o.maxJumps;
+    limits.beam = o.beam;
+    limits.maxTries = o.maxTries;
+    limits.seconds = o.budget;
+    return limits;
+}
+
+// The purchases named by --without (or a record's carriers); false with a bad name.
+bool Exclude(const std::vector<std::string>& names, SearchLimits& limits) {
+    for (const std::string& name : names) {
+        const int p = PurchaseNamed(name);
+        if (p == 0) {
+            std::cerr << "fb-solve: no purchase named \"" << name << "\" (Fireball, SpikeBall, ElectricBall, CheckPoint)\n";
+            return false;
+        }
+        limits.excluded[p] = true;
     }
-    return 0;
+    return true;
+}
+
+std::string Header(const std::string& self, const Options& o) {
+    const fs::path tool = fs::path(self).parent_path() / "fb-replay-header";
+    std::string command = "'" + tool.string() + "' ";
+    if (o.ownContent) command += "--content '" + o.setup.content + "' ";
+    command += o.setup.level;
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+        if (::pclose(pipe) != 0) text.clear();
+    }
+    return text;
 }
 
 // The replay: its header, then the launches; to --out or standard output.
-bool WriteReplay(const std::string& self, const Options& o, const std::vector<Step>& solution, bool& hasHeader) {
+bool WriteReplay(const std::string& self, const Options& o, const Pace& pace, const std::vector<Step>& solution,
+                 bool& hasHeader) {
     std::ostringstream script;
-    script << "# Completes " << o.setup.level << " in " << solution.size()
-           << " launch(es) from a fresh data folder (found by fb-solve).\n";
-    const std::string header = Header(self, o.setup, o.ownContent);
+    script << "# Completes " << o.setup.level << " in " << solution.size() << " launch(es) from a fresh data folder, "
+           << (o.tight ? "frame-tight" : "at a quick player's pace") << " (found by fb-solve).\n";
+    const std::string header = Header(self, o);
     hasHeader = !header.empty();
-    script << header << ScriptOf(solution);
+    script << header << ScriptOf(solution, pace);
     if (o.outFile.empty()) {
         std::cout << script.str();
         return true;
@@ -451,58 +168,206 @@ bool WriteReplay(const std::string& self, const Options& o, const std::vector<St
     return static_cast<bool>(out);
 }
 
-// Where the ball goes on the solution while it is shown, a dot each time it has gone a little
-// way (none piled up where it rests): the editor's ghost dots.
-bool WriteRoute(const Options& o, const DistanceMap& map, const std::vector<Step>& solution, const fs::path& work) {
-    constexpr float kApart = 0.35f;  // units between dots
-    LevelPlay play(o.setup, map);
-    nlohmann::json route = nlohmann::json::array();
-    fb::Vec2 last{1e9f, 1e9f};
-    if (play.Start(work / "route")) {
-        play.Play(ScriptOf(solution), [&] {
-            const fb::Vec2 at = play.Position();
-            if (!play.BallShown() || (at - last).Length() < kApart) return;
-            route.push_back({at.x, at.y});
-            last = at;
-        });
-    }
-    std::ofstream out(o.routeFile, std::ios::binary | std::ios::trunc);
-    out << route.dump() << "\n";
-    if (!out) std::cerr << o.routeFile << ": cannot write\n";
-    return static_cast<bool>(out);
-}
-
-int Solve(const ForkedTries& forked, DistanceMap& map, const Options& o, const std::string& self,
-          Search::Clock::time_point started, const fs::path& work) {
-    const std::string& level = o.setup.level;
-    // The distance map and the level's facts are learnt here, before any fork, so every child has them.
-    LevelFacts facts;
-    const Check first = forked.PlayHere(kStartWait, &map, &facts);
-    if (!first.loaded) {
-        std::cerr << level << ": the scene does not load\n";
+int SolveAndWrite(const Options& o, const std::string& self, const fs::path& work) {
+    const Pace& pace = o.tight ? kTightPace : kHumanPace;
+    SearchLimits limits = LimitsOf(o);
+    if (!Exclude(o.without, limits)) return 2;
+    const LevelAtPace level(o.setup, pace, o.jobs, work);
+    if (!level.Loaded()) {
+        std::cerr << o.setup.level << ": the scene does not load\n";
         return 1;
     }
-    OpenMenuAtStart(facts.menuOutOfView);
-    State start;
-    start.at.end.x = first.x;
-    start.at.end.y = first.y;
-    start.at.currency = first.currency;
-    start.at.lives = first.lives;
-
-    Search search(forked, facts, o, started);
-    const std::vector<Step> solution = search.Run(start);
-    const int seconds = static_cast<int>(search.Elapsed());
-    if (solution.empty()) {
-        std::cout << level << ": no solution within " << o.maxJumps << " jumps (" << search.Tries() << " tries, " << seconds
-                  << " s" << (search.OutOfTime() ? ", out of time" : "") << ")\n";
+    const LevelAtPace::Solved s = level.Solve(limits);
+    if (s.steps.empty()) {
+        std::cout << o.setup.level << ": no solution within " << o.maxJumps << " jumps at " << pace.name << " pace ("
+                  << s.tries << " tries, " << s.seconds << " s" << (s.outOfTime ? ", out of time" : "")
+                  << (s.outOfTries ? ", out of tries" : "") << ")\n";
         return 1;
     }
     bool hasHeader = false;
-    if (!WriteReplay(self, o, solution, hasHeader)) return 1;
-    if (!o.routeFile.empty() && !WriteRoute(o, map, solution, work)) return 1;
-    std::cerr << level << ": " << solution.size() << " jump(s), " << search.Tries() << " tries ("
-              << search.Frames() / std::max(1L, search.Tries()) << " frames each), " << seconds << " s\n";
+    if (!WriteReplay(self, o, pace, s.steps, hasHeader)) return 1;
+    // The solution played once more for where the ball goes (the editor's ghost dots).
+    if (!o.routeFile.empty() && !level.Forked().PlayInChild(ScriptOf(s.steps, pace), o.routeFile).completed) {
+        std::cerr << o.routeFile << ": the solution's route was not written\n";
+        return 1;
+    }
+    std::cerr << o.setup.level << ": " << s.steps.size() << " jump(s) at " << pace.name << " pace, " << s.tries
+              << " tries (" << s.frames / std::max(1L, s.tries) << " frames each), " << s.seconds << " s\n";
     if (!hasHeader) std::cerr << "fb-replay-header gave no header: add it with fb-replay-header --update\n";
+    return 0;
+}
+
+// Plays a script in-process, as the search would, and says where the ball ended.
+int PlayScript(const Options& o, const fs::path& work) {
+    std::ifstream in(o.playFile);
+    if (!in) {
+        std::cerr << o.playFile << ": cannot read\n";
+        return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const LevelAtPace level(o.setup, o.tight ? kTightPace : kHumanPace, o.jobs, work);
+    for (int i = 0; i < 2; ++i) {
+        const Check c = level.Forked().PlayInChild(text.str(), o.traceFile);
+        std::cout << o.setup.level << ": " << (c.completed ? "completed" : "not completed") << ", ball at " << c.x << ", "
+                  << c.y << "\n";
+    }
+    return 0;
+}
+
+int ListDeadEnds(const Options& o, const fs::path& work) {
+    const LevelAtPace level(o.setup, o.tight ? kTightPace : kHumanPace, o.jobs, work);
+    if (!level.Loaded()) {
+        std::cerr << o.setup.level << ": the scene does not load\n";
+        return 1;
+    }
+    const std::vector<std::string> ends = level.DeadEnds();
+    for (const std::string& e : ends) std::cout << o.setup.level << ": a dead end at " << e << "\n";
+    if (ends.empty()) std::cout << o.setup.level << ": no dead ends\n";
+    return ends.empty() ? 0 : 1;
+}
+
+// The par and the idea check found afresh; the solution at par into `solution`.
+bool FindParAndIdea(const Options& o, Findings& f, const fs::path& work, std::vector<Step>* solution = nullptr) {
+    const LevelAtPace human(o.setup, kHumanPace, o.jobs, work);
+    if (!human.Loaded()) {
+        std::cerr << o.setup.level << ": the scene does not load\n";
+        return false;
+    }
+    const LevelAtPace::Solved solved = human.Solve(LimitsOf(o));
+    f.par = static_cast<int>(solved.steps.size());
+    if (solution) *solution = solved.steps;
+    f.withoutIdea = 0;
+    if (f.IdeaChecked() && f.par > 0) {
+        Setup inert = o.setup;
+        inert.inert.insert(inert.inert.end(), f.carriers.begin(), f.carriers.end());
+        SearchLimits limits = LimitsOf(o);
+        limits.maxJumps = f.par;
+        if (!Exclude(f.unaffordable, limits)) return false;
+        const LevelAtPace without(inert, kHumanPace, o.jobs, work);
+        f.withoutIdea = static_cast<int>(without.Solve(limits).steps.size());
+    }
+    f.hash = PlayContentHash(o.setup.content, o.setup.level);
+    return true;
+}
+
+Findings RecordedOrBlank(const Record& record, const std::string& level) {
+    const Findings* f = record.Find(level);
+    if (f) return *f;
+    Findings blank;
+    blank.level = level;
+    return blank;
+}
+
+int Refresh(const Options& o, const std::string& self, const fs::path& work) {
+    Record record;
+    std::string error;
+    if (!record.Load(o.recordFile, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    Findings f = RecordedOrBlank(record, o.setup.level);
+    if (!o.idea.empty()) f.idea = o.idea;
+    if (!o.setup.inert.empty() || !o.without.empty()) {
+        f.carriers = o.setup.inert;
+        f.unaffordable = o.without;
+    }
+    Options plain = o;
+    plain.setup.inert.clear();
+    std::vector<Step> solution;
+    if (!FindParAndIdea(plain, f, work, &solution)) return 1;
+    const LevelAtPace human(plain.setup, kHumanPace, o.jobs, work);
+    f.window = solution.empty() ? 0 : human.Window(solution);
+    f.difficulty = Findings::Difficulty(f.par, f.window);
+    f.stuck = human.DeadEnds();
+    SearchLimits tighter = LimitsOf(plain);
+    tighter.maxJumps = std::max(1, f.par);
+    const LevelAtPace tight(plain.setup, kTightPace, o.jobs, work);
+    const size_t fewestTight = tight.Solve(tighter).steps.size();
+    // A frame-tight player can always play as slowly as a quick one.
+    f.tight = fewestTight > 0 ? static_cast<int>(fewestTight) : f.par;
+    // Other levels may have been refreshed meanwhile: their findings stay (the record's
+    // folder is the lock, so that no lock file is left behind).
+    const fs::path folder = fs::absolute(o.recordFile).parent_path();
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    const bool saved = record.Load(o.recordFile, error) && (record.Put(f), record.Save(o.recordFile, error));
+    if (lock >= 0) ::close(lock);
+    if (!saved || !SetScenePar(plain.setup.content, plain.setup.level, f.par, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    bool hasHeader = false;
+    if (!o.outFile.empty() && !solution.empty() && !WriteReplay(self, plain, kHumanPace, solution, hasHeader)) return 1;
+    std::cout << f.ToJson().dump() << "\n";
+    return 0;
+}
+
+// The record's findings for LEVEL while they still hold: its play content unchanged since
+// they were found and its par in the scene the same as the fewest found at human pace.
+int CheckRecord(const Options& o) {
+    Record record;
+    std::string error;
+    if (!record.Load(o.recordFile, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    const std::string redo = "tools/solver/solve-levels " + o.setup.level;
+    const Findings* f = record.Find(o.setup.level);
+    if (!f) {
+        std::cout << o.setup.level << ": not in " << o.recordFile << " (" << redo << " adds it)\n";
+        return 1;
+    }
+    const std::string hash = PlayContentHash(o.setup.content, o.setup.level);
+    if (hash.empty()) {
+        std::cout << o.setup.level << ": no such scene\n";
+        return 1;
+    }
+    if (hash != f->hash) {
+        std::cout << o.setup.level << ": its play content has changed since " << o.recordFile << " was made ("
+                  << redo << " finds its par and idea check again)\n";
+        return 1;
+    }
+    const int par = ScenePar(o.setup.content, o.setup.level).value_or(0);
+    if (par != f->par) {
+        std::cout << o.setup.level << ": its Par is " << par << " but the fewest jumps found at human pace are " << f->par
+                  << " (" << redo << " sets it)\n";
+        return 1;
+    }
+    json j = f->ToJson();
+    j["ideaNeeded"] = f->IdeaNeeded();
+    std::cout << j.dump() << "\n";
+    return 0;
+}
+
+std::string Cell(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += (s.empty() ? "" : ", ") + ("`" + n + "`");
+    return s.empty() ? "—" : s;
+}
+
+int Row(const Options& o) {
+    Record record;
+    std::string error;
+    if (!record.Load(o.recordFile, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    const Findings* f = record.Find(o.setup.level);
+    if (!f) {
+        std::cerr << o.setup.level << ": not in " << o.recordFile << "\n";
+        return 1;
+    }
+    std::vector<std::string> carriers = f->carriers;
+    for (const std::string& p : f->unaffordable) carriers.push_back(p + " (unaffordable)");
+    const std::string without = !f->IdeaChecked()  ? "—"
+                                : f->withoutIdea == 0 ? "none in " + std::to_string(f->par)
+                                                      : std::to_string(f->withoutIdea);
+    char difficulty[16];
+    std::snprintf(difficulty, sizeof difficulty, "%.1f", f->difficulty);
+    std::cout << "| " << f->level.substr(std::string("Level").size()) << " | " << f->idea << " | " << Cell(carriers) << " | "
+              << f->par << " | " << f->par << " | " << f->tight << " | " << without << " | " << f->window << "/"
+              << kWindowSize << " | " << difficulty << " |\n";
     return 0;
 }
 
@@ -512,12 +377,22 @@ int main(int argc, char** argv) {
     Options options;
     fb::CommandLine line = OptionsTable(options);
     if (const auto stop = line.ParseOrStop(argc, argv)) return *stop;
-    const auto started = Search::Clock::now();
+    if (options.hash) {
+        const std::string h = PlayContentHash(options.setup.content, options.setup.level);
+        if (h.empty()) {
+            std::cerr << options.setup.level << ": no such scene\n";
+            return 1;
+        }
+        std::cout << h << "\n";
+        return 0;
+    }
+    if (options.row) return Row(options);
+    if (options.check) return CheckRecord(options);
     game::RegisterGameTypes();
     fb::Log::SetQuiet(true);
     const WorkFolder work;
-    DistanceMap map;
-    const ForkedTries forked(options.setup, map, work.path, options.jobs);
-    if (!options.playFile.empty()) return PlayScript(forked, options);
-    return Solve(forked, map, options, argv[0], started, work.path);
+    if (!options.playFile.empty()) return PlayScript(options, work.path);
+    if (options.deadEnds) return ListDeadEnds(options, work.path);
+    if (options.refresh) return Refresh(options, argv[0], work.path);
+        return SolveAndWrite(options, argv[0], work.path);
 }

@@ -134,7 +134,10 @@ TEST_F(GoalRunnerTest, ACompletionEarnsStarsByItsJumpsAgainstThePar) {
 }
 
 TEST_F(GoalRunnerTest, TheLevelListShowsEachLevelsStarsBestAndParAndTheirTotal) {
-    ContentWithPars({{1, 2}, {2, 3}, {3, 3}, {4, 3}, {5, 4}, {6, 3}});
+    // Six levels with a par, the others none (0), whatever the shipped levels carry.
+    std::map<int, int> pars = {{1, 2}, {2, 3}, {3, 3}, {4, 3}, {5, 4}, {6, 3}};
+    for (int n = 7; n <= GameGlobals::MAX_LEVEL; ++n) pars[n] = 0;
+    ContentWithPars(pars);
     // A file as the game wrote it before there were stars: every record holds 1.
     Records(6, {{1, 2}, {2, 4}, {3, 7}, {4, 3}});
     const auto r = Play("LevelsScene", "wait 1\ndump levels.json\nscreenshot levels-stars.png\n");

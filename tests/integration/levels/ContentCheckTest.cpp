@@ -1,5 +1,6 @@
 // fb-content-check on small broken level scenes: each is refused with one line that
-// names the file and the object; a good one passes; bad arguments are usage errors.
+// names the file and the object; a level with a dead end is refused with the place; a good
+// one passes; bad arguments are usage errors.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,8 +53,19 @@ TEST(ContentCheck, EachBrokenSceneIsRefusedByFileAndObject) {
     }
 }
 
+// The solver's search from where the ball can get to: here it can neither reach the portal
+// nor be lost anywhere, from the start on.
+TEST(ContentCheck, ALevelWithADeadEndIsRefusedWithThePlace) {
+    const auto r = Check(fbtest::ShellQuote(kFixtures + "Level18.json"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.output, HasSubstr("Level18.json: a dead end: neither the portal nor a loss can be reached from (-6.0, -2.5) "
+                                    "after 0 launch(es), 0 coins left\n"));
+    const auto quick = Check("--no-dead-ends " + fbtest::ShellQuote(kFixtures + "Level18.json"));
+    EXPECT_EQ(quick.exitCode, 0) << quick.output;
+}
+
 TEST(ContentCheck, SeveralScenesAreCheckedTogetherAndEveryProblemIsListed) {
-    const auto r = Check(fbtest::ShellQuote(kFixtures + "Level7.json") + " " + fbtest::ShellQuote(kFixtures + "Level8.json") +
+    const auto r = Check("--no-dead-ends " + fbtest::ShellQuote(kFixtures + "Level7.json") + " " + fbtest::ShellQuote(kFixtures + "Level8.json") +
                          " " + fbtest::ShellQuote(kFixtures + "Level11.json"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.output, HasSubstr("Level8.json: LevelManager:"));

@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "game/globals/GameGlobals.h"
 #include "tests/support/Process.h"
@@ -50,8 +53,54 @@ TEST(Solver, FindsTheSameScriptWithOneProcessAsWithFour) {
         ASSERT_EQ(solve.exitCode, 0) << solve.output;
         scripts[i] = fbtest::TempDir::Read(out);
     }
-    EXPECT_THAT(scripts[0], HasSubstr("drag "));
+    // A launch: the finger down on the ball, pulled, lifted.
+    EXPECT_THAT(scripts[0], HasSubstr("\ndown 0 "));
+    EXPECT_THAT(scripts[0], HasSubstr("\nup 0\n"));
     EXPECT_EQ(scripts[0], scripts[1]);
+}
+
+// The suite's findings check: it holds on an unchanged copy of the content and fails, naming
+// the script that finds the findings again, once the level's play or its par has changed;
+// a level the record lacks fails too.
+TEST(Solver, TheFindingsCheckFailsOnAChangedLevelOrParAndNamesTheScript) {
+    const std::string tool = fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/tools/fb-solve");
+    fbtest::TempDir dir;
+    std::filesystem::copy(FB_CONTENT_DIR, dir / "content", std::filesystem::copy_options::recursive);
+    const std::string check = tool + " Level1 --check --content " + fbtest::ShellQuote(dir / "content");
+    const auto same = fbtest::RunProcess(check);
+    ASSERT_EQ(same.exitCode, 0) << same.output;
+    EXPECT_THAT(same.output, HasSubstr("\"level\":\"Level1\""));
+
+    const std::string scene = dir / "content/scenes/Level1.json";
+    const std::string original = fbtest::TempDir::Read(scene);
+    nlohmann::ordered_json level = nlohmann::ordered_json::parse(original);
+    for (auto& object : level["objects"]) {
+        if (object.value("template", "") == "Portal") object["position"][0] = object["position"][0].get<double>() + 1.0;
+    }
+    dir.Write("content/scenes/Level1.json", level.dump(1));
+    const auto moved = fbtest::RunProcess(check);
+    EXPECT_EQ(moved.exitCode, 1);
+    EXPECT_THAT(moved.output, HasSubstr("Level1: its play content has changed since"));
+    EXPECT_THAT(moved.output, HasSubstr("tools/solver/solve-levels Level1"));
+
+    // The par is no play: another par leaves the content as recorded, but not the par.
+    level = nlohmann::ordered_json::parse(original);
+    for (auto& object : level["objects"]) {
+        if (!object.contains("components")) continue;
+        for (auto& c : object["components"]) {
+            if (c.value("type", "") == "NumberedLevelMode") c["Par"] = c["Par"].get<int>() + 1;
+        }
+    }
+    dir.Write("content/scenes/Level1.json", level.dump(1));
+    const auto par = fbtest::RunProcess(check);
+    EXPECT_EQ(par.exitCode, 1);
+    EXPECT_THAT(par.output, HasSubstr("Level1: its Par is "));
+    EXPECT_THAT(par.output, HasSubstr("tools/solver/solve-levels Level1"));
+
+    const std::string record = dir.Write("findings.json", "{\"levels\": []}");
+    const auto missing = fbtest::RunProcess(check + " --record " + fbtest::ShellQuote(record));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_THAT(missing.output, HasSubstr("Level1: not in "));
 }
 
 TEST(Solver, AnUnknownLevelOrNoLevelIsRefused) {
