@@ -1,5 +1,5 @@
 # `cmake --install` (or scripts/install PREFIX): the game and the score server in
-# bin/, the content in share/flingball/ (where an installed game looks for it), a
+# bin/, the editor's solver in libexec/flingball/, the content in share/flingball/ (where an installed game looks for it), a
 # desktop entry, the icon in the hicolor theme, the AppStream metainfo, a man page, and the
 # server's systemd unit with its options file.
 include(GNUInstallDirs)
@@ -9,6 +9,11 @@ foreach(program flingball flingball-server)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# The solver the level editor proves levels with, a helper of the game's own.
+if(TARGET fb-solve)
+  install(TARGETS fb-solve RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/flingball)
+endif()
 
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/content/" DESTINATION ${CMAKE_INSTALL_DATADIR}/flingball
         PATTERN "README.md" EXCLUDE)

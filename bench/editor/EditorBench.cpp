@@ -8,6 +8,8 @@
 //   Dragging    40 selected objects dragged, the pointer moving every frame
 //   Placing     a coin placed every frame (an edit and its view each time)
 //   ShippedLevel  for comparison, Level20 in the same window
+//   Checking/N  the content checker's rules on the level after a coin is placed (what the editor
+//               runs live), headless: N = 0 a new level, 20 a copy of Level20, 1000 the level above
 //
 // It needs a display: run it under a virtual one,
 //   xvfb-run -a build/release/bench/editor/editor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
@@ -29,8 +31,10 @@
 #include "platform/base/Log.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/data/JsonFile.h"
 #include "platform/data/JsonSceneLoader.h"
 #include "platform/render/Window.h"
+#include "tools/contentcheck/rules/LevelProblems.h"
 
 namespace {
 
@@ -165,8 +169,37 @@ void ShippedLevel(benchmark::State& state) {
     Report(state, e);
 }
 
+void Checking(benchmark::State& state) {
+    game::RegisterGameTypes();
+    fb::Log::SetQuiet(true);
+    contentcheck::LevelProblems rules(FB_CONTENT_DIR, game::InstallSystemsForLooking);
+    game::TerrainPalette palette;
+    game::LevelDocument level = edits::NewLevel(palette, "Bench");
+    std::string error;
+    if (state.range(0) == kObjects) {
+        level = ThousandObjectLevel();
+    } else if (state.range(0) > 0 &&
+               !game::LevelDocument::ImportScene(fb::ReadJsonFile(std::string(FB_CONTENT_DIR) + "/scenes/Level" +
+                                                                  std::to_string(state.range(0)) + ".json"),
+                                                 level, error)) {
+        return state.SkipWithError(error.c_str());
+    }
+    std::vector<game::LevelProblem> problems;
+    float x = 0;
+    for (auto _ : state) {
+        // A changed level each time: the same text is checked once.
+        level.Apply(edits::Place(level, "PickUp", {x, 3}));
+        x += 0.01f;
+        problems = rules.Problems(level);
+    }
+    state.counters["objects"] = static_cast<double>(level.Count());
+    state.counters["problems"] = static_cast<double>(problems.size());
+    if (!problems.empty()) state.SetLabel(problems.front().object + ": " + problems.front().what);
+}
+
 }  // namespace
 
+BENCHMARK(Checking)->Arg(0)->Arg(20)->Arg(kObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(ShippedLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Opening)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ZoomedOut)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -17,6 +17,7 @@ constexpr fb::Color kHandle{1, 0.5f, 0.85f, 1};
 constexpr fb::Color kPoint{1, 1, 1, 1};
 constexpr fb::Color kChosen{1, 0.3f, 0.3f, 1};
 constexpr fb::Color kProblem{0.92f, 0.2f, 0.25f, 1};
+constexpr fb::Color kRoute{1, 1, 1, 0.55f};
 constexpr float kLine = 2;
 // The grid shows only while its lines are at least this far apart on screen.
 constexpr float kLeastGridPixels = 10;
@@ -123,6 +124,7 @@ void EditorOverlay::Draw(const fb::RenderView& view) {
     fb::TextStyle mark;
     mark.pixelSize = 16;
     mark.bold = true;
+    for (const fb::Vec2& p : s.route) draw.FillCircle(at(p), 4, kRoute);
     for (size_t i = 0; i < s.problems.size(); ++i) {
         const fb::Vec2 p = at(s.problems[i]);
         draw.FillCircle(p, 12, kShade);

@@ -2,7 +2,7 @@
 // What the editor draws over the level, in screen pixels so it reads the same at every zoom:
 // the grid, the level's edges and spawn spot, the selection's boxes, links as arrows, handles
 // tied to their objects, terrain points, the line being drawn, the box being dragged and the
-// problem markers. The editor fills `shapes` each frame; drawn last of the world, under the UI.
+// problem markers, and the proof's route as ghost dots. The editor fills `shapes` each frame; drawn last of the world, under the UI.
 
 #include <string>
 #include <vector>
@@ -30,6 +30,7 @@ struct OverlayShapes {
     fb::Vec2 boxFrom, boxTo;
     std::vector<fb::Vec2> problems;  // where a problem marker goes
     std::vector<std::string> errors;  // an object the loader refused: its name at `problems`' place
+    std::vector<fb::Vec2> route;      // the proof's route, as ghost dots
 };
 
 class EditorOverlay : public fb::Renderer {

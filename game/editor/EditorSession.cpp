@@ -15,6 +15,7 @@ void EditorSession::Start(LevelDocument level, std::string name) {
     hasView = false;
     savedVersion = history.Version();
     testPlayFile.clear();
+    proof = Proof();
     open = true;
 }
 

@@ -26,6 +26,15 @@ struct EditorSession {
     std::string testPlayFile;   // the scene file of the test play under way
     bool open = false;          // a level is being edited
 
+    // The level's proof while the level stands as it was proved: any step (an undo too) clears it.
+    struct Proof {
+        uint64_t version = ~0ull;  // the history's version it holds for
+        int par = 0;
+        std::string script;            // the route as a runner script, without its header
+        std::vector<fb::Vec2> route;   // where the ball goes on it (the ghost dots)
+    };
+    Proof proof;
+
     // The one session of this run of the game.
     static EditorSession& Current();
 
@@ -33,6 +42,7 @@ struct EditorSession {
     void Start(LevelDocument level, std::string name);
     bool Unsaved() const { return history.Version() != savedVersion; }
     bool TestPlaying() const { return !testPlayFile.empty(); }
+    bool Proved() const { return proof.par > 0 && proof.version == history.Version(); }
 };
 
 }  // namespace game

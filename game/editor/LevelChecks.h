@@ -43,8 +43,10 @@ struct ProofProgress {
     int depth = 0;                   // jumps searched so far
     long tries = 0;
     double seconds = 0;
+    double budget = 0;               // the seconds it may take at most
     int par = 0;                     // the route's jumps, once proved
     std::vector<fb::Vec2> route;     // where the ball goes on it, for the ghost dots
+    std::string script;              // the route as a runner script, without a header (ShareFile::Proof adds it)
     std::string message;             // what went wrong, when it did
 };
 

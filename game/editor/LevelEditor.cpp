@@ -1,6 +1,7 @@
 #include "game/editor/LevelEditor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "game/editor/LevelLook.h"
 #include "game/editor/LevelPicker.h"
 #include "game/editor/PropertyPanel.h"
+#include "game/editor/ShareFile.h"
 #include "game/globals/FrameKeys.h"
 #include "game/globals/GameGlobals.h"
 #include "game/globals/LevelPars.h"
@@ -39,6 +41,7 @@ using nlohmann::json;
 // The test play's scene file is kept here in the data folder, apart from the player's levels.
 constexpr const char* kTestPlayFolder = "editor";
 constexpr const char* kUntitled = "Untitled";
+constexpr const char* kSharedFolder = "shared";  // exported levels, in the data folder
 constexpr float kRotateStep = 15;
 // The view a level opens with: the spawn spot and the portals within the middle share of the
 // screen's width (the palette and the panel take the sides), this much world around them, the
@@ -48,6 +51,8 @@ constexpr float kOpeningMargin = 2.5f;
 constexpr float kOpeningShift = 0.17f;
 constexpr float kOpeningMost = 9;  // a wide level opens at its spawn side, at a zoom that shows its pieces
 constexpr int kProblemLinesShown = 5;
+constexpr double kCheckShare = 4;        // a check waits at least this many times its own cost
+constexpr int kStillFramesForCheck = 10;  // unless the level has stood still this long
 // Objects this far past the view (a share of its size) stay switched on, so a pan shows them at once.
 constexpr float kShownBeyondView = 1.25f;
 
@@ -121,6 +126,8 @@ const fb::TypeInfo& LevelEditor::StaticType() {
             .Field("LookCaption", &LevelEditor::LookCaption)
             .Field("GridCaption", &LevelEditor::GridCaption)
             .Field("ToolCaption", &LevelEditor::ToolCaption)
+            .Field("ProofText", &LevelEditor::ProofText)
+            .Field("ProofBar", &LevelEditor::ProofBar)
             .Field("ChosenColor", &LevelEditor::ChosenColor)
             .Enum("_tool", &LevelEditor::_tool, "EditorTool",
                   {{"Select", 0}, {"Box", 1}, {"Link", 2}, {"Place", 3}, {"Ground", 4}, {"Rock", 5}}, false)
@@ -129,7 +136,8 @@ const fb::TypeInfo& LevelEditor::StaticType() {
             .Private("_drawing", &LevelEditor::_drawing)
             .Private("_chosenPoint", &LevelEditor::_chosenPoint)
             .Private("_status", &LevelEditor::_status)
-            .Private("_pendingConfirm", &LevelEditor::_pendingConfirm);
+            .Private("_pendingConfirm", &LevelEditor::_pendingConfirm)
+            .Private("_proving", &LevelEditor::_proving);
     return type;
 }
 
@@ -299,6 +307,8 @@ void LevelEditor::WireButtons() {
         {"DuplicateButton", [](LevelEditor& e) { e.DuplicateSelection(); }},
         {"DeleteButton", [](LevelEditor& e) { e.DeleteSelection(); }},
         {"CloseShapeButton", [](LevelEditor& e) { e.CloseOrOpenShape(); }},
+        {"ProveButton", [](LevelEditor& e) { e.ProveOrCancel(); }},
+        {"ExportButton", [](LevelEditor& e) { e.Export(); }},
     };
     fb::GameObject* canvas = FirstTopLevelCanvas(GetEngine());
     if (!canvas) return;
@@ -331,6 +341,11 @@ void LevelEditor::OnUpdate() {
     Keys();
     _pointer.Update(*this, engine);
     if (Session().history.Version() != _syncedVersion) AfterChange();
+    if (_problemsStale) {
+        ++_stillFrames;
+        CheckProblems(_stillFrames >= kStillFramesForCheck);
+    }
+    FollowProof();
     if (fb::Camera* camera = MainCamera()) {
         Session().hasView = true;
         Session().cameraAt = camera->Object().Position().xy();
@@ -409,13 +424,19 @@ void LevelEditor::AfterChange() {
     if (terrain.empty() || _chosenPoint >= static_cast<int>(LevelEdits::TerrainPoints(session.document.At(*session.document.Find(terrain))).size())) {
         _chosenPoint = -1;
     }
-    _problems = LevelChecks::Problems().Problems(session.document);
-    RefreshProblems();
+    _problemsStale = true;
+    _stillFrames = 0;
+    CheckProblems(false);
     RefreshPanel();
     RefreshCaptions();
 }
 
 void LevelEditor::OnDestroyed() {
+    // A proof runs only while its level is being edited.
+    if (_proving) {
+        if (LevelProver* prover = LevelChecks::Prover()) prover->Cancel();
+        _proving = false;
+    }
     // The game's time runs again wherever the player goes next.
     if (fb::Engine::HasCurrent()) GetEngine().SetTimeScale(_timeScaleBefore);
 }
@@ -585,6 +606,7 @@ bool LevelEditor::Save() {
 }
 
 void LevelEditor::Play() {
+    if (_problemsStale) CheckProblems(true);
     if (!_problems.empty()) {
         Status("Mend the problems first: " + ProblemLine());
         return;
@@ -598,7 +620,12 @@ void LevelEditor::Play() {
     }
     std::string name = NameField ? NameField->text : session.levelName;
     std::string why;
-    if (!PlayerLevels::IsGoodName(name, why)) name = kUntitled;
+    // The name typed stays the level's when the editor comes back.
+    if (PlayerLevels::IsGoodName(name, why)) {
+        session.levelName = name;
+    } else {
+        name = kUntitled;
+    }
     // Played from the editor: Back and Menu come straight back here.
     LevelDocument played = session.document;
     if (const auto manager = played.FindTemplate(LevelDocument::MANAGER_TEMPLATE)) {
@@ -622,6 +649,131 @@ void LevelEditor::Play() {
     }
     session.testPlayFile = file;
     Leave(file);
+}
+
+void LevelEditor::ProveOrCancel() {
+    LevelProver* prover = LevelChecks::Prover();
+    if (_proving) {
+        if (prover) prover->Cancel();
+        _proving = false;
+        ShowProof("Proof cancelled", -1);
+        Status("Proof cancelled");
+        return;
+    }
+    if (!prover) {
+        Status("This build cannot prove levels");
+        return;
+    }
+    if (_problemsStale) CheckProblems(true);
+    if (!_problems.empty()) {
+        Status("Mend the problems first: " + ProblemLine());
+        return;
+    }
+    std::string error;
+    if (!prover->Start(Session().document, error)) {
+        Status("Cannot prove it: " + error);
+        return;
+    }
+    _proving = true;
+    _provingVersion = Session().history.Version();
+    ShowProof("Proving: looking for a route...", 0);
+}
+
+void LevelEditor::ShowProof(const std::string& line, float fraction) {
+    if (fb::UiText* text = ProofText.get()) {
+        text->text = line;
+        text->Object().SetActive(!line.empty());
+    }
+    // The button that started the proof stops it.
+    if (fb::GameObject* prove = GetEngine().FindPath("EditorCanvas/TopBar/ProveButton/Text")) {
+        if (auto* caption = prove->GetComponent<fb::UiText>()) caption->text = _proving ? "Cancel" : "Prove";
+    }
+    fb::GameObject* bar = ProofBar.get();
+    if (!bar) return;
+    bar->SetActive(fraction >= 0);
+    fb::GameObject* fill = bar->FindChild("Fill");
+    auto* whole = bar->GetComponent<fb::RectTransform>();
+    auto* rect = fill ? fill->GetComponent<fb::RectTransform>() : nullptr;
+    if (whole && rect) {
+        rect->size = {whole->size.x * std::clamp(fraction, 0.0f, 1.0f), rect->size.y};
+        rect->Refresh();
+    }
+}
+
+void LevelEditor::FollowProof() {
+    EditorSession& session = Session();
+    LevelProver* prover = LevelChecks::Prover();
+    if (!_proving || !prover) {
+        if (!_proving) ShowProof(session.Proved() ? "Proved: par " + std::to_string(session.proof.par) : "", -1);
+        return;
+    }
+    if (session.history.Version() != _provingVersion) {
+        prover->Cancel();
+        _proving = false;
+        ShowProof("", -1);
+        Status("The level changed: its proof was stopped");
+        return;
+    }
+    const ProofProgress p = prover->Progress();
+    if (p.running) {
+        char line[160];
+        // The depth under search: one past the last the solver has finished.
+        std::snprintf(line, sizeof line, "Proving: depth %d, %ld tries, %d s", p.depth + 1, p.tries,
+                      static_cast<int>(p.seconds));
+        ShowProof(line, static_cast<float>(p.seconds / std::max(1.0, p.budget)));
+        return;
+    }
+    _proving = false;
+    if (!p.proved) {
+        ShowProof("Not proved: " + p.message, -1);
+        Status("Not proved: " + p.message);
+        return;
+    }
+    // The route's jumps become the level's par; the proof holds for the level as it then stands.
+    const LevelDocument& doc = session.document;
+    if (const auto manager = doc.FindTemplate(LevelDocument::MANAGER_TEMPLATE)) {
+        Do(LevelEdits::SetField(doc, LevelDocument::NameOf(doc.At(*manager)), "", PlayerLevels::MODE_COMPONENT,
+                                PlayerLevels::PAR_FIELD, p.par));
+    }
+    session.proof = {session.history.Version(), p.par, p.script, p.route};
+    Status("Proved in " + std::to_string(p.par) + " jump(s): that is its par");
+}
+
+bool LevelEditor::Export() {
+    EditorSession& session = Session();
+    const std::string name = NameField ? NameField->text : session.levelName;
+    std::string error;
+    if (!PlayerLevels::IsGoodName(name, error)) {
+        Status("Not exported: " + error);
+        return false;
+    }
+    if (!session.Proved()) {
+        Status("Not exported: prove the level first");
+        return false;
+    }
+    const std::string& data = GetEngine().Config().dataDir;
+    if (data.empty()) {
+        Status("Not exported: there is no data folder");
+        return false;
+    }
+    SharedLevel shared;
+    shared.name = name;
+    shared.scene = session.document.SceneText();
+    PlayerLevels::Entry meta;
+    PlayerLevels::ReadMeta(json::parse(shared.scene), meta);
+    shared.maker = meta.maker;
+    shared.par = session.proof.par;
+    shared.proof = ShareFile::Proof(name, shared.scene, shared.par, session.proof.script);
+    const std::string folder = data + "/" + kSharedFolder;
+    const std::string file = folder + "/" + name + ShareFile::EXTENSION;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !ShareFile::Write(file, shared, error)) {
+        Status("Not exported: " + (ec ? ec.message() : error));
+        return false;
+    }
+    Status("Exported to " + file);
+    return true;
 }
 
 void LevelEditor::Leave(const std::string& scene) {
@@ -839,6 +991,20 @@ std::string LevelEditor::ProblemLine() const {
     return (p.object.empty() ? "" : p.object + ": ") + p.what;
 }
 
+void LevelEditor::CheckProblems(bool now) {
+    using Clock = std::chrono::steady_clock;
+    const double at = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    // A costly check (a large level) waits while the level keeps changing, so that editing
+    // stays quick: it runs again once a few times its cost has passed, or the level stands still.
+    if (!now && at - _checkedAt < kCheckShare * _checkSeconds) return;
+    _problems = LevelChecks::Problems().Problems(Session().document);
+    const double done = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    _checkSeconds = done - at;
+    _checkedAt = done;
+    _problemsStale = false;
+    RefreshProblems();
+}
+
 void LevelEditor::RefreshProblems() {
     fb::UiText* text = ProblemsText.get();
     if (!text) return;
@@ -897,6 +1063,7 @@ void LevelEditor::FillOverlay() {
         s.problems.push_back({b.Max().x, b.Max().y});
         s.errors.push_back("");
     }
+    if (Session().Proved()) s.route = Session().proof.route;
     for (const std::string& name : _refused) {
         const auto index = Session().document.Find(name);
         s.problems.push_back(index ? LevelEdits::PositionOf(Session().document.At(*index)) : fb::Vec2{});

@@ -15,7 +15,11 @@
 // Buttons of the canvas, found by name: MenuButton, NewButton, OpenButton, SaveButton,
 // PlayButton, UndoButton, RedoButton, SelectTool, BoxTool, LinkTool, GroundTool, RockTool,
 // GridButton, LookButton, RotateLeftButton, RotateRightButton, DuplicateButton, DeleteButton,
-// CloseShapeButton.
+// CloseShapeButton, ProveButton (Cancel while a proof runs), ExportButton.
+//
+// Prove runs the installed prover (LevelChecks) in the background, shown on ProofText and the
+// fill of ProofBar (depth, tries, time); a route sets the level's par and shows as ghost dots until
+// the level changes. Export writes the proved level as the data folder's shared/NAME.flingball.
 
 #include <memory>
 #include <string>
@@ -67,6 +71,8 @@ public:
     fb::Ref<fb::UiText> LookCaption;
     fb::Ref<fb::UiText> GridCaption;
     fb::Ref<fb::UiText> ToolCaption;
+    fb::Ref<fb::UiText> ProofText;
+    fb::Ref<fb::GameObject> ProofBar;  // its child "Fill" grows with the proof's time
     fb::Color ChosenColor{1, 0.8f, 0.25f, 1};  // the palette entry and the tool in use
 
     LevelEditor();
@@ -80,6 +86,8 @@ public:
     void RotateSelection(float degrees);
     bool Save();
     void Play();
+    void ProveOrCancel();
+    bool Export();
     void NewLevel();
     void ShowOpen();
     void NextLook();
@@ -133,6 +141,10 @@ private:
     void RefreshPanel();
     void RefreshCaptions();
     void RefreshProblems();
+    // The level's problems asked again (`now`: even when a costly check ran just before).
+    void CheckProblems(bool now);
+    void FollowProof();
+    void ShowProof(const std::string& line, float fraction);
     void FillOverlay();
     void OnPropertyChanged(const PropertyArgs& args);
     void OnPicked(const std::string& key);
@@ -169,6 +181,11 @@ private:
     float _timeScaleBefore = 1;
     bool _leaving = false;
     bool _typing = false;  // a text field had the focus at the end of the last frame
+    bool _problemsStale = false;  // the level changed since its problems were asked
+    int _stillFrames = 0;
+    double _checkedAt = 0, _checkSeconds = 0;  // the last check's end and cost (real time)
+    bool _proving = false;
+    uint64_t _provingVersion = 0;  // the history's version the proof under way is of
 };
 
 }  // namespace game

@@ -23,7 +23,8 @@ bool NameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-// The maker and the par from the mode component on a root object of the scene.
+}  // namespace
+
 void ReadMeta(const json& scene, Entry& entry) {
     const auto objects = scene.find("objects");
     if (objects == scene.end() || !objects->is_array()) {
@@ -45,6 +46,8 @@ void ReadMeta(const json& scene, Entry& entry) {
         }
     }
 }
+
+namespace {
 
 std::string BestsFile(const std::string& dataFolder) {
     return dataFolder.empty() ? std::string() : dataFolder + "/" + BESTS_FILE;

@@ -6,6 +6,7 @@
 // of its own, as the records keep a fixed format), read as the ghost's setting is: a damaged
 // file is kept aside and the bests start afresh, one that cannot be read is never written over.
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ struct Entry {
 // Every levels/NAME.json with a good name, in name order, its maker, par and best read from
 // its file (a file that is not JSON, too large or too deep says so in `problem`).
 std::vector<Entry> List(const std::string& dataFolder);
+// The maker and the par of a level's scene JSON, from its mode component, into `entry` (a scene
+// that is no {"objects": [...]} says so in `problem`).
+void ReadMeta(const nlohmann::json& scene, Entry& entry);
 // Whether the engine's loader takes the file as a scene (built and thrown away, as the start-up
 // check does); false with the loader's line.
 bool Loads(fb::Engine& engine, const std::string& file, std::string& error);

@@ -43,13 +43,17 @@ void RegisterGameTypes() {
 }
 
 void InstallGameSystems(fb::Engine& engine, fb::AudioBackendKind audioKind) {
+    InstallSystemsForLooking(engine);
+    fb::AudioSystem& audio = fb::InstallAudio(engine, audioKind);
+    engine.AddDumpSection("audio", [&audio](nlohmann::json& out) { out = audio.DumpJson(); });
+    InstallEditor(engine);
+}
+
+void InstallSystemsForLooking(fb::Engine& engine) {
     fb::InstallPhysics(engine);
     fb::InstallUi(engine);
     fb::InstallGestures(engine);
-    fb::AudioSystem& audio = fb::InstallAudio(engine, audioKind);
-    engine.AddDumpSection("audio", [&audio](nlohmann::json& out) { out = audio.DumpJson(); });
     InstallLevel(engine);
-    InstallEditor(engine);
 }
 
 }  // namespace game

@@ -17,4 +17,8 @@ void RegisterGameTypes();
 // and the level's score-request dump. Rendering is installed by the window or on demand.
 void InstallGameSystems(fb::Engine& engine, fb::AudioBackendKind audio);
 
+// The systems an engine needs to load a scene and look at it (physics, UI, gestures), for one
+// that never plays a frame (the editor's checks): no sound, whose clips take most of a load.
+void InstallSystemsForLooking(fb::Engine& engine);
+
 }  // namespace game

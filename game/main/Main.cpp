@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/editor/EditorModule.h"
+#include "game/editor/LevelChecks.h"
+#include "game/editor/SolverProver.h"
 #include "game/globals/GameGlobals.h"
 #include "game/main/GameModules.h"
 #include "game/main/ScoreServiceClient.h"
@@ -19,6 +22,7 @@
 #include "platform/render/Window.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiTree.h"
+#include "tools/contentcheck/rules/LevelProblems.h"
 
 namespace {
 
@@ -122,6 +126,12 @@ int main(int argc, char** argv) {
         game::InstallGameSystems(engine, options.headless ? fb::AudioBackendKind::Null : fb::AudioBackendKind::Mixer);
         fb::InstallAds(engine, MakeAdBackend(engine, options));
         InstallScoreClient(engine, options);
+        // The editor checks its level with the content checker's rules, in this process, and
+        // proves it with the solver, in a process of its own.
+        const std::string& content = engine.Config().contentDir;
+        game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(content, game::InstallSystemsForLooking),
+                                   std::make_unique<game::SolverProver>(game::SolverProver::FindSolver(), content,
+                                                                        game::SolverProver::Budget{}));
     };
     hooks.boot = Boot;
     hooks.openWindow = OpenWindow;
@@ -131,5 +141,6 @@ int main(int argc, char** argv) {
     hooks.services.screenshot = Screenshot;
     hooks.services.findUi = FindClickable;
     hooks.services.worldToScreen = WorldToScreen;
+    hooks.services.busy = game::BackgroundBusy;
     return fb::RunApplication(argc, argv, std::move(hooks));
 }

@@ -37,8 +37,14 @@ PlayerLevelButton* PlayerLevelsMenu::MakeTile(const fb::TemplateRef& templ, fb::
     return button;
 }
 
-void PlayerLevelsMenu::OnCreate() {
+void PlayerLevelsMenu::OnCreate() { Refresh(); }
+
+void PlayerLevelsMenu::Refresh() {
     fb::Engine& engine = GetEngine();
+    for (const fb::Ref<PlayerLevelButton>& b : _buttons) {
+        if (PlayerLevelButton* button = b.get()) engine.Destroy(&button->Object());
+    }
+    _buttons.clear();
     const fb::Vec2 origin = Object().Position().xy();
     const int columns = std::max(1, Columns);
     auto place = [&](int i) {

@@ -29,6 +29,8 @@ public:
     int MaxTiles = 15;          // the New tile too
 
     void OnButtonPressed(MainMenuButton& sender, const WorldButtonEventArgs& e);
+    // The tiles made again from the levels folder (a level imported while the list shows).
+    void Refresh();
     int LevelsListed() const { return _listed; }
     int LevelsLeftOut() const { return _leftOut; }
 

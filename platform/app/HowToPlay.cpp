@@ -39,7 +39,10 @@ How to play:
   --headless runs it without one.
   Create in the main menu opens the level editor; the levels you save there are
   the data folder's levels/NAME.json, played from the level list's My levels or
-  with --scene PATH/NAME.json.
+  with --scene PATH/NAME.json. Prove finds a route into the portal and so the
+  par; Export writes a proved level as shared/NAME.flingball in the data folder.
+  Drop such a file on the window to import it: it joins My levels once its
+  proof, played again in the background, reaches the portal.
 
 Scenes for --scene:)";
     const std::vector<std::string> names = SceneNames(contentDir);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/CommandLine.h"
 #include "platform/core/Engine.h"
@@ -205,6 +207,12 @@ const std::vector<CommandRow>& Commands() {
          [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Key, v.words[0])); }},
         {"text", {Rest("STRING")}, "type the rest of the line (UTF-8)",
          [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Text, v.words[0])); }},
+        {"await", {Number("SECONDS", kWaitSeconds)},
+         "run frames until the game's work in the background (a proof, an import) has ended, at most SECONDS of "
+         "real time",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(Made(c, K::Await, {}, v.Float(0))); }},
+        {"drop", {Word("FILE")}, "drop FILE on the window, as a file manager does",
+         [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(With(c, K::Drop, v.words[0])); }},
         {"wheel", {Number("STEPS", kWheelSteps), Number("X", kPixels), Number("Y", kPixels)},
          "turn the mouse wheel at a point; positive steps zoom in",
          [](const Values& v, const ScriptCommand& c, Out& out) { out.push_back(Made(c, K::Wheel, v.At(1), v.Float(0))); }},
@@ -505,9 +513,12 @@ bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& given) {
             return true;
         }
         case K::Key:
-        case K::Text: {
+        case K::Text:
+        case K::Drop: {
             InputEvent e;
-            e.kind = c.kind == K::Key ? InputEventKind::Key : InputEventKind::Text;
+            e.kind = c.kind == K::Key    ? InputEventKind::Key
+                     : c.kind == K::Text ? InputEventKind::Text
+                                         : InputEventKind::FileDrop;
             e.text = c.text;
             input.Queue(e);
             return true;
@@ -537,6 +548,20 @@ bool ScriptPlayer::Execute(Engine& engine, const ScriptCommand& given) {
                 engine.LoadScene(c.text);
             }
             return true;
+        case K::Await: {
+            using Clock = std::chrono::steady_clock;
+            ScriptCommand next = c;
+            if (c.step == 0) next.step = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+            const long now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+            const bool busy = services_.busy && services_.busy(engine);
+            if (busy && now - next.step < static_cast<long>(c.value * 1000)) {
+                // A frame, and a little real time for the work to get on.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                framesLeft_ = 1;
+                queue_.push_front(next);
+            }
+            return true;
+        }
         case K::TimeScale:
             engine.SetTimeScale(c.value);
             return true;

@@ -20,6 +20,8 @@ struct ScriptCommand {
         Frames, Down, Move, Up, Drag, Click, Key, Text, Wheel, Goto, TimeScale, Screenshot, Dump, Quit,
         PadStick, PadTrigger, PadButton,
         Window,  // the window's focus and minimising, as the desktop would change them
+        Drop,    // a file dropped on the window
+        Await,   // frames while the game works in the background; `value` the most seconds, `step` the start (ms)
     };
     Kind kind = Kind::Frames;
     int line = 0;
@@ -31,7 +33,7 @@ struct ScriptCommand {
     float value = 0;     // Wheel steps, TimeScale, PadTrigger
     bool down = false;   // PadButton
     int control = 0;     // PadTrigger: the PadAxis; PadButton: the PadButton
-    std::string text;    // Click, Key, Text, Goto, Screenshot, Dump, Window
+    std::string text;    // Click, Key, Text, Goto, Screenshot, Dump, Window, Drop
     bool world = false;  // Down, Drag: `at` and `to` are world units, shown where the main camera shows them
 };
 
@@ -64,6 +66,8 @@ struct RunnerServices {
     std::function<std::optional<Vec2>(Engine&, const std::string& name, std::string& error)> findUi;
     // Where on the screen (pixels) the main camera shows a world point.
     std::function<std::optional<Vec2>(Engine&, Vec2 world, std::string& error)> worldToScreen;
+    // Whether the game still works in the background (a proof, an import), for `await`.
+    std::function<bool(Engine&)> busy;
 };
 
 class ScriptPlayer {

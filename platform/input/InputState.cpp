@@ -130,6 +130,7 @@ void InputState::BeginFrame(double now) {
     frameEvents_.clear();
     keys_.clear();
     text_.clear();
+    dropped_.clear();
     wheel_ = 0;
     std::fill(std::begin(padPressed_), std::end(padPressed_), false);
     dpadClaimed_ = aClaimed_ = false;
@@ -146,6 +147,9 @@ void InputState::BeginFrame(double now) {
             case InputEventKind::Text:
                 text_ += e.text;
                 frameEvents_.push_back(e);
+                break;
+            case InputEventKind::FileDrop:
+                dropped_.push_back(e.text);
                 break;
             case InputEventKind::Wheel:
                 wheel_ += e.wheelSteps;

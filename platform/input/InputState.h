@@ -15,7 +15,8 @@
 
 namespace fb {
 
-enum class InputEventKind { PointerDown, PointerMove, PointerUp, Wheel, Key, Text };
+// FileDrop: a file dropped on the window (`text` its path).
+enum class InputEventKind { PointerDown, PointerMove, PointerUp, Wheel, Key, Text, FileDrop };
 
 // The pad's buttons, named as SDL's game controllers name them.
 enum class PadButton { A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
@@ -40,7 +41,7 @@ struct InputEvent {
     int pointer = 0;          // finger id; the mouse uses kMousePointer
     Vec2 position;            // pixels, bottom-left origin
     float wheelSteps = 0;     // positive away from the user (zoom in)
-    std::string text;         // key name ("escape", "return", ...) or typed UTF-8
+    std::string text;         // key name ("escape", "return", ...), typed UTF-8, a dropped file's path
     double time = 0;          // seconds on the unscaled clock; set by the engine when 0
 };
 
@@ -93,6 +94,8 @@ public:
 
     bool KeyDown(std::string_view name) const;  // went down this frame
     const std::string& TextTyped() const { return text_; }
+    // Files dropped on the window this frame, in order; never swallowed (a drop is no tap).
+    const std::vector<std::string>& DroppedFiles() const { return dropped_; }
     float WheelSteps() const { return wheel_; }
     Vec2 PointerPosition() const { return pointerPosition_; }  // the last known pointer position
 
@@ -116,6 +119,7 @@ private:
     std::vector<Pointer> pointers_;
     std::vector<std::string> keys_;
     std::string text_;
+    std::vector<std::string> dropped_;
     float wheel_ = 0;
     Vec2 pointerPosition_;
     // Pad changes queue apart from the events (they are state, not pointer or key input).

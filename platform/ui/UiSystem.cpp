@@ -91,6 +91,7 @@ void UiSystem::OnDispatchInput(Engine& engine) {
                 if (auto f = focused_.lock(); f && f->IsInteractive()) f->Type(e.text);
                 break;
             case InputEventKind::Wheel:
+            case InputEventKind::FileDrop:
                 break;
         }
     }

@@ -39,7 +39,7 @@ using namespace solver;
 struct Options {
     Setup setup{"", FB_CONTENT_DIR, {}};
     bool ownContent = false;  // --content given: the header hashes that folder
-    std::string outFile, playFile, traceFile;
+    std::string outFile, playFile, traceFile, routeFile;
     std::string recordFile = FB_SOURCE_DIR "/tests/levels/findings.json";
     std::string idea;
     std::vector<std::string> without;
@@ -60,6 +60,8 @@ fb::CommandLine OptionsTable(Options& o) {
         .Positional("LEVEL", o.setup.level, "the scene to solve, e.g. Level1")
         .Text("--out", "FILE", o.outFile,
               "write the script to FILE (default: standard output); with --refresh, the solution at par")
+        .Text("--route", "FILE", o.routeFile,
+              "also write where the ball goes on the solution, as --trace writes it")
         .Flag("--tight", o.tight,
               "play frame-tight (touch, pull, lift on three frames, the next touch on the next) "
               "instead of at a quick player's pace (every drag 0.3 s, the next 0.1 s after a release)")
@@ -184,6 +186,11 @@ int SolveAndWrite(const Options& o, const std::string& self, const fs::path& wor
     }
     bool hasHeader = false;
     if (!WriteReplay(self, o, pace, s.steps, hasHeader)) return 1;
+    // The solution played once more for where the ball goes (the editor's ghost dots).
+    if (!o.routeFile.empty() && !level.Forked().PlayInChild(ScriptOf(s.steps, pace), o.routeFile).completed) {
+        std::cerr << o.routeFile << ": the solution's route was not written\n";
+        return 1;
+    }
     std::cerr << o.setup.level << ": " << s.steps.size() << " jump(s) at " << pace.name << " pace, " << s.tries
               << " tries (" << s.frames / std::max(1L, s.tries) << " frames each), " << s.seconds << " s\n";
     if (!hasHeader) std::cerr << "fb-replay-header gave no header: add it with fb-replay-header --update\n";

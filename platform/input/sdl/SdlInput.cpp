@@ -218,6 +218,15 @@ bool SdlInput::Translate(const SDL_Event& event, const SdlScreen& screen, InputS
             input.Queue(std::move(e));
             return true;
         }
+        case SDL_DROPFILE: {
+            InputEvent e;
+            e.kind = InputEventKind::FileDrop;
+            if (event.drop.file) e.text = event.drop.file;
+            SDL_free(event.drop.file);
+            if (e.text.empty()) return false;
+            input.Queue(std::move(e));
+            return true;
+        }
         case SDL_CONTROLLERDEVICEADDED: {
             if (!openController) return false;
             const int instance = openController(event.cdevice.which);

@@ -38,7 +38,7 @@ fbtest::TempDir* InstallTest::prefix_ = nullptr;
 fbtest::ProcessResult* InstallTest::install_ = nullptr;
 
 TEST_F(InstallTest, PutsEveryPieceWhereTheDesktopLooks) {
-    for (const char* file : {"bin/flingball", "bin/flingball-server", "share/flingball/project.json",
+    for (const char* file : {"bin/flingball", "bin/flingball-server", "libexec/flingball/fb-solve", "share/flingball/project.json",
                              "share/flingball/scenes/Level1.json", "share/flingball/templates/Ball.json",
                              "share/applications/flingball.desktop", "share/metainfo/io.github.flingball.Flingball.metainfo.xml",
                              "share/man/man6/flingball.6", "share/icons/hicolor/scalable/apps/flingball.svg",
@@ -112,6 +112,19 @@ TEST_F(InstallTest, InstalledGameRunsFromAnyFolderOnItsOwnContent) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_THAT(help.output, HasSubstr("How to play"));
     EXPECT_THAT(help.output, HasSubstr("OnlyInstalled"));
+}
+
+// The installed editor finds its solver in libexec/flingball and proves a level of one jump.
+TEST_F(InstallTest, TheInstalledEditorProvesALevelWithItsOwnSolver) {
+    fbtest::TempDir elsewhere;
+    elsewhere.Write("script.txt", "wait 0.2\nworld drag 12 -0.9 -1 -0.9 0.3\nframes 2\nclick ProveButton\nframes 1\n"
+                                  "await 60\nframes 2\ndump state.json\n");
+    auto r = fbtest::RunProcess("cd " + ShellQuote(elsewhere.Path()) + " && " + ShellQuote(Installed("bin/flingball")) +
+                                " --headless --seed 1 --size 1280x720 --scene EditorScene --data-dir data --script script.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto dump = nlohmann::json::parse(fbtest::TempDir::Read(elsewhere / "state.json"));
+    EXPECT_TRUE(dump["editor"]["proved"]) << r.output;
+    EXPECT_EQ(dump["editor"]["par"], 1);
 }
 
 }  // namespace

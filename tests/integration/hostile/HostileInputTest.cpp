@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/base/Fnv1a.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -135,6 +136,29 @@ std::string PathPoints(size_t n) {
         out += (i ? ", [" : "[") + std::to_string(5 * std::cos(a)) + ", " + std::to_string(5 * std::sin(a)) + "]";
     }
     return out;
+}
+
+// A shared level named Hop whose scene holds `objects` after its level manager (par 1), with a
+// proof of `script` under a header true to that scene.
+std::string SharedLevel(const std::string& objects, const std::string& script) {
+    json scene = json::parse(R"({"objects": [{"name": "LevelManager", "components": [{"type": "PlayerLevelMode", "Maker": "Ann", "Par": 1}]}]})");
+    for (const json& o : json::parse("[" + objects + "]")) scene["objects"].push_back(o);
+    const std::string text = scene.dump(1) + "\n";
+    const std::string covers = "levels/Hop.json " + fb::Fnv1a64(text);
+    const std::string proof = "# scene Hop content fnv1a64 " + fb::Fnv1a64(covers + "\n") + ", seed 1, size 1280x720\n# covers " +
+                              covers + "\n" + script;
+    return json{{"format", "flingball-level"}, {"version", 1}, {"name", "Hop"}, {"maker", "Ann"}, {"par", 1},
+                {"scene", scene}, {"proof", proof}}.dump();
+}
+
+// Drops `file` on the game, lets its import end, and dumps the state.
+const char* const kDropShared = "drop shared.flingball\nframes 2\nawait 60\nframes 2\ndump state.json\n";
+
+void NothingImported(fbtest::TempDir& dir) {
+    const json state = json::parse(fbtest::TempDir::Read(dir / "state.json"));
+    ASSERT_EQ(state["imports"].size(), 1u);
+    EXPECT_EQ(state["imports"][0]["state"], "refused");
+    EXPECT_FALSE(fs::exists(dir / "data/levels")) << "no level of the player's was written";
 }
 
 // An animation whose one state has a position track of `keys` keys.
@@ -500,6 +524,38 @@ const Case kCases[] = {
          EXPECT_TRUE(fs::is_regular_file(dir / "shot.png"));
          EXPECT_TRUE(json::parse(fbtest::TempDir::Read(dir / "state.json")).contains("globals"));
      }},
+    // Shared levels dropped on the window: refused with a line naming the file, nothing kept, the
+    // game going on; the one whose scene passes is refused by its proof's replay, in a child.
+    {"SharedLevelHuge", [](const CaseFolder& s) { s.Sparse("shared.flingball", kHuge); }, kDropShared, "", 0,
+     "Not imported: shared.flingball: larger than 2 MiB", NothingImported},
+    {"SharedLevelNested100000Deep", [](const CaseFolder& s) {
+         s.Write("shared.flingball", std::string(100000, '[') + std::string(100000, ']'));
+     }, kDropShared, "", 0, "Not imported: shared.flingball: /", NothingImported},
+    {"SharedLevelOfWrongTypes", [](const CaseFolder& s) {
+         s.Write("shared.flingball", R"({"format": "flingball-level", "version": 1, "name": "Hop", "maker": ["Ann"], "par": 1, "scene": {"objects": []}, "proof": ""})");
+     }, kDropShared, "", 0, "Not imported: shared.flingball: \"maker\" is missing or not text", NothingImported},
+    {"SharedLevelParPastAnyInt", [](const CaseFolder& s) {
+         s.Write("shared.flingball", R"({"format": "flingball-level", "version": 1, "name": "Hop", "maker": "", "par": 99999999999999999999, "scene": {"objects": []}, "proof": ""})");
+     }, kDropShared, "", 0, "Not imported: shared.flingball: \"par\"", NothingImported},
+    {"SharedLevelOfTooManyObjects", [](const CaseFolder& s) {
+         s.Write("shared.flingball", SharedLevel(Repeated(R"({"name": "N"})", 5000), "frames 1\n"));
+     }, kDropShared, "", 0, "Not imported: shared.flingball: the scene holds more than 4096 objects", NothingImported},
+    {"SharedLevelWhoseProofWritesFiles", [](const CaseFolder& s) {
+         s.Write("shared.flingball", SharedLevel("", "frames 1\ndump /tmp/owned.json\n"));
+     }, kDropShared, "", 0, "Not imported: shared.flingball: line 4 of the proof does more than touch, click and wait",
+     NothingImported},
+    {"SharedLevelOfRingsLinkedInACycle", [](const CaseFolder& s) {
+         s.GameContent();
+         auto ring = [](const char* name, const char* to) {
+             return std::string(R"({"template": "TeleportPoint", "name": ")") + name +
+                    R"(", "components": [{"type": "TeleportPoint", "DestinationPoint": {"object": ")" + to + R"("}}]})";
+         };
+         s.Write("shared.flingball", SharedLevel(ring("A", "B") + ", " + ring("B", "C") + ", " + ring("C", "A") + ", " +
+                                                     ring("Self", "Self"),
+                                                 "frames 30\n"));
+     }, kDropShared, "", 0, "Not imported: shared.flingball: its proof does not complete it", NothingImported},
+    {"DroppedFileThatIsNoSharedLevel", [](const CaseFolder& s) { s.Write("shared.json", "{}"); },
+     "drop shared.json\nframes 2\ndump state.json\n", "", 0, "Not imported: shared.json: only a shared level", nullptr},
     {"ScriptWithAByteOrderMark", nullptr, "\xEF\xBB\xBF" "frames 2\ndump state.json\n", "", 0, "",
      [](fbtest::TempDir& dir) { EXPECT_TRUE(fs::exists(dir / "state.json")); }},
 };

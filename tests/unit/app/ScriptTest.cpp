@@ -185,6 +185,35 @@ TEST(ScriptTest, PlayerFeedsInputBetweenFramesAndStopsAtQuit) {
     EXPECT_EQ(engine.Time().frameCount, 2);
 }
 
+// A drop is the frame's dropped file; `await` runs frames while the game says it is busy, and
+// goes on at once when it is not (or has no way to say).
+TEST(ScriptTest, DropGivesTheFrameItsFileAndAwaitWaitsForTheBackground) {
+    fbtest::TempDir dir;
+    auto enginePtr = EngineOnEmptyContent(dir);
+    fb::Engine& engine = *enginePtr;
+    fb::Script s;
+    std::string error;
+    ASSERT_TRUE(fb::Script::Parse("drop /tmp/Hop.flingball\nframes 1\nawait 30\nquit\n", "t", s, error)) << error;
+    int busyFor = 4;
+    fb::RunnerServices services;
+    services.busy = [&](fb::Engine&) { return busyFor-- > 0; };
+    fb::ScriptPlayer player(std::move(s), services);
+    std::vector<std::vector<std::string>> dropped;
+    fb::ScriptPlayer::Status status;
+    while ((status = player.BeforeFrame(engine)) == fb::ScriptPlayer::Status::RunFrame) {
+        engine.Frame(1.0 / 60);
+        dropped.push_back(engine.Input().DroppedFiles());
+    }
+    EXPECT_EQ(status, fb::ScriptPlayer::Status::Quit);
+    ASSERT_EQ(dropped.size(), 5u) << "the frame of the drop, then one a busy answer";
+    EXPECT_EQ(dropped[0], std::vector<std::string>{"/tmp/Hop.flingball"});
+    EXPECT_TRUE(dropped[1].empty());
+
+    ASSERT_TRUE(fb::Script::Parse("await 30\nquit\n", "t", s, error));
+    fb::ScriptPlayer idle(std::move(s), {});
+    EXPECT_EQ(idle.BeforeFrame(engine), fb::ScriptPlayer::Status::Quit) << "nothing to wait for";
+}
+
 // The desktop as a script plays it: one WindowChanged per real change, minimising takes the
 // focus along, restoring gives back only the picture.
 TEST(ScriptTest, WindowCommandsChangeTheEnginesWindowOnceEach) {

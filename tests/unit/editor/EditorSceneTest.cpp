@@ -1,7 +1,8 @@
 // The editor scene in-process on the game's content: the property panel is made from the field
 // tables (a component the editor has never heard of shows its fields, and a value typed into one
 // is kept or refused by the loader), problems from the checks' seam mark their objects and stop
-// the test play, and the level list's "My levels" tiles lead to play and to the editor.
+// the test play, the content checker's rules run on the level in an engine of their own, and the
+// level list's "My levels" tiles lead to play and to the editor.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "platform/render/TextRenderer.h"
 #include "platform/ui/UiText.h"
 #include "tests/support/EngineFixture.h"
+#include "tools/contentcheck/rules/LevelProblems.h"
 
 namespace {
 
@@ -210,6 +212,26 @@ TEST_F(EditorSceneTest, ProblemsMarkTheirObjectsAndStopTheTestPlay) {
     Frames(1);
     EXPECT_GT(source.asked, asked);
     EXPECT_FALSE(list->ActiveSelf());
+}
+
+// The content checker's rules as the source, each check in an engine of its own inside this
+// process: the editor's engine stays the current one and its level untouched.
+TEST_F(EditorSceneTest, TheCheckersRulesRunOnTheLevelInAnEngineOfTheirOwn) {
+    game::LevelChecks::Install(std::make_unique<contentcheck::LevelProblems>(FB_CONTENT_DIR, game::InstallSystemsForLooking),
+                               nullptr);
+    game::LevelEditor& editor = Edit({{"Crate", {0, -3}}, {"Crate", {3, 0}}}, {});
+    EXPECT_EQ(&fb::Engine::Current(), engine.get());
+    ASSERT_EQ(editor.Problems().size(), 1u);
+    EXPECT_EQ(editor.Problems()[0].object, "Crate1");
+    EXPECT_EQ(editor.Problems()[0].what, "starts inside terrain at (0, -3)");
+    const size_t objects = engine->Objects().size();
+
+    EditorSession::Current().selection = {"Crate1"};
+    editor.DeleteSelection();
+    Frames(12);  // a check as costly as a level's waits while the level changes, then runs
+    EXPECT_TRUE(editor.Problems().empty());
+    EXPECT_EQ(&fb::Engine::Current(), engine.get());
+    EXPECT_LT(engine->Objects().size(), objects) << "the crate left the view; nothing of the checks' engines stayed";
 }
 
 TEST_F(EditorSceneTest, MyLevelsTilesPlayTheirLevelsAndEditAndNewOpenTheEditor) {

@@ -157,5 +157,21 @@ TEST_F(SdlInputTest, KeysByNameAndTypedText) {
     EXPECT_EQ(input.TextTyped(), "\xC3\xA9t\xC3\xA9");
 }
 
+TEST_F(SdlInputTest, FilesDroppedOnTheWindowAreTheFramesDroppedFilesEvenUnderAnAdvert) {
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("/home/ann/Hop.flingball");  // SDL's to free, and so ours
+    EXPECT_TRUE(Send(drop));
+    SDL_Event none{};
+    none.type = SDL_DROPFILE;  // a drop without a file says nothing
+    EXPECT_FALSE(Send(none));
+    Frame();
+    input.Swallow();
+    EXPECT_THAT(input.DroppedFiles(), ElementsAre("/home/ann/Hop.flingball"));
+    EXPECT_TRUE(input.Events().empty()) << "a drop is no pointer, key or text";
+    Frame();
+    EXPECT_TRUE(input.DroppedFiles().empty()) << "for one frame only";
+}
+
 }  // namespace
 }  // namespace fbtest
