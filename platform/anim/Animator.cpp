@@ -241,13 +241,10 @@ void Animator::ApplyPose() {
 // Components are only ever appended, or erased once destroyed, so their count and the last
 // one tell a change; which are on their way out changes only with a destroy mark.
 void Animator::FindTargets() {
+    // Only the object's own count is read: the component list is not touched while it holds.
+    const uint64_t changes = Object().ComponentChanges();
+    if (targetsKnown_ && targetsChanges_ == changes) return;
     const auto& components = Object().Components();
-    const uint64_t marks = GetEngine().DestroyMarks();
-    if (targetsKnown_ && targetsCount_ == components.size() && targetsMarks_ == marks &&
-        (components.empty() ||
-         (!targetsLast_.owner_before(components.back()) && !components.back().owner_before(targetsLast_)))) {
-        return;
-    }
     poseTarget_ = nullptr;
     colourTargets_.clear();
     for (const auto& c : components) {
@@ -255,9 +252,7 @@ void Animator::FindTargets() {
         if (!poseTarget_) poseTarget_ = CachedDynamicCast<AnimationTransformTarget>(c.get());
         if (auto* t = CachedDynamicCast<AnimationTarget>(c.get())) colourTargets_.push_back(t);
     }
-    targetsCount_ = components.size();
-    targetsLast_ = components.empty() ? std::weak_ptr<Component>() : components.back();
-    targetsMarks_ = marks;
+    targetsChanges_ = changes;
     targetsKnown_ = true;
 }
 

@@ -72,12 +72,10 @@ private:
     bool haveRestScale_ = false;
     Vec3 restScale_{1, 1, 1};
     // The components the pose and colours go to, found again only when the object's
-    // components, or which of them are on their way out, may have changed.
+    // components, or which of them are on their way out, changed.
     AnimationTransformTarget* poseTarget_ = nullptr;
     std::vector<AnimationTarget*> colourTargets_;
-    size_t targetsCount_ = 0;
-    std::weak_ptr<Component> targetsLast_;
-    uint64_t targetsMarks_ = 0;
+    uint64_t targetsChanges_ = 0;
     bool targetsKnown_ = false;
     std::vector<std::string> reportedOps_;
 

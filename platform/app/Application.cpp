@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "platform/app/HowToPlay.h"
 #include "platform/core/Engine.h"
 #include "platform/base/Log.h"
+#include "platform/data/ContentFingerprint.h"
 #include "platform/data/DataFolder.h"
 #include "platform/data/GuardedFile.h"
 #include "platform/data/JsonFile.h"
@@ -119,10 +121,14 @@ std::unique_ptr<Engine> StartEngine(EngineConfig config, const AppOptions& optio
     engine->AddDumpSection("window", [&e = *engine](nlohmann::json& out) {
         out = {{"focused", e.CurrentWindowStatus().focused}, {"minimised", e.CurrentWindowStatus().minimised}};
     });
-    // Every file of the content folder is read before the first frame.
+    // Every file of the content folder is read before the first frame, unless these very files
+    // passed under this very program at an earlier start.
+    const std::optional<uint64_t> fingerprint = ContentFingerprint::Of(config.contentDir);
+    if (fingerprint && ContentFingerprint::Passed(config.dataDir, *fingerprint)) return engine;
     std::vector<std::string> problems;
     engine->CheckContent(problems);
     if (auto* json = dynamic_cast<JsonSceneLoader*>(engine->Loader())) json->CheckAll(problems);
+    if (problems.empty() && fingerprint) ContentFingerprint::RememberPassed(config.dataDir, *fingerprint);
     // One line per fault, however many checks met it.
     for (size_t i = 0; i < problems.size(); ++i) {
         if (std::find(problems.begin(), problems.begin() + static_cast<long>(i), problems[i]) == problems.begin() + static_cast<long>(i)) {

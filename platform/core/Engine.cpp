@@ -172,6 +172,7 @@ void Engine::Destroy(GameObject* object) {
 void Engine::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
     component->doomed_ = true;
+    ++component->object_->componentChanges_;
     ++destroyMarks_;
     destroyedComponents_.push_back(component->weak_from_this());
     destroyQueued_ = true;
@@ -539,6 +540,7 @@ void Engine::FreeDestroyed() {
             c->destroyed_ = true;
             if (c->created_) c->OnDestroyed();
             std::erase(c->object_->components_, c);
+            ++c->object_->componentChanges_;
             ++shape_;
         }
         // Whole objects: call-ins first, then free them together.
@@ -563,6 +565,7 @@ void Engine::FreeDestroyed() {
                 auto c = o->components_[i];
                 if (!c->destroyed_) {
                     c->destroyed_ = true;
+                    ++o->componentChanges_;
                     if (c->created_) c->OnDestroyed();
                 }
             }

@@ -198,6 +198,7 @@ void GameObject::AttachComponent(const std::shared_ptr<Component>& c, const Type
     c->object_ = this;
     c->type_ = &type;
     components_.push_back(c);
+    ++componentChanges_;
     engine_.ComponentsChanged();
 }
 

@@ -76,6 +76,9 @@ public:
     T* AddComponent();
     Component* AddComponent(const TypeInfo& type);
     const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
+    // Counts additions to this object's components and their marks for destruction, so that
+    // what caches its components knows when to look again (without a scan per mark anywhere).
+    uint64_t ComponentChanges() const { return componentChanges_; }
     template <class T>
     T* GetComponent() const;
     template <class T>
@@ -120,6 +123,7 @@ private:
     bool surviveSceneChange_ = false;
     int layer_ = 0;
     std::vector<std::shared_ptr<Component>> components_;
+    uint64_t componentChanges_ = 0;
 };
 
 }  // namespace fb

@@ -594,6 +594,48 @@ TEST_P(HostileInputTest, EndsWithItsExitCodeAndLine) {
     if (c.after && r.exitCode == c.exitCode) c.after(dir);
 }
 
+// A start remembers content that passed its checks; whatever changes in the folder afterwards
+// is checked again at the next start with the same data folder, and refused by the same line.
+TEST(CheckedContentTest, AChangedFolderIsCheckedAgainAtTheNextStart) {
+    struct Change {
+        const char* name;
+        std::function<void(const CaseFolder&)> apply;
+        const char* line;
+    };
+    const Change changes[] = {
+        {"a scene not played rewritten", [](const CaseFolder& s) { s.Write("content/scenes/Second.json", "{\"objects\": ["); },
+         "scenes/Second.json: /: not valid JSON"},
+        {"a file added", [](const CaseFolder& s) { s.Write("content/templates/Spark.json", "[1, 2"); },
+         "templates/Spark.json: /: not valid JSON"},
+        {"a file renamed", [](const CaseFolder& s) {
+             s.Write("content/templates/Spark.json", "{\"name\": \"Spark\"}");
+             fs::rename(s.Content("templates/Spark.json"), s.Content("templates/Sp ark.json"));
+         }, "not a usable template name"},
+        {"a scene replaced by a link to itself", [](const CaseFolder& s) {
+             fs::remove(s.Content("scenes/Second.json"));
+             s.Link("Second.json", "content/scenes/Second.json");
+         }, "scenes/Second.json: /: cannot be read: Too many levels of symbolic links"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        fbtest::TempDir dir;
+        fs::copy(std::string(FB_SOURCE_DIR) + "/tests/fixtures/runner/content", dir / "content", fs::copy_options::recursive);
+        const auto start = [&dir] {
+            return fbtest::RunProcess("cd " + fbtest::ShellQuote(dir.Path()) + " && timeout -k 5 60 " +
+                                      fbtest::ShellQuote(std::string(FB_BINARY_DIR) + "/flingball") +
+                                      " --headless --content content --data-dir data --frames 2 </dev/null");
+        };
+        auto first = start();
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        ASSERT_TRUE(fs::exists(dir / "data/content-checked"));
+        ASSERT_EQ(start().exitCode, 0);  // the remembered check
+        change.apply(CaseFolder{dir});
+        auto changed = start();
+        EXPECT_EQ(changed.exitCode, 2) << changed.output;
+        EXPECT_NE(changed.output.find(change.line), std::string::npos) << changed.output;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInputTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
