@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/Fnv1a.h"
 #include "platform/data/AtomicFile.h"
 #include "platform/data/GuardedFile.h"
 
@@ -14,11 +15,6 @@ constexpr std::string_view kSynthesizerVersion = "synthesizer 1";
 // Ten minutes at the highest rate: anything longer is not one of our clips.
 constexpr uint64_t kMostFrames = 10ull * 60 * 44100;
 constexpr size_t kHeader = 8 + 8 + 4 + 4 + 8;  // magic, key, rate, flags, frames
-
-uint64_t Fnv1a(std::string_view bytes, uint64_t h = 1469598103934665603ull) {
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
 
 void Put(std::string& out, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -32,7 +28,7 @@ uint64_t Get(std::string_view in, size_t at, int bytes) {
 
 }  // namespace
 
-uint64_t ClipCache::KeyOf(std::string_view recipeBytes) { return Fnv1a(recipeBytes, Fnv1a(kSynthesizerVersion)); }
+uint64_t ClipCache::KeyOf(std::string_view recipeBytes) { return fb::Fnv1a64Value(recipeBytes, fb::Fnv1a64Value(kSynthesizerVersion)); }
 
 std::shared_ptr<const AudioClip> ClipCache::Load(const std::string& name, uint64_t key) const {
     if (!Enabled()) return nullptr;
@@ -44,7 +40,7 @@ std::shared_ptr<const AudioClip> ClipCache::Load(const std::string& name, uint64
     const uint64_t rate = Get(in, 16, 4);
     if (in.substr(0, 8) != kMagic || Get(in, 8, 8) != key || frames == 0 || frames > kMostFrames ||
         bytes.size() != kHeader + 2 * frames + 8 || (rate != 22050 && rate != 44100) ||
-        Get(in, bytes.size() - 8, 8) != Fnv1a(in.substr(0, bytes.size() - 8))) {
+        Get(in, bytes.size() - 8, 8) != fb::Fnv1a64Value(in.substr(0, bytes.size() - 8))) {
         return nullptr;
     }
     auto clip = std::make_shared<AudioClip>();
@@ -71,7 +67,7 @@ bool ClipCache::Store(const AudioClip& clip, uint64_t key, std::string& error) c
     Put(out, clip.samples.size(), 8);
     out.reserve(kHeader + 2 * clip.samples.size() + 8);
     for (int16_t s : clip.samples) Put(out, static_cast<uint16_t>(s), 2);
-    Put(out, Fnv1a(out), 8);
+    Put(out, fb::Fnv1a64Value(out), 8);
     if (AtomicFile::Write(PathOf(clip.name), out, error)) return true;
     error = PathOf(clip.name) + ": " + error;
     return false;

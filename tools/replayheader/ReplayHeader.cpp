@@ -27,21 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Fnv1a.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-std::string Fnv1a64(const std::string& bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
-}
 
 std::optional<std::string> ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -58,7 +49,7 @@ struct Coverage {
     std::string ContentHash() const {
         std::string lines;
         for (const auto& [path, hash] : files) lines += path + " " + hash + "\n";
-        return Fnv1a64(lines);
+        return fb::Fnv1a64(lines);
     }
 };
 
@@ -82,7 +73,7 @@ std::set<std::string> Visit(const fs::path& content, const std::string& path, co
                                               : usedBy + " uses " + path + ", which does not exist");
         return {};
     }
-    into.emplace_back(path, Fnv1a64(*bytes));
+    into.emplace_back(path, fb::Fnv1a64(*bytes));
     const json parsed = json::parse(*bytes, nullptr, false);
     if (parsed.is_discarded()) {
         out.problems.push_back(path + " is not valid JSON");

@@ -9,6 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include "platform/base/Fnv1a.h"
+#include "platform/data/AtomicFile.h"
+
 namespace solver {
 
 namespace fs = std::filesystem;
@@ -19,20 +22,19 @@ namespace {
 // Templates that hold no level object: the camera, the music and the effects player.
 const std::set<std::string> kNotPlay = {"LevelCamera", "EffectsPlayer", "MusicPlayer"};
 
-std::string Fnv1a64Hex(const std::string& text) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-    return hex;
-}
-
 std::optional<json> ReadJson(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     json j = json::parse(in, nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;
+}
+
+// Whole or not at all: a record or scene cut short by a failed write would be worse than none.
+// (A template, so a scene read in its own key order is written in it too.)
+template <typename Json>
+bool WriteJson(const fs::path& file, const Json& j, std::string& error) {
+    return fb::AtomicFile::Write(file.string(), j.dump(1) + "\n", error);
 }
 
 bool IsComponent(const json& v, const char* type) {
@@ -88,7 +90,7 @@ std::string PlayContentHash(const fs::path& content, const std::string& scene) {
     if (!root) return "";
     std::set<std::string> pending;
     Walk(*root, pending);
-    std::map<std::string, std::string> covered{{"scenes/" + sceneFile.filename().string(), Fnv1a64Hex(root->dump())}};
+    std::map<std::string, std::string> covered{{"scenes/" + sceneFile.filename().string(), fb::Fnv1a64(root->dump())}};
     std::set<std::string> visited;
     while (!pending.empty()) {
         const std::string name = *pending.begin();
@@ -102,11 +104,11 @@ std::string PlayContentHash(const fs::path& content, const std::string& scene) {
         }
         const bool manager = IsManager(*t);
         Walk(*t, pending);
-        if (!manager) covered[path] = Fnv1a64Hex(t->dump());
+        if (!manager) covered[path] = fb::Fnv1a64(t->dump());
     }
     std::string lines;
     for (const auto& [path, hash] : covered) lines += path + " " + hash + "\n";
-    return Fnv1a64Hex(lines);
+    return fb::Fnv1a64(lines);
 }
 
 std::optional<int> ScenePar(const fs::path& content, const std::string& scene) {
@@ -153,19 +155,7 @@ bool SetScenePar(const fs::path& content, const std::string& scene, int par, std
         error = file.string() + ": no level manager to carry the par";
         return false;
     }
-    const fs::path part = file.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << root.dump(1) << "\n";
-        if (!out) {
-            error = part.string() + ": cannot write";
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(part, file, ec);
-    if (ec) error = file.string() + ": " + ec.message();
-    return !ec;
+    return WriteJson(file, root, error);
 }
 
 double Findings::Difficulty(int par, int window) {
@@ -226,19 +216,7 @@ bool Record::Save(const fs::path& file, std::string& error) const {
     const json j{{"about", "What fb-solve finds in each numbered level, by the hash of the content that shapes play "
                            "there; tools/solver/solve-levels redoes it (see tools/solver/README.md)."},
                  {"levels", levels}};
-    const fs::path part = file.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << j.dump(1) << "\n";
-        if (!out) {
-            error = part.string() + ": cannot write";
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(part, file, ec);
-    if (ec) error = file.string() + ": " + ec.message();
-    return !ec;
+    return WriteJson(file, j, error);
 }
 
 const Findings* Record::Find(const std::string& level) const {
